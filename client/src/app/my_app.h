@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QWidget>
+
+class Navigator;
+class QStackedWidget;
+
+// The root of the application: the window with its title, theme and navigation stack,
+// which starts at the dashboard.
+class MyApp : public QWidget {
+    Q_OBJECT
+public:
+    explicit MyApp(QWidget* parent = nullptr);
+    ~MyApp() override;
+    Navigator* navigator() const { return m_navigator; }
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    QStackedWidget* m_stack;
+    Navigator* m_navigator;
+};

@@ -1,0 +1,23 @@
+#include "app/screens.h"
+
+#include "modules/placeholder.h"
+
+QWidget* makeModule(Module module) {
+    switch (module) {
+        case Module::ClassRoom:
+            return new ModulePlaceholder("Class room", true);
+        case Module::Subject:
+            return new ModulePlaceholder("Subject", true);
+        case Module::Absent:
+            return new ModulePlaceholder("Check Absent", true);
+        case Module::Activity:
+            return new ModulePlaceholder("Activities", true);
+        case Module::Exam:
+            return new ModulePlaceholder("Class exam", true);
+        case Module::Report:
+            return new ModulePlaceholder("Report Score", true);
+    }
+    return nullptr;
+}
+
+QWidget* makeExamStudent() { return new ModulePlaceholder("Exam Class Room", false); }

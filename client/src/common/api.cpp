@@ -1,0 +1,186 @@
+#include "common/api.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QHttpMultiPart>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPointer>
+
+#include "common/console.h"
+#include "common/prefs.h"
+#include "common/services.h"
+#include "config/config.h"
+
+namespace api {
+namespace {
+
+QNetworkAccessManager* manager() {
+    static QPointer<QNetworkAccessManager> nam;
+    if (!nam) nam = new QNetworkAccessManager(QCoreApplication::instance());
+    return nam;
+}
+
+bool isAscii(const QByteArray& bytes) {
+    for (const char c : bytes) {
+        if (static_cast<unsigned char>(c) > 0x7f) return false;
+    }
+    return true;
+}
+
+QByteArray quoted(const QString& text) {
+    QByteArray out = text.toUtf8();
+    out.replace('\\', "\\\\").replace('"', "\\\"").replace('\r', ' ').replace('\n', ' ');
+    return '"' + out + '"';
+}
+
+bool isJsonType(const QString& contentType) {
+    const QString mime = contentType.section(';', 0, 0).trimmed().toLower();
+    return mime == QLatin1String("application/json") || mime == QLatin1String("text/json") ||
+           mime.endsWith(QLatin1String("+json"));
+}
+
+void finish(QNetworkReply* reply, const Callback& done) {
+    Reply r;
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const QByteArray raw = reply->readAll();
+    if (!status.isValid()) {
+        r.networkError = true;
+        r.errorText = reply->errorString();
+        done(r);
+        return;
+    }
+    r.status = status.toInt();
+    const QString contentType = reply->header(QNetworkRequest::ContentTypeHeader).toString();
+    if (isJsonType(contentType)) {
+        r.isJson = true;
+        if (!raw.trimmed().isEmpty()) {
+            try {
+                r.body = Json::parse(raw.constData(), raw.constData() + raw.size());
+            } catch (const Json::exception&) {
+                r.decodeError = true;
+            }
+        }
+    } else if (!raw.isEmpty()) {
+        r.body = raw.toStdString();
+    }
+    r.errorText = raw.isEmpty() ? reply->errorString() : QString::fromUtf8(raw);
+    done(r);
+}
+
+void track(QObject* context, QNetworkReply* reply, Callback done) {
+    // The reply cleans itself up even when its screen is gone and the callback is dropped.
+    QObject::connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
+    QObject::connect(reply, &QNetworkReply::finished, context,
+                     [reply, done = std::move(done)] { finish(reply, done); });
+}
+
+QNetworkRequest requestFor(const QString& path) {
+    QNetworkRequest request(QUrl(config::urlapi() + path));
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::NoLessSafeRedirectPolicy);
+    request.setTransferTimeout(0);  // a request waits until the server answers
+    return request;
+}
+
+}  // namespace
+
+Form Form::withToken() {
+    Form f;
+    if (auto token = services().prefs->apiToken()) f.add(QStringLiteral("tokenID"), json::toStd(*token));
+    return f;
+}
+
+Form Form::withTeacher() {
+    Form f = withToken();
+    if (auto id = services().prefs->userId()) f.add(QStringLiteral("teacher_id"), *id);
+    return f;
+}
+
+Form& Form::add(const QString& name, const Json& value) {
+    flatten(name, value);
+    return *this;
+}
+
+Form& Form::addFile(const QString& name, const QString& fileName, const QString& filePath) {
+    m_parts.append(Part{name, {}, true, fileName, filePath});
+    return *this;
+}
+
+void Form::flatten(const QString& name, const Json& value) {
+    if (value.is_null()) return;
+    if (value.is_array()) {
+        int index = 0;
+        for (const auto& element : value) {
+            if (element.is_array() || element.is_object())
+                flatten(name + '[' + QString::number(index) + ']', element);
+            else
+                flatten(name, element);
+            ++index;
+        }
+        return;
+    }
+    if (value.is_object()) {
+        for (const auto& [key, entry] : value.items())
+            flatten(name + '[' + json::fromStd(key) + ']', entry);
+        return;
+    }
+    m_parts.append(Part{name, json::textOf(value).toUtf8(), false, {}, {}});
+}
+
+void post(QObject* context, const QString& path, const Form& form, Callback done) {
+    auto* multi = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+    for (const Form::Part& p : form.parts()) {
+        QHttpPart part;
+        if (p.isFile) {
+            QFile file(p.filePath);
+            if (!file.open(QIODevice::ReadOnly)) {
+                delete multi;
+                Reply r;
+                r.localError = true;
+                r.errorText = file.errorString();
+                // Answer asynchronously like a real reply would.
+                QMetaObject::invokeMethod(
+                    context, [r, done = std::move(done)] { done(r); }, Qt::QueuedConnection);
+                return;
+            }
+            part.setHeader(QNetworkRequest::ContentDispositionHeader,
+                           QByteArray("form-data; name=" + quoted(p.name) + "; filename=" +
+                                      quoted(p.fileName)));
+            part.setHeader(QNetworkRequest::ContentTypeHeader, "application/octet-stream");
+            part.setBody(file.readAll());
+        } else {
+            part.setHeader(QNetworkRequest::ContentDispositionHeader,
+                           QByteArray("form-data; name=" + quoted(p.name)));
+            if (!isAscii(p.value)) {
+                part.setHeader(QNetworkRequest::ContentTypeHeader, "text/plain; charset=utf-8");
+                part.setRawHeader("content-transfer-encoding", "binary");
+            }
+            part.setBody(p.value);
+        }
+        multi->append(part);
+    }
+    QNetworkReply* reply = manager()->post(requestFor(path), multi);
+    multi->setParent(reply);
+    track(context, reply, std::move(done));
+}
+
+void get(QObject* context, const QString& path, Callback done) {
+    track(context, manager()->get(requestFor(path)), std::move(done));
+}
+
+void whenOk(const Reply& reply, const QString& failure, const std::function<void()>& onOk) {
+    if (reply.localError) return;
+    if (reply.failed()) {
+        console::write(failure);
+        return;
+    }
+    if (!reply.isOk() || !reply.hasBody()) return;
+    try {
+        onOk();
+    } catch (const std::exception&) {
+        console::write(failure);
+    }
+}
+
+}  // namespace api

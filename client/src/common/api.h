@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <functional>
+
+#include "common/json_util.h"
+
+// The request envelope every screen uses: urlapi + path, multipart form fields in the
+// given order, standard fields first, JSON or text answers.
+namespace api {
+
+class Form {
+public:
+    // One multipart part after nesting has been applied.
+    struct Part {
+        QString name;
+        QByteArray value;
+        bool isFile = false;
+        QString fileName;
+        QString filePath;
+    };
+
+    Form() = default;
+    // Standard fields, read from the preference store now: `tokenID`, and `teacher_id`
+    // when asked for. A key the store lacks is left out.
+    static Form withToken();
+    static Form withTeacher();
+
+    // A field; null values are left out, lists and maps are nested by name.
+    Form& add(const QString& name, const Json& value);
+    // A file part sent as application/octet-stream under the file's own name.
+    Form& addFile(const QString& name, const QString& fileName, const QString& filePath);
+
+    const QList<Part>& parts() const { return m_parts; }
+
+private:
+    void flatten(const QString& name, const Json& value);
+    QList<Part> m_parts;
+};
+
+struct Reply {
+    int status = 0;              // 0 when no HTTP answer arrived
+    bool networkError = false;   // the connection failed
+    bool localError = false;     // nothing was sent (a file part could not be read)
+    bool decodeError = false;    // a JSON content type whose body does not parse
+    bool isJson = false;
+    Json body;                   // decoded JSON, or the body text as a JSON string; null when empty
+    QString errorText;           // what the console gets as "the error's response"
+
+    // A network error or a status outside 200..299.
+    bool exchangeFailed() const {
+        return !localError && (networkError || status < 200 || status > 299);
+    }
+    // The exchange failed or the body could not be decoded.
+    bool failed() const { return exchangeFailed() || decodeError; }
+    bool isOk() const { return !failed() && !localError && status == 200; }
+    bool hasBody() const { return json::isPresent(body); }
+};
+
+using Callback = std::function<void(const Reply&)>;
+
+// Sends a POST; `done` runs on the UI thread, and never once `context` has been destroyed.
+void post(QObject* context, const QString& path, const Form& form, Callback done);
+// Sends a GET without body.
+void get(QObject* context, const QString& path, Callback done);
+
+// The common success test: runs `onOk` for status 200 with a body. Writes `failure` to the
+// console when the exchange failed, the body did not decode, or `onOk` found the body of the
+// wrong shape (it throws). Other success statuses do nothing.
+void whenOk(const Reply& reply, const QString& failure, const std::function<void()>& onOk);
+
+}  // namespace api

@@ -1,0 +1,22 @@
+#include "common/services.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+std::optional<PickedFile> FilePicker::pickFile(QWidget* parent) {
+    const QString path = QFileDialog::getOpenFileName(parent);
+    if (path.isEmpty()) return std::nullopt;
+    return PickedFile{QFileInfo(path).fileName(), path};
+}
+
+int RandomSource::bounded(int bound) {
+    // A fresh generator per call, seeded by the platform.
+    QRandomGenerator generator(QRandomGenerator::system()->generate());
+    return static_cast<int>(generator.bounded(static_cast<quint32>(bound)));
+}
+
+Services& services() {
+    static Services s;
+    return s;
+}

@@ -1,0 +1,69 @@
+#include "common/theme.h"
+
+#include <QApplication>
+#include <QFontDatabase>
+#include <QFrame>
+#include <QLabel>
+#include <QPalette>
+
+namespace theme {
+
+bool loadFonts() {
+    static const bool loaded = [] {
+        const int text = QFontDatabase::addApplicationFont(QStringLiteral(":/assets/fonts/Phetsarath_OT.ttf"));
+        const int icons =
+            QFontDatabase::addApplicationFont(QStringLiteral(":/assets/fonts/MaterialIcons-Regular.ttf"));
+        return text >= 0 && icons >= 0;
+    }();
+    return loaded;
+}
+
+void apply(QApplication& app) {
+    loadFonts();
+    QFont base(QString::fromLatin1(textFamily), 11);
+    app.setFont(base);
+    QPalette p = app.palette();
+    p.setColor(QPalette::Window, white);
+    p.setColor(QPalette::Base, white);
+    p.setColor(QPalette::Button, white);
+    p.setColor(QPalette::Highlight, blue);
+    p.setColor(QPalette::HighlightedText, white);
+    p.setColor(QPalette::Link, blue);
+    p.setColor(QPalette::WindowText, QColor(0x21, 0x21, 0x21));
+    p.setColor(QPalette::Text, QColor(0x21, 0x21, 0x21));
+    app.setPalette(p);
+    app.setStyleSheet(QStringLiteral(
+        "QLineEdit, QPlainTextEdit, QComboBox { border: 1px solid #9e9e9e; border-radius: 4px;"
+        "  padding: 6px; background: white; min-height: 22px; }"
+        "QLineEdit:focus, QPlainTextEdit:focus, QComboBox:focus { border: 2px solid #2196f3; }"
+        "QLineEdit[invalid=\"true\"], QComboBox[invalid=\"true\"] { border: 2px solid #d32f2f; }"
+        "QPushButton[role=\"primary\"] { background: #2196f3; color: white; border: none;"
+        "  border-radius: 4px; padding: 8px 16px; font-weight: bold; }"
+        "QPushButton[role=\"primary\"]:pressed { background: #1976d2; }"
+        "QPushButton[role=\"link\"] { background: transparent; border: none; font-weight: bold;"
+        "  color: #0d47a1; padding: 4px; }"
+        "QScrollArea { border: none; background: white; }"));
+}
+
+QFont font(int pointSize, bool bold) {
+    QFont f(QString::fromLatin1(textFamily), pointSize);
+    f.setBold(bold);
+    return f;
+}
+
+QString css(const QColor& c) { return c.name(QColor::HexRgb); }
+
+QLabel* heading(const QString& text, int pointSize, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setFont(font(pointSize, true));
+    return label;
+}
+
+QFrame* divider(const QColor& color, QWidget* parent) {
+    auto* line = new QFrame(parent);
+    line->setFixedHeight(2);
+    line->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(css(color)));
+    return line;
+}
+
+}  // namespace theme

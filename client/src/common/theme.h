@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QString>
+
+class QApplication;
+class QWidget;
+class QLabel;
+class QFrame;
+
+// Colours, fonts and a few widgets that every screen draws the same way.
+namespace theme {
+
+inline const QColor blue{0x21, 0x96, 0xf3};
+inline const QColor darkBlue{0x0d, 0x47, 0xa1};
+inline const QColor lightBlue{0xbb, 0xde, 0xfb};
+inline const QColor paleBlue{0xe3, 0xf2, 0xfd};
+inline const QColor blueGrey{0x60, 0x7d, 0x8b};
+inline const QColor red{0xf4, 0x43, 0x36};
+inline const QColor green{0x4c, 0xaf, 0x50};
+inline const QColor darkGreen{0x1b, 0x5e, 0x20};
+inline const QColor grey{0x9e, 0x9e, 0x9e};
+inline const QColor lightGrey{0xee, 0xee, 0xee};
+inline const QColor white{0xff, 0xff, 0xff};
+
+inline const char* const textFamily = "Phetsarath OT";
+
+// Registers the embedded fonts; false when one cannot be loaded.
+bool loadFonts();
+// Blue primary palette, white background, Phetsarath OT for all text.
+void apply(QApplication& app);
+
+QFont font(int pointSize, bool bold = false);
+QString css(const QColor& c);
+
+QLabel* heading(const QString& text, int pointSize, QWidget* parent = nullptr);
+QFrame* divider(const QColor& color, QWidget* parent = nullptr);
+
+}  // namespace theme

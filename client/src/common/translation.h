@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QHash>
+#include <QLocale>
+#include <QObject>
+#include <QStringList>
+#include <QTranslator>
+#include <memory>
+#include <optional>
+
+// A Qt translator over one flat JSON table: English text -> text to show.
+class JsonTranslator : public QTranslator {
+    Q_OBJECT
+public:
+    explicit JsonTranslator(QHash<QString, QString> table, QObject* parent = nullptr)
+        : QTranslator(parent), m_table(std::move(table)) {}
+    QString translate(const char* context, const char* sourceText,
+                      const char* disambiguation = nullptr, int n = -1) const override;
+    bool isEmpty() const override { return false; }
+    const QHash<QString, QString>& table() const { return m_table; }
+
+private:
+    QHash<QString, QString> m_table;
+};
+
+// The translation service: which languages exist, which is current, and the switch at
+// run time. Installing a new translator makes Qt send LanguageChange to every widget,
+// which is how open screens redraw in the new language.
+class Translation : public QObject {
+    Q_OBJECT
+public:
+    explicit Translation(QStringList supported = {QStringLiteral("lo"), QStringLiteral("en")},
+                         QString fallback = QStringLiteral("lo"),
+                         QString assetDir = QStringLiteral(":/assets/i18n"),
+                         QObject* parent = nullptr);
+    ~Translation() override;
+
+    // The language to start in for a system locale named like "en_US".
+    static QString chooseLanguage(const QString& systemLocaleName, const QStringList& supported,
+                                  const QString& fallback);
+
+    // Chooses and loads the start language; false when not even the fallback loads.
+    bool start(const QString& systemLocaleName);
+    // Makes `code` current; false (and nothing changes) when its table cannot be read.
+    bool switchLang(const QString& code);
+
+    QString current() const { return m_current; }
+    QStringList supported() const { return m_supported; }
+    QString fallback() const { return m_fallback; }
+    // The table file of a language code, or an empty string when there is none.
+    QString tableFileFor(const QString& code) const;
+
+    static std::optional<QHash<QString, QString>> readTable(const QString& path);
+
+Q_SIGNALS:
+    void languageChanged(const QString& code);
+
+private:
+    QStringList m_supported;
+    QString m_fallback;
+    QString m_assetDir;
+    QString m_current;
+    std::unique_ptr<JsonTranslator> m_translator;
+};
+
+// The shown text of an English interface text in the current language.
+QString tx(const char* english);
+QString tx(const QString& english);

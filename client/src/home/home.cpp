@@ -1,0 +1,102 @@
+#include "home/home.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "app/screens.h"
+#include "common/icons.h"
+#include "common/navigator.h"
+#include "common/prefs.h"
+#include "common/services.h"
+#include "common/theme.h"
+#include "common/translation.h"
+#include "login/login.h"
+
+namespace {
+
+struct CardSpec {
+    const char* name;
+    const char* label;
+    const char* icon;
+    Module module;
+};
+
+const CardSpec kCards[] = {
+    {"cardClassRoom", "Class Room", "people_outline", Module::ClassRoom},
+    {"cardSubject", "Subject", "menu_book", Module::Subject},
+    {"cardAbsent", "Check Absent", "domain_add", Module::Absent},
+    {"cardActivity", "Activity", "confirmation_number", Module::Activity},
+    {"cardExam", "Exam", "text_fields", Module::Exam},
+    {"cardReport", "Report", "bar_chart", Module::Report},
+};
+
+QPushButton* makeCard(const CardSpec& spec, QWidget* parent) {
+    auto* card = new QPushButton(parent);
+    card->setObjectName(QString::fromLatin1(spec.name));
+    card->setCursor(Qt::PointingHandCursor);
+    card->setMinimumHeight(160);
+    card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    card->setStyleSheet(QStringLiteral(
+        "QPushButton { background: white; border: 1px solid %1; border-radius: 20px; }"
+        "QPushButton:hover { background: %2; }")
+                            .arg(theme::css(theme::lightBlue), theme::css(theme::paleBlue)));
+    auto* column = new QVBoxLayout(card);
+    column->addStretch();
+    auto* icon = icons::label(QString::fromLatin1(spec.icon), 80, theme::blue, card);
+    icon->setAttribute(Qt::WA_TransparentForMouseEvents);
+    column->addWidget(icon, 0, Qt::AlignHCenter);
+    auto* label = new QLabel(card);
+    label->setObjectName(QStringLiteral("cardLabel"));
+    label->setFont(theme::font(14, true));
+    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(theme::css(theme::blue)));
+    label->setAlignment(Qt::AlignCenter);
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    column->addWidget(label);
+    column->addStretch();
+    return card;
+}
+
+}  // namespace
+
+Home::Home(QWidget* parent) : Screen("Home", true, parent) {
+    setObjectName(QStringLiteral("home"));
+    auto* outer = new QVBoxLayout(content());
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(content());
+    scroll->setWidgetResizable(true);
+    auto* inner = new QWidget(scroll);
+    auto* grid = new QGridLayout(inner);
+    grid->setContentsMargins(16, 16, 16, 16);
+    grid->setSpacing(16);
+    int index = 0;
+    for (const CardSpec& spec : kCards) {
+        QPushButton* card = makeCard(spec, inner);
+        grid->addWidget(card, index / 2, index % 2);
+        const Module module = spec.module;
+        connect(card, &QPushButton::clicked, this,
+                [module] { services().navigator->push(makeModule(module)); });
+        m_cards.append({card, spec.label});
+        ++index;
+    }
+    scroll->setWidget(inner);
+    outer->addWidget(scroll);
+    retranslate();
+    // The dashboard is drawn first; the login test follows.
+    QTimer::singleShot(0, this, &Home::checkLoginned);
+}
+
+void Home::checkLoginned() {
+    Prefs* prefs = services().prefs;
+    if (services().translation) services().translation->switchLang(QStringLiteral("lo"));
+    prefs->setLang(QStringLiteral("Lao"));
+    prefs->setLangCode(QStringLiteral("lo"));
+    if (!prefs->userId()) services().navigator->replaceAll(new Login);
+}
+
+void Home::retranslate() {
+    for (const Card& card : m_cards) card.button->findChild<QLabel*>(QStringLiteral("cardLabel"))->setText(tx(card.labelKey));
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QList>
+
+#include "common/screen.h"
+
+class QPushButton;
+
+// The dashboard: six cards, one per module. Every new dashboard resets the language to
+// Lao and sends a user who is not logged in to the login screen.
+class Home : public Screen {
+    Q_OBJECT
+public:
+    explicit Home(QWidget* parent = nullptr);
+    void checkLoginned();
+
+protected:
+    void retranslate() override;
+
+private:
+    struct Card {
+        QPushButton* button;
+        const char* labelKey;
+    };
+    QList<Card> m_cards;
+};

@@ -1,0 +1,202 @@
+#include "login/login.h"
+
+#include <QCoreApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+#include "app/screens.h"
+#include "common/api.h"
+#include "common/console.h"
+#include "common/dialogs.h"
+#include "common/icons.h"
+#include "common/lang_row.h"
+#include "common/navigator.h"
+#include "common/prefs.h"
+#include "common/services.h"
+#include "common/theme.h"
+#include "common/translation.h"
+#include "common/wave_spinner.h"
+#include "config/config.h"
+#include "home/home.h"
+#include "register/register.h"
+
+Login::Login(QWidget* parent) : Screen("Sorvane", false, parent) {
+    setObjectName(QStringLiteral("login"));
+    m_pages = new QStackedLayout(content());
+
+    m_spinnerPage = new QWidget(content());
+    auto* spinnerBox = new QVBoxLayout(m_spinnerPage);
+    spinnerBox->addWidget(new WaveSpinner(30, {}, m_spinnerPage), 0, Qt::AlignCenter);
+    m_pages->addWidget(m_spinnerPage);
+
+    m_formPage = new QWidget(content());
+    buildForm(m_formPage);
+    m_pages->addWidget(m_formPage);
+
+    retranslate();
+    redraw();
+    ApiToken();
+}
+
+void Login::buildForm(QWidget* page) {
+    auto* outer = new QVBoxLayout(page);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(page);
+    scroll->setWidgetResizable(true);
+    auto* area = new QWidget(scroll);
+    area->setObjectName(QStringLiteral("loginArea"));
+    area->setStyleSheet(QStringLiteral("#loginArea { background: %1; }").arg(theme::css(theme::paleBlue)));
+    auto* centre = new QHBoxLayout(area);
+    centre->setContentsMargins(16, 24, 16, 24);
+
+    m_panel = new QWidget(area);
+    m_panel->setObjectName(QStringLiteral("loginPanel"));
+    m_panel->setAttribute(Qt::WA_StyledBackground);
+    m_panel->setStyleSheet(QStringLiteral("#loginPanel { background: white; border-radius: 16px; }"));
+    // 450 pixels on Windows; elsewhere the form takes the full width.
+    if (config::isWindows()) m_panel->setFixedWidth(450);
+    auto* form = new QVBoxLayout(m_panel);
+    form->setContentsMargins(24, 24, 24, 24);
+    form->setSpacing(10);
+
+    auto* langRow = new LangRow(m_panel);
+    connect(langRow, &LangRow::chosen, this, &Login::SwitchLang);
+    form->addWidget(langRow);
+
+    m_username = new TextField("Username", m_panel);
+    m_username->setObjectName(QStringLiteral("username"));
+    m_username->setValidator(notEmpty("Please enter username"));
+    m_password = new TextField("Password", m_panel);
+    m_password->setObjectName(QStringLiteral("password"));
+    m_password->setPassword(true);
+    m_password->setValidator(notEmpty("Please enter password"));
+    m_form.add(m_username);
+    m_form.add(m_password);
+    form->addWidget(m_username);
+    form->addWidget(m_password);
+    connect(m_password->input(), &QLineEdit::returnPressed, this, &Login::submitLogin);
+
+    m_loginButton = new QPushButton(m_panel);
+    m_loginButton->setObjectName(QStringLiteral("loginButton"));
+    m_loginButton->setProperty("role", "primary");
+    m_loginButton->setLayoutDirection(Qt::RightToLeft);  // the arrow after the text
+    m_loginButton->setIcon(icons::icon(QStringLiteral("arrow_forward"), 20, theme::white));
+    m_loginButton->setMinimumHeight(44);
+    connect(m_loginButton, &QPushButton::clicked, this, &Login::submitLogin);
+    m_loginSpinner = new WaveSpinner(30, {}, m_panel);
+    form->addWidget(m_loginButton);
+    form->addWidget(m_loginSpinner, 0, Qt::AlignHCenter);
+
+    m_failedText = new QLabel(m_panel);
+    m_failedText->setObjectName(QStringLiteral("loginFailedText"));
+    m_failedText->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(theme::red)));
+    m_failedText->setAlignment(Qt::AlignCenter);
+    form->addWidget(m_failedText);
+
+    auto* links = new QHBoxLayout;
+    m_signUp = new QPushButton(m_panel);
+    m_signUp->setObjectName(QStringLiteral("signUpLink"));
+    m_signUp->setProperty("role", "link");
+    m_signUp->setCursor(Qt::PointingHandCursor);
+    m_examStudent = new QPushButton(m_panel);
+    m_examStudent->setObjectName(QStringLiteral("examStudentLink"));
+    m_examStudent->setProperty("role", "link");
+    m_examStudent->setCursor(Qt::PointingHandCursor);
+    links->addWidget(m_signUp);
+    links->addStretch();
+    links->addWidget(m_examStudent);
+    form->addLayout(links);
+    connect(m_signUp, &QPushButton::clicked, this, [] { services().navigator->push(new Register); });
+    connect(m_examStudent, &QPushButton::clicked, this,
+            [] { services().navigator->push(makeExamStudent()); });
+
+    centre->addStretch();
+    centre->addWidget(m_panel, config::isWindows() ? 0 : 1, Qt::AlignTop);
+    centre->addStretch();
+    scroll->setWidget(area);
+    outer->addWidget(scroll);
+}
+
+void Login::redraw() {
+    m_pages->setCurrentWidget(m_tokenLoading ? m_spinnerPage : m_formPage);
+    m_loginButton->setVisible(!m_loggingIn);
+    m_loginSpinner->setVisible(m_loggingIn);
+    m_failedText->setVisible(m_loginFailed);
+}
+
+void Login::retranslate() {
+    m_loginButton->setText(tx("Login"));
+    m_failedText->setText(tx("Username and password incorrect.!"));
+    m_signUp->setText(tx("Sign up for teacher"));
+    m_examStudent->setText(tx("Exam for student"));
+}
+
+void Login::SwitchLang(const QString& code) {
+    if (services().translation) services().translation->switchLang(code);
+}
+
+void Login::ApiToken() {
+    QPointer<Login> self(this);
+    // The token is stored even when this screen has gone meanwhile; only the screen
+    // itself is left alone then.
+    api::get(QCoreApplication::instance(), QStringLiteral("api/apitoken"), [self](const api::Reply& r) {
+                 const bool isText = !r.isJson || r.body.is_string();
+                 if (!r.failed() && r.status == 200 && r.hasBody() && isText) {
+                     services().prefs->setApiToken(json::fromStd(r.body.get<std::string>()));
+                     if (self) {
+                         self->m_tokenLoading = false;
+                         self->redraw();
+                     }
+                     return;
+                 }
+                 // Another success status is no token either: the alert offers a retry
+                 // instead of leaving the spinner forever.
+                 console::write(QStringLiteral("Errors api token"));
+                 if (!self) return;
+                 dialogs::AlertLoss(self, [] { services().navigator->push(new Login); });
+             });
+}
+
+void Login::submitLogin() {
+    if (m_loggingIn) return;
+    if (!m_form.validate()) return;
+    m_loggingIn = true;
+    redraw();
+    const api::Form form = api::Form::withToken()
+                               .add(QStringLiteral("username"), json::toStd(m_username->text()))
+                               .add(QStringLiteral("password"), json::toStd(m_password->text()));
+    api::post(this, QStringLiteral("api/login"), form, [this](const api::Reply& r) {
+        if (r.failed() || r.localError || (r.status == 200 && !r.hasBody())) {
+            console::write(QStringLiteral("Wrong Login"));
+            loginEnded(true);
+            return;
+        }
+        if (r.status != 200 || json::lengthOf(r.body) <= 1) {
+            loginEnded(true);
+            return;
+        }
+        try {
+            const Json& id = r.body.at("id");
+            if (!id.is_number_integer() && !id.is_number_unsigned()) throw std::runtime_error("id");
+            services().prefs->setUserId(id.get<qint64>());
+            services().prefs->setUser(json::fromStd(r.body.dump()));
+        } catch (const std::exception&) {
+            console::write(QStringLiteral("Wrong Login"));
+            loginEnded(true);
+            return;
+        }
+        m_loggingIn = false;
+        services().navigator->replaceAll(new Home);
+    });
+}
+
+void Login::loginEnded(bool failed) {
+    if (failed) m_loginFailed = true;
+    m_loggingIn = false;
+    redraw();
+}

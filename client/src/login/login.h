@@ -1,0 +1,51 @@
+#pragma once
+
+#include "common/form.h"
+#include "common/screen.h"
+
+class QLabel;
+class QPushButton;
+class QStackedLayout;
+class WaveSpinner;
+class LangRow;
+
+// Where a teacher signs in. It fetches an API token when it opens; the token travels
+// with every later request.
+class Login : public Screen {
+    Q_OBJECT
+public:
+    explicit Login(QWidget* parent = nullptr);
+
+    void ApiToken();
+    void submitLogin();
+    void SwitchLang(const QString& code);
+
+    bool tokenLoading() const { return m_tokenLoading; }
+    bool loggingIn() const { return m_loggingIn; }
+    bool loginFailed() const { return m_loginFailed; }
+
+protected:
+    void retranslate() override;
+
+private:
+    void buildForm(QWidget* page);
+    void redraw();
+    void loginEnded(bool failed);
+
+    bool m_tokenLoading = true;
+    bool m_loggingIn = false;
+    bool m_loginFailed = false;
+
+    QStackedLayout* m_pages;
+    QWidget* m_spinnerPage;
+    QWidget* m_formPage;
+    TextField* m_username;
+    TextField* m_password;
+    FormGroup m_form;
+    QPushButton* m_loginButton;
+    WaveSpinner* m_loginSpinner;
+    QLabel* m_failedText;
+    QPushButton* m_signUp;
+    QPushButton* m_examStudent;
+    QWidget* m_panel;
+};

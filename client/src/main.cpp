@@ -1,0 +1,37 @@
+#include <QApplication>
+#include <QLocale>
+
+#include "app/my_app.h"
+#include "common/console.h"
+#include "common/prefs.h"
+#include "common/services.h"
+#include "common/theme.h"
+#include "common/translation.h"
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Sorvane"));
+    QApplication::setOrganizationName(QStringLiteral("Sorvane"));
+
+    Translation translation;
+    if (!translation.start(QLocale::system().name())) {
+        console::write(QStringLiteral("Cannot read the translation tables"));
+        return 1;
+    }
+    theme::apply(app);
+
+    Prefs prefs;
+    Clock clock;
+    FilePicker filePicker;
+    RandomSource random;
+    Services& s = services();
+    s.prefs = &prefs;
+    s.translation = &translation;
+    s.clock = &clock;
+    s.filePicker = &filePicker;
+    s.random = &random;
+
+    MyApp window;
+    window.show();
+    return QApplication::exec();
+}

@@ -1,0 +1,146 @@
+#include "menu/menu.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+#include <functional>
+
+#include "app/screens.h"
+#include "common/icons.h"
+#include "common/lang_row.h"
+#include "common/navigator.h"
+#include "common/overlay.h"
+#include "common/prefs.h"
+#include "common/services.h"
+#include "common/theme.h"
+#include "common/translation.h"
+#include "home/home.h"
+
+namespace {
+
+void replaceWith(QWidget* screen) { services().navigator->replaceAll(screen); }
+
+}  // namespace
+
+Overlay* Menu::open(QWidget* host) {
+    auto* menu = new Menu;
+    auto* overlay = new Overlay(host, menu, Overlay::Placement::Start);
+    overlay->setObjectName(QStringLiteral("drawer"));
+    overlay->setSlideIn(200);
+    overlay->open();
+    return overlay;
+}
+
+Menu::Menu(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("menu"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("#menu { background: white; }"));
+    setFixedWidth(304);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    auto* list = new QWidget(scroll);
+    auto* column = new QVBoxLayout(list);
+    column->setContentsMargins(0, 0, 0, 8);
+    column->setSpacing(0);
+
+    auto* header = new QWidget(list);
+    header->setObjectName(QStringLiteral("menuHeader"));
+    header->setAttribute(Qt::WA_StyledBackground);
+    header->setStyleSheet(QStringLiteral("#menuHeader { background: %1; }").arg(theme::css(theme::blue)));
+    auto* headerColumn = new QVBoxLayout(header);
+    headerColumn->setContentsMargins(16, 24, 16, 16);
+    auto* logo = new QLabel(header);
+    logo->setPixmap(circularPixmap(QStringLiteral(":/assets/images/logo.png"), 40));
+    logo->setFixedSize(84, 84);
+    logo->setAlignment(Qt::AlignCenter);
+    logo->setStyleSheet(QStringLiteral("background: white; border-radius: 42px;"));
+    headerColumn->addWidget(logo, 0, Qt::AlignHCenter);
+    m_title = new QLabel(header);
+    m_title->setFont(theme::font(22, true));
+    m_title->setStyleSheet(QStringLiteral("color: white;"));
+    m_title->setAlignment(Qt::AlignCenter);
+    headerColumn->addWidget(m_title);
+    column->addWidget(header);
+
+    struct Spec {
+        const char* name;
+        const char* key;
+        const char* icon;
+        std::function<void(Menu*)> action;
+    };
+    const Spec specs[] = {
+        {"menuHome", "Home", "home", [](Menu*) { replaceWith(new Home); }},
+        {"menuClassRoom", "Class Room", "people", [](Menu*) { replaceWith(makeModule(Module::ClassRoom)); }},
+        {"menuSubject", "Subject", "menu_book", [](Menu*) { replaceWith(makeModule(Module::Subject)); }},
+        {"menuAbsent", "Check Absent", "domain_add", [](Menu*) { replaceWith(makeModule(Module::Absent)); }},
+        {"menuActivity", "Activity", "confirmation_number",
+         [](Menu*) { replaceWith(makeModule(Module::Activity)); }},
+        {"menuExam", "Exam", "text_fields", [](Menu*) { replaceWith(makeModule(Module::Exam)); }},
+        {"menuReport", "Report", "bar_chart", [](Menu*) { replaceWith(makeModule(Module::Report)); }},
+        {"menuAbout", "About App", "help_outline", [](Menu*) {}},
+        {"menuLogout", "Logout", "exit_to_app", [](Menu* m) { m->logOut(); }},
+    };
+    for (const Spec& spec : specs) {
+        auto* entry = new QPushButton(list);
+        entry->setObjectName(QString::fromLatin1(spec.name));
+        entry->setCursor(Qt::PointingHandCursor);
+        entry->setFlat(true);
+        entry->setMinimumHeight(52);
+        entry->setStyleSheet(QStringLiteral("QPushButton { border: none; text-align: left; }"
+                                            "QPushButton:hover { background: %1; }")
+                                 .arg(theme::css(theme::paleBlue)));
+        auto* row = new QHBoxLayout(entry);
+        row->setContentsMargins(16, 4, 12, 4);
+        auto* icon = icons::label(QString::fromLatin1(spec.icon), 26, theme::blueGrey, entry);
+        auto* label = new QLabel(entry);
+        label->setFont(theme::font(16, true));
+        auto* next = icons::label(QStringLiteral("navigate_next"), 24, theme::blueGrey, entry);
+        for (QWidget* w : {static_cast<QWidget*>(icon), static_cast<QWidget*>(label), static_cast<QWidget*>(next)})
+            w->setAttribute(Qt::WA_TransparentForMouseEvents);
+        row->addWidget(icon);
+        row->addSpacing(12);
+        row->addWidget(label, 1);
+        row->addWidget(next);
+        column->addWidget(entry);
+        m_entries.append({label, spec.key});
+        auto action = spec.action;
+        connect(entry, &QPushButton::clicked, this, [this, action] { action(this); });
+    }
+    column->addSpacing(8);
+    column->addWidget(theme::divider(theme::lightGrey, list));
+    column->addSpacing(8);
+    auto* langRow = new LangRow(list);
+    connect(langRow, &LangRow::chosen, this, &Menu::SwitchLang);
+    column->addWidget(langRow);
+    column->addStretch();
+    scroll->setWidget(list);
+    outer->addWidget(scroll);
+    retranslate();
+}
+
+void Menu::SwitchLang(const QString& code) {
+    if (services().translation) services().translation->switchLang(code);
+    Prefs* prefs = services().prefs;
+    prefs->setLang(code);
+    prefs->setLangCode(code);
+}
+
+void Menu::logOut() {
+    services().prefs->clear();
+    replaceWith(new Home);
+}
+
+void Menu::retranslate() {
+    m_title->setText(tx("Sorvane"));
+    for (const Entry& e : m_entries) e.label->setText(tx(e.key));
+}
+
+void Menu::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange) retranslate();
+    QWidget::changeEvent(event);
+}

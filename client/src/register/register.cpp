@@ -1,0 +1,141 @@
+#include "register/register.h"
+
+#include <QGraphicsDropShadowEffect>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "common/api.h"
+#include "common/console.h"
+#include "common/dialogs.h"
+#include "common/icons.h"
+#include "common/navigator.h"
+#include "common/services.h"
+#include "common/theme.h"
+#include "common/translation.h"
+#include "login/login.h"
+
+namespace {
+TextField* named(const char* objectName, TextField* f, Validator validator) {
+    f->setObjectName(QString::fromLatin1(objectName));
+    f->setValidator(std::move(validator));
+    return f;
+}
+}  // namespace
+
+Register::Register(QWidget* parent) : Screen("Sign up for teacher", false, parent) {
+    setObjectName(QStringLiteral("register"));
+    auto* outer = new QVBoxLayout(content());
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(content());
+    scroll->setWidgetResizable(true);
+    auto* area = new QWidget(scroll);
+    area->setObjectName(QStringLiteral("registerArea"));
+    area->setStyleSheet(QStringLiteral("#registerArea { background: white; }"));
+    auto* column = new QVBoxLayout(area);
+    column->setContentsMargins(24, 16, 24, 24);
+    column->setSpacing(16);
+
+    m_firstName = named("firstName", new TextField("First Name", area), notEmpty("Please enter first name"));
+    m_lastName = named("lastName", new TextField("Last Name", area), notEmpty("Please enter last name"));
+    m_phone = named("phoneNumber", new TextField("Phone Number", area), notEmpty("Please enter phone number"));
+    m_email = named("email", new TextField("Email", area), notEmpty("Please enter email"));
+    m_username = named("username", new TextField("Username", area), notEmpty("Please enter username"));
+    m_password = named("password", new TextField("Password", area), notEmpty("Please enter Password"));
+    m_password->setPassword(true);
+    for (TextField* f : {m_firstName, m_lastName, m_phone, m_email, m_username, m_password})
+        m_form.add(f);
+
+    column->addWidget(buildPanel("General Infomation", &m_generalHeading,
+                                 {m_firstName, m_lastName, m_phone, m_email}, false));
+    column->addWidget(buildPanel("Set Usernam and Password", &m_accountHeading,
+                                 {m_username, m_password}, true));
+
+    m_signUp = new QPushButton(area);
+    m_signUp->setObjectName(QStringLiteral("signUpButton"));
+    m_signUp->setProperty("role", "primary");
+    m_signUp->setLayoutDirection(Qt::RightToLeft);
+    m_signUp->setIcon(icons::icon(QStringLiteral("arrow_forward"), 20, theme::white));
+    m_signUp->setMinimumHeight(44);
+    connect(m_signUp, &QPushButton::clicked, this, &Register::submitSignUp);
+    column->addWidget(m_signUp);
+    column->addStretch();
+    scroll->setWidget(area);
+    outer->addWidget(scroll);
+    retranslate();
+}
+
+QWidget* Register::buildPanel(const char* headingKey, QLabel** heading, QList<TextField*> fields,
+                              bool shadow) {
+    auto* panel = new QWidget;
+    panel->setObjectName(QStringLiteral("registerPanel"));
+    panel->setAttribute(Qt::WA_StyledBackground);
+    panel->setStyleSheet(QStringLiteral("#registerPanel { background: white; border-radius: 8px; }"));
+    if (shadow) {
+        auto* effect = new QGraphicsDropShadowEffect(panel);
+        effect->setBlurRadius(16);
+        effect->setOffset(0, 2);
+        effect->setColor(QColor(0, 0, 0, 60));
+        panel->setGraphicsEffect(effect);
+    }
+    auto* column = new QVBoxLayout(panel);
+    column->setContentsMargins(16, 16, 16, 16);
+    *heading = theme::heading(QString(), 24, panel);
+    (*heading)->setProperty("key", QByteArray(headingKey));
+    column->addWidget(*heading);
+    column->addWidget(theme::divider(theme::lightBlue, panel));
+    for (TextField* f : fields) column->addWidget(f);
+    return panel;
+}
+
+void Register::retranslate() {
+    m_generalHeading->setText(tx("General Infomation"));
+    m_accountHeading->setText(tx("Set Usernam and Password"));
+    m_signUp->setText(tx("Sign Up"));
+}
+
+void Register::submitSignUp() {
+    if (!m_form.validate()) return;
+    const api::Form form = api::Form::withToken()
+                               .add(QStringLiteral("first_name"), json::toStd(m_firstName->text()))
+                               .add(QStringLiteral("last_name"), json::toStd(m_lastName->text()))
+                               .add(QStringLiteral("phone_number"), json::toStd(m_phone->text()))
+                               .add(QStringLiteral("email"), json::toStd(m_email->text()))
+                               .add(QStringLiteral("username"), json::toStd(m_username->text()))
+                               .add(QStringLiteral("password"), json::toStd(m_password->text()));
+    api::post(this, QStringLiteral("api/submitsignup"), form, [this](const api::Reply& r) {
+        if (r.exchangeFailed()) {
+            console::write(QStringLiteral("Wrong submit first use"));
+            return;
+        }
+        if (r.status == 200 && r.hasBody()) AlertDone();
+    });
+}
+
+Overlay* Register::AlertDone() {
+    QVBoxLayout* layout = nullptr;
+    QWidget* body = dialogs::panel(400, &layout);
+    layout->addWidget(icons::label(QStringLiteral("done_all"), 50, theme::green), 0, Qt::AlignHCenter);
+    auto* text = new QLabel(tx("You have completed registration as a teacher.!"));
+    text->setObjectName(QStringLiteral("message"));
+    text->setFont(theme::font(13, true));
+    text->setAlignment(Qt::AlignCenter);
+    text->setWordWrap(true);
+    layout->addWidget(text);
+    layout->addWidget(theme::divider(theme::red));
+    auto* login = new QPushButton(tx("Login"));
+    login->setObjectName(QStringLiteral("dialogLoginButton"));
+    login->setIcon(icons::icon(QStringLiteral("login"), 20, theme::white));
+    login->setMinimumHeight(40);
+    login->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none;"
+                                        " border-radius: 4px; padding: 8px 16px; font-weight: bold; }")
+                             .arg(theme::css(theme::darkBlue)));
+    layout->addWidget(login);
+    auto* overlay = new Overlay(this, body);
+    overlay->setObjectName(QStringLiteral("registrationDone"));
+    overlay->setDismissible(false);
+    connect(login, &QPushButton::clicked, this, [] { services().navigator->replaceAll(new Login); });
+    overlay->open();
+    return overlay;
+}

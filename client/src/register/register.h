@@ -1,0 +1,37 @@
+#pragma once
+
+#include "common/form.h"
+#include "common/screen.h"
+
+class QLabel;
+class QPushButton;
+class Overlay;
+
+// Where a new teacher creates an account. It stores nothing and logs nobody in.
+class Register : public Screen {
+    Q_OBJECT
+public:
+    explicit Register(QWidget* parent = nullptr);
+
+    void submitSignUp();
+    // The registration success dialog, which leads to a fresh login screen.
+    Overlay* AlertDone();
+
+protected:
+    void retranslate() override;
+
+private:
+    QWidget* buildPanel(const char* headingKey, QLabel** heading, QList<TextField*> fields,
+                        bool shadow);
+
+    TextField* m_firstName;
+    TextField* m_lastName;
+    TextField* m_phone;
+    TextField* m_email;
+    TextField* m_username;
+    TextField* m_password;
+    FormGroup m_form;
+    QLabel* m_generalHeading;
+    QLabel* m_accountHeading;
+    QPushButton* m_signUp;
+};

@@ -1,0 +1,94 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include "common/json_util.h"
+
+class QTcpServer;
+class QTcpSocket;
+
+// One multipart part as it arrived: its name, file name, headers (lower-case names) and value.
+struct RecordedPart {
+    QString name;
+    QString fileName;
+    QMap<QByteArray, QByteArray> headers;
+    QByteArray value;
+    QString text() const { return QString::fromUtf8(value); }
+};
+
+struct RecordedRequest {
+    QByteArray method;
+    QString target;   // path and query, as sent
+    QString action;   // the "r" query value, e.g. "api/login"
+    QMap<QByteArray, QByteArray> headers;
+    QByteArray body;
+    QList<RecordedPart> parts;
+
+    QStringList names() const;
+    bool has(const QString& name) const;
+    // The value of the first part of that name ("" when absent).
+    QString value(const QString& name) const;
+    QStringList values(const QString& name) const;
+    const RecordedPart* part(const QString& name) const;
+};
+
+struct ScriptedReply {
+    int status = 200;
+    QByteArray contentType = "application/json";
+    QByteArray body;
+    int delayMs = 0;
+    bool hang = false;        // never answer
+    bool dropConnection = false;  // close the connection instead of answering
+
+    static ScriptedReply json(const Json& body, int status = 200);
+    static ScriptedReply text(const QByteArray& body, int status = 200);
+    static ScriptedReply empty(int status);
+    static ScriptedReply networkFailure();
+    ScriptedReply& after(int ms) { delayMs = ms; return *this; }
+};
+
+// A small local HTTP server for client tests: it records every request, parts in order,
+// and answers with scripted replies. Actions without a script answer 404.
+class RecordingServer : public QObject {
+    Q_OBJECT
+public:
+    explicit RecordingServer(QObject* parent = nullptr);
+    ~RecordingServer() override;
+
+    bool listen();
+    QString address() const;  // http://127.0.0.1:PORT
+
+    // Answers every request for `action` with `reply` (after any queued once() replies).
+    void on(const QString& action, const ScriptedReply& reply);
+    // Answers the next request for `action` with `reply`.
+    void once(const QString& action, const ScriptedReply& reply);
+
+    const QList<RecordedRequest>& requests() const { return m_requests; }
+    QList<RecordedRequest> requestsFor(const QString& action) const;
+    int countFor(const QString& action) const { return static_cast<int>(requestsFor(action).size()); }
+    // The latest request for `action`; fails the caller's expectations when there is none.
+    RecordedRequest last(const QString& action) const;
+    // Runs the event loop until `count` requests for `action` have arrived.
+    bool waitFor(const QString& action, int count = 1, int timeoutMs = 5000);
+    void clear() { m_requests.clear(); }
+
+Q_SIGNALS:
+    void received(const RecordedRequest& request);
+
+private:
+    void onReadable(QTcpSocket* socket);
+    void respond(QTcpSocket* socket, const RecordedRequest& request);
+    static void parseMultipart(RecordedRequest& request);
+
+    QTcpServer* m_server;
+    QHash<QTcpSocket*, QByteArray> m_buffers;
+    QHash<QString, QList<ScriptedReply>> m_queued;
+    QHash<QString, ScriptedReply> m_standing;
+    QList<RecordedRequest> m_requests;
+};

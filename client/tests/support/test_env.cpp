@@ -1,0 +1,105 @@
+#include "test_env.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QStandardPaths>
+
+#include "app/my_app.h"
+#include "common/console.h"
+#include "common/form.h"
+#include "common/theme.h"
+#include "config/config.h"
+
+void sorvaneTestSetup() {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QStandardPaths::setTestModeEnabled(true);
+}
+
+void sorvaneTestTheme(QApplication& app) { theme::apply(app); }
+
+TestEnv::TestEnv() {
+    prefs = std::make_unique<Prefs>(m_dir.filePath(QStringLiteral("prefs.ini")));
+    translation.switchLang(QStringLiteral("lo"));
+    Services& s = services();
+    s.prefs = prefs.get();
+    s.translation = &translation;
+    s.clock = &clock;
+    s.filePicker = &picker;
+    s.random = &random;
+    s.navigator = nullptr;
+    server.listen();
+    config::setServerAddress(server.address());
+    console::setSink([this](const QString& line) { console.append(line); });
+}
+
+TestEnv::~TestEnv() {
+    m_app.reset();
+    // Screens removed from the stack are deleted later; let that happen while the
+    // services they may touch still exist.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    console::setSink({});
+    config::resetForTesting();
+    services() = Services{};
+}
+
+MyApp* TestEnv::startApp() {
+    m_app = std::make_unique<MyApp>();
+    m_app->resize(1200, 800);
+    m_app->show();
+    return m_app.get();
+}
+
+void TestEnv::loggedIn(qint64 teacherId, const QString& token) {
+    prefs->setApiToken(token);
+    prefs->setUserId(teacherId);
+}
+
+namespace ui {
+
+bool waitUntil(const std::function<bool()>& condition, int timeoutMs) {
+    QDeadlineTimer deadline(timeoutMs);
+    while (!condition()) {
+        if (deadline.hasExpired()) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    return true;
+}
+
+void click(QAbstractButton* button) {
+    QVERIFY2(button, "no such button");
+    QVERIFY2(button->isVisible(), qPrintable(button->objectName() + " is not visible"));
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+void type(TextField* field, const QString& text) {
+    QVERIFY2(field, "no such field");
+    field->input()->clear();
+    QTest::keyClicks(field->input(), text);
+}
+
+QList<Overlay*> overlays(QWidget* widget) { return Overlay::openOn(widget); }
+
+Overlay* overlay(QWidget* widget, const QString& name) {
+    for (Overlay* o : overlays(widget))
+        if (o->objectName() == name) return o;
+    return nullptr;
+}
+
+void tapOutside(Overlay* o) {
+    QVERIFY2(o, "no overlay");
+    QTest::mouseClick(o, Qt::LeftButton, {}, QPoint(2, 2));
+}
+
+QStringList visibleTexts(QWidget* root) {
+    QStringList out;
+    for (QLabel* l : root->findChildren<QLabel*>())
+        if (l->isVisible() && !l->text().isEmpty()) out.append(l->text());
+    for (QAbstractButton* b : root->findChildren<QAbstractButton*>())
+        if (b->isVisible() && !b->text().isEmpty()) out.append(b->text());
+    return out;
+}
+
+}  // namespace ui

@@ -1,0 +1,128 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QDeadlineTimer>
+#include <QList>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QTest>
+#include <deque>
+#include <functional>
+#include <memory>
+
+#include "common/navigator.h"
+#include "common/overlay.h"
+#include "common/prefs.h"
+#include "common/services.h"
+#include "common/translation.h"
+#include "recording_server.h"
+
+class MyApp;
+class TextField;
+
+class FakeClock : public Clock {
+public:
+    QDateTime now() const override { return m_now.isValid() ? m_now : QDateTime::currentDateTime(); }
+    void set(const QDateTime& t) { m_now = t; }
+
+private:
+    QDateTime m_now;
+};
+
+class FakeFilePicker : public FilePicker {
+public:
+    std::optional<PickedFile> pickFile(QWidget*) override {
+        ++asked;
+        if (m_next.empty()) return std::nullopt;
+        auto f = m_next.front();
+        m_next.pop_front();
+        return f;
+    }
+    // The next choice; std::nullopt is a cancelled dialog.
+    void next(std::optional<PickedFile> f) { m_next.push_back(std::move(f)); }
+    int asked = 0;
+
+private:
+    std::deque<std::optional<PickedFile>> m_next;
+};
+
+class FakeRandom : public RandomSource {
+public:
+    int bounded(int bound) override {
+        if (m_values.empty()) return 0;
+        const int v = m_values.front();
+        m_values.pop_front();
+        return v % bound;
+    }
+    void push(std::initializer_list<int> values) { m_values.insert(m_values.end(), values); }
+
+private:
+    std::deque<int> m_values;
+};
+
+// A fresh client world per test: an isolated preference store, the translation service,
+// fake clock, file picker and random source, the recording server as "the server", and
+// the console captured.
+class TestEnv {
+public:
+    TestEnv();
+    ~TestEnv();
+
+    // Builds the root application (which opens a dashboard).
+    MyApp* startApp();
+    MyApp* app() const { return m_app.get(); }
+    Navigator* nav() const { return services().navigator; }
+    template <class T>
+    T* top() const {
+        return nav() ? qobject_cast<T*>(nav()->top()) : nullptr;
+    }
+    // A logged-in teacher as the login screen would have left the store.
+    void loggedIn(qint64 teacherId = 7, const QString& token = QStringLiteral("tok-123"));
+
+    RecordingServer server;
+    std::unique_ptr<Prefs> prefs;
+    Translation translation;
+    FakeClock clock;
+    FakeFilePicker picker;
+    FakeRandom random;
+    QStringList console;
+
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<MyApp> m_app;
+};
+
+namespace ui {
+
+template <class T = QWidget>
+T* find(QObject* root, const QString& name) {
+    return root ? root->findChild<T*>(name) : nullptr;
+}
+
+// Runs the event loop until `condition` holds.
+bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 5000);
+void click(QAbstractButton* button);
+void type(TextField* field, const QString& text);
+// Overlays (dialogs, the side menu) open over the screen that holds `widget`.
+QList<Overlay*> overlays(QWidget* widget);
+Overlay* overlay(QWidget* widget, const QString& name);
+// Taps the dim barrier of an overlay, outside its panel.
+void tapOutside(Overlay* overlay);
+// The texts of every visible label under `root`.
+QStringList visibleTexts(QWidget* root);
+
+}  // namespace ui
+
+// Runs a QtTest class under a QApplication on the offscreen platform with the fonts loaded.
+#define SORVANE_TEST_MAIN(TestClass)                                  \
+    int main(int argc, char** argv) {                                 \
+        sorvaneTestSetup();                                           \
+        QApplication app(argc, argv);                                 \
+        sorvaneTestTheme(app);                                        \
+        TestClass tc;                                                 \
+        QTEST_SET_MAIN_SOURCE_PATH                                    \
+        return QTest::qExec(&tc, argc, argv);                         \
+    }
+
+void sorvaneTestSetup();
+void sorvaneTestTheme(class QApplication& app);

@@ -1,0 +1,104 @@
+#include <QLabel>
+#include <QPushButton>
+#include <QtTest>
+
+#include "app/my_app.h"
+#include "common/form.h"
+#include "login/login.h"
+#include "register/register.h"
+#include "test_env.h"
+
+class TestRegister : public QObject {
+    Q_OBJECT
+    std::unique_ptr<TestEnv> env;
+    const QStringList fieldNames{"firstName", "lastName", "phoneNumber", "email", "username", "password"};
+
+    Register* openRegister() {
+        env->startApp();
+        if (!ui::waitUntil([&] { return env->top<Login>() && !env->top<Login>()->tokenLoading(); })) return nullptr;
+        QTest::mouseClick(ui::find<QAbstractButton>(env->top<Login>(), "signUpLink"), Qt::LeftButton);
+        return env->top<Register>();
+    }
+    void fillAll(Register* r) {
+        const QStringList values{"Noy", "Sisavath", "020 5555 1234", "not-an-email", "noy", "secret"};
+        for (int i = 0; i < fieldNames.size(); ++i) ui::type(ui::find<TextField>(r, fieldNames[i]), values[i]);
+    }
+
+private Q_SLOTS:
+    void init() {
+        env = std::make_unique<TestEnv>();
+        env->server.on("api/apitoken", ScriptedReply::text("tok-reg"));
+    }
+    void cleanup() { env.reset(); }
+
+    void everyEmptyInputIsRefusedAtOnce() {
+        Register* r = openRegister();
+        QVERIFY(r);
+        env->translation.switchLang("en");
+        ui::click(ui::find<QAbstractButton>(r, "signUpButton"));
+        QStringList messages;
+        for (const QString& name : fieldNames) messages << ui::find<TextField>(r, name)->errorText();
+        QCOMPARE(messages, (QStringList{"Please enter first name", "Please enter last name",
+                                        "Please enter phone number", "Please enter email",
+                                        "Please enter username", "Please enter Password"}));
+        QTest::qWait(30);
+        QCOMPARE(env->server.countFor("api/submitsignup"), 0);
+    }
+
+    void aRegistrationSendsTheFormAsTypedAndLeadsToAFreshLogin() {
+        Register* r = openRegister();
+        QVERIFY(r);
+        env->server.once("api/submitsignup", ScriptedReply::json(Json{{"id", 5}, {"username", "noy"}}));
+        fillAll(r);
+        ui::click(ui::find<QAbstractButton>(r, "signUpButton"));
+        QVERIFY(ui::waitUntil([&] { return ui::overlay(r, "registrationDone") != nullptr; }));
+        const RecordedRequest sent = env->server.last("api/submitsignup");
+        QCOMPARE(sent.names(), (QStringList{"tokenID", "first_name", "last_name", "phone_number", "email",
+                                            "username", "password"}));
+        QCOMPARE(sent.value("tokenID"), QStringLiteral("tok-reg"));
+        QCOMPARE(sent.value("email"), QStringLiteral("not-an-email"));
+        QCOMPARE(sent.value("phone_number"), QStringLiteral("020 5555 1234"));
+        QCOMPARE(env->prefs->userId(), std::nullopt);  // registering logs nobody in
+
+        Overlay* done = ui::overlay(r, "registrationDone");
+        QVERIFY(ui::visibleTexts(done).contains(QStringLiteral("ທ່ານໄດ້ລົງທະບຽນເປັນຄູສຳເລັດແລ້ວ.!")));
+        ui::tapOutside(done);
+        QTest::qWait(30);
+        QVERIFY(ui::overlay(r, "registrationDone"));  // only its button leaves
+        const int tokensBefore = env->server.countFor("api/apitoken");
+        QPointer<Register> gone(r);
+        ui::click(ui::find<QAbstractButton>(done, "dialogLoginButton"));
+        QVERIFY(ui::waitUntil([&] { return gone.isNull(); }));
+        QCOMPARE(env->nav()->count(), 1);
+        QVERIFY(env->top<Login>());
+        QVERIFY(env->server.waitFor("api/apitoken", tokensBefore + 1));
+    }
+
+    void refusalsOnlyReachTheConsole_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QStringList>("console");
+        QTest::newRow("name taken") << 409 << QStringList{"Wrong submit first use"};
+        QTest::newRow("server error") << 500 << QStringList{"Wrong submit first use"};
+        QTest::newRow("other success") << 201 << QStringList();
+    }
+    void refusalsOnlyReachTheConsole() {
+        QFETCH(int, status);
+        QFETCH(QStringList, console);
+        Register* r = openRegister();
+        QVERIFY(r);
+        env->server.on("api/submitsignup", ScriptedReply::json(Json{{"error", "taken"}}, status));
+        fillAll(r);
+        ui::click(ui::find<QAbstractButton>(r, "signUpButton"));
+        QVERIFY(env->server.waitFor("api/submitsignup"));
+        QTest::qWait(50);
+        QCOMPARE(env->console, console);
+        QVERIFY(ui::overlays(r).isEmpty());
+        QCOMPARE(env->top<Register>(), r);
+        // Each press sends again: there is no guard.
+        ui::click(ui::find<QAbstractButton>(r, "signUpButton"));
+        QVERIFY(env->server.waitFor("api/submitsignup", 2));
+    }
+};
+
+SORVANE_TEST_MAIN(TestRegister)
+#include "test_register.moc"

@@ -1,0 +1,183 @@
+#include <QLabel>
+#include <QPushButton>
+#include <QtTest>
+
+#include "app/my_app.h"
+#include "common/app_bar.h"
+#include "home/home.h"
+#include "login/login.h"
+#include "menu/menu.h"
+#include "modules/placeholder.h"
+#include "test_env.h"
+
+class TestShell : public QObject {
+    Q_OBJECT
+    std::unique_ptr<TestEnv> env;
+
+    Overlay* openMenu() {
+        auto* screen = qobject_cast<Screen*>(env->nav()->top());
+        ui::click(ui::find<QAbstractButton>(screen->appBar(), "menuButton"));
+        Overlay* drawer = ui::overlay(screen, "drawer");
+        return drawer;
+    }
+
+private Q_SLOTS:
+    void init() {
+        env = std::make_unique<TestEnv>();
+        env->server.on("api/apitoken", ScriptedReply::text("fresh-token"));
+    }
+    void cleanup() { env.reset(); }
+
+    void firstStartGoesToLoginWithNoWayBack() {
+        env->startApp();
+        QVERIFY(env->top<Home>());  // the dashboard is drawn first
+        QVERIFY(ui::waitUntil([&] { return env->top<Login>() != nullptr; }));
+        QCOMPARE(env->nav()->count(), 1);
+        QVERIFY(!env->top<Login>()->canGoBack());
+        QVERIFY(!env->top<Login>()->appBar()->showsBack());
+    }
+
+    void everyNewDashboardResetsTheLanguageToLao() {
+        env->loggedIn();
+        QVERIFY(env->translation.switchLang("en"));
+        env->prefs->setLang("en");
+        env->startApp();
+        QVERIFY(ui::waitUntil([&] { return env->translation.current() == "lo"; }));
+        QCOMPARE(env->prefs->lang(), std::optional<QString>("Lao"));
+        QCOMPARE(env->prefs->langCode(), std::optional<QString>("lo"));
+        QTest::qWait(20);
+        QVERIFY(env->top<Home>());  // logged in: the dashboard stays
+        QCOMPARE(env->top<Home>()->appBar()->title(), QStringLiteral("ໜ້າຫຼັກ"));
+    }
+
+    void aTeacherWithoutTokenStillSeesTheDashboard() {
+        env->prefs->setUserId(3);
+        env->startApp();
+        QTest::qWait(50);
+        QVERIFY(env->top<Home>());
+        QCOMPARE(env->server.countFor("api/apitoken"), 0);
+    }
+
+    void cardsPushModulesAndBackReturnsToTheSameDashboard_data() {
+        QTest::addColumn<QString>("card");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("class room") << "cardClassRoom" << "Class room";
+        QTest::newRow("subject") << "cardSubject" << "Subject";
+        QTest::newRow("absent") << "cardAbsent" << "Check Absent";
+        QTest::newRow("activity") << "cardActivity" << "Activities";
+        QTest::newRow("exam") << "cardExam" << "Class exam";
+        QTest::newRow("report") << "cardReport" << "Report Score";
+    }
+    void cardsPushModulesAndBackReturnsToTheSameDashboard() {
+        QFETCH(QString, card);
+        QFETCH(QString, title);
+        env->loggedIn();
+        env->startApp();
+        QTest::qWait(20);
+        Home* home = env->top<Home>();
+        QVERIFY(home);
+        env->translation.switchLang("en");
+        ui::click(ui::find<QAbstractButton>(home, card));
+        auto* module = qobject_cast<Screen*>(env->nav()->top());
+        QVERIFY(module && module != home);
+        QCOMPARE(module->appBar()->title(), title);
+        QVERIFY(module->appBar()->showsBack());
+        QVERIFY(module->appBar()->showsMenu());
+        ui::click(ui::find<QAbstractButton>(module->appBar(), "backButton"));
+        QCOMPARE(env->nav()->top(), home);
+        QTest::qWait(20);
+        QCOMPARE(env->translation.current(), QStringLiteral("en"));  // no second login test
+    }
+
+    void menuEntriesReplaceTheWholeStack_data() {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("home") << "menuHome" << "ໜ້າຫຼັກ";
+        QTest::newRow("class room") << "menuClassRoom" << "ຫ້ອງຮຽນ";
+        QTest::newRow("subject") << "menuSubject" << "ວິຊາຮຽນ";
+        QTest::newRow("absent") << "menuAbsent" << "ກວດການຂາດຮຽນ";
+        QTest::newRow("activity") << "menuActivity" << "ກິດຈະກຳ";
+        QTest::newRow("exam") << "menuExam" << "ຫ້ອງສອບເສັງ";
+        QTest::newRow("report") << "menuReport" << "ລາຍງານຄະແນນ";
+    }
+    void menuEntriesReplaceTheWholeStack() {
+        QFETCH(QString, entry);
+        QFETCH(QString, title);
+        env->loggedIn();
+        env->startApp();
+        QTest::qWait(20);
+        ui::click(ui::find<QAbstractButton>(env->top<Home>(), "cardSubject"));
+        QCOMPARE(env->nav()->count(), 2);
+        Overlay* drawer = openMenu();
+        QVERIFY(drawer);
+        QPointer<QWidget> before = env->nav()->top();
+        ui::click(ui::find<QAbstractButton>(drawer, entry));
+        QVERIFY(ui::waitUntil([&] { return before.isNull(); }));  // the old screen and its menu are gone
+        QCOMPARE(env->nav()->count(), 1);
+        auto* screen = qobject_cast<Screen*>(env->nav()->top());
+        QCOMPARE(screen->appBar()->title(), title);
+        QVERIFY(!screen->appBar()->showsBack());
+        QVERIFY(screen->appBar()->showsMenu());
+    }
+
+    void choosingTheSameModuleAgainMakesANewScreen() {
+        env->loggedIn();
+        env->startApp();
+        QTest::qWait(20);
+        ui::click(ui::find<QAbstractButton>(openMenu(), "menuClassRoom"));
+        QPointer<QWidget> first = env->nav()->top();
+        ui::click(ui::find<QAbstractButton>(openMenu(), "menuClassRoom"));
+        QVERIFY(ui::waitUntil([&] { return first.isNull(); }));
+        QVERIFY(env->top<ModulePlaceholder>());
+    }
+
+    void aboutDoesNothing() {
+        env->loggedIn();
+        env->startApp();
+        QTest::qWait(20);
+        QWidget* home = env->nav()->top();
+        Overlay* drawer = openMenu();
+        ui::click(ui::find<QAbstractButton>(drawer, "menuAbout"));
+        QTest::qWait(20);
+        QCOMPARE(env->nav()->top(), home);
+        QCOMPARE(ui::overlays(home), QList<Overlay*>{drawer});
+    }
+
+    void menuLanguageSwitchIsStoredAndUndoneByTheNextDashboard() {
+        env->loggedIn();
+        env->startApp();
+        QTest::qWait(20);
+        Overlay* drawer = openMenu();
+        ui::click(ui::find<QAbstractButton>(drawer, "langEnglish"));
+        QCOMPARE(env->translation.current(), QStringLiteral("en"));
+        QCOMPARE(env->prefs->lang(), std::optional<QString>("en"));
+        QCOMPARE(env->prefs->langCode(), std::optional<QString>("en"));
+        // The menu stays open and is redrawn in English.
+        QVERIFY(ui::overlay(env->nav()->top(), "drawer"));
+        QVERIFY(ui::visibleTexts(drawer).contains("Logout"));
+        QCOMPARE(env->top<Home>()->appBar()->title(), QStringLiteral("Home"));
+        ui::click(ui::find<QAbstractButton>(drawer, "menuHome"));
+        QVERIFY(ui::waitUntil([&] { return env->translation.current() == "lo"; }));
+        QCOMPARE(env->top<Home>()->appBar()->title(), QStringLiteral("ໜ້າຫຼັກ"));
+    }
+
+    void logoutClearsTheStoreAndLeavesOnlyTheLoginScreen() {
+        env->loggedIn(9, "old-token");
+        env->prefs->setUser(R"({"id":9,"first_name":"Noy"})");
+        env->startApp();
+        QTest::qWait(20);
+        ui::click(ui::find<QAbstractButton>(env->top<Home>(), "cardReport"));
+        ui::click(ui::find<QAbstractButton>(openMenu(), "menuLogout"));
+        QVERIFY(ui::waitUntil([&] { return env->top<Login>() != nullptr; }));
+        QCOMPARE(env->nav()->count(), 1);
+        QCOMPARE(env->prefs->userId(), std::nullopt);
+        QCOMPARE(env->prefs->user(), std::nullopt);
+        QVERIFY(env->server.waitFor("api/apitoken"));
+        QVERIFY(ui::waitUntil([&] { return env->prefs->apiToken() == std::optional<QString>("fresh-token"); }));
+        QCOMPARE(env->prefs->lang(), std::optional<QString>("Lao"));  // written again by the new dashboard
+        QVERIFY(!env->top<Login>()->appBar()->showsBack());
+    }
+};
+
+SORVANE_TEST_MAIN(TestShell)
+#include "test_shell.moc"
