@@ -49,17 +49,18 @@ struct Server::Impl {
 
     void send(const restinio::request_handle_t& req, const Response& response,
               std::chrono::steady_clock::time_point started, const std::string& label) {
+        // Logged before sending, so the line is there by the time the client has its answer.
+        const auto ms = std::chrono::duration<double, std::milli>(
+                            std::chrono::steady_clock::now() - started)
+                            .count();
+        settings.log(fmt::format("{} {} {} {:.1f}ms", view(req->header().method().c_str()), label,
+                                 response.status, ms));
         req->create_response(restinio::http_status_line_t{
                                  restinio::http_status_code_t{static_cast<std::uint16_t>(response.status)},
                                  reasonPhrase(response.status)})
             .append_header(restinio::http_field::content_type, response.contentType)
             .set_body(response.body)
             .done();
-        const auto ms = std::chrono::duration<double, std::milli>(
-                            std::chrono::steady_clock::now() - started)
-                            .count();
-        settings.log(fmt::format("{} {} {} {:.1f}ms", view(req->header().method().c_str()), label,
-                                 response.status, ms));
     }
 
     restinio::request_handling_status_t onRequest(restinio::request_handle_t req) {

@@ -1,6 +1,7 @@
 #include "import/spreadsheet.hpp"
 
 #include <array>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -128,10 +129,48 @@ private:
     const SharedStrings& m_strings;
 };
 
+// xlsx sheets give cell positions as A1 references; only those are needed.
+class A1Resolver final : public iface::import_reference_resolver {
+public:
+    orcus::spreadsheet::src_address_t resolve_address(std::string_view text) override {
+        orcus::spreadsheet::src_address_t address{0, 0, 0};
+        std::size_t i = 0;
+        long column = 0, row = 0;
+        while (i < text.size() && (text[i] == '$' || std::isalpha(static_cast<unsigned char>(text[i])))) {
+            if (text[i] != '$') column = column * 26 + (std::toupper(static_cast<unsigned char>(text[i])) - 'A' + 1);
+            if (column > 1'000'000) break;
+            ++i;
+        }
+        while (i < text.size() && (text[i] == '$' || std::isdigit(static_cast<unsigned char>(text[i])))) {
+            if (text[i] != '$') row = row * 10 + (text[i] - '0');
+            if (row > 100'000'000) break;
+            ++i;
+        }
+        if (i != text.size() || column == 0 || row == 0) {
+            throw ImportError("the file is damaged: a cell reference cannot be read");
+        }
+        address.row = static_cast<row_t>(row - 1);
+        address.column = static_cast<col_t>(column - 1);
+        return address;
+    }
+    orcus::spreadsheet::src_range_t resolve_range(std::string_view text) override {
+        const std::size_t colon = text.find(':');
+        if (colon == std::string_view::npos) {
+            auto a = resolve_address(text);
+            return {a, a};
+        }
+        return {resolve_address(text.substr(0, colon)), resolve_address(text.substr(colon + 1))};
+    }
+};
+
 class Factory final : public iface::import_factory {
 public:
     explicit Factory(Grid& grid) : m_grid(grid) {}
 
+    iface::import_reference_resolver* get_reference_resolver(
+        orcus::spreadsheet::formula_ref_context_t) override {
+        return &m_resolver;
+    }
     iface::import_shared_strings* get_shared_strings() override { return &m_strings; }
     iface::import_sheet* append_sheet(orcus::spreadsheet::sheet_t index, std::string_view name) override {
         auto sheet = std::make_unique<Sheet>(m_sheets.empty() ? &m_grid : nullptr, m_strings);
@@ -152,6 +191,7 @@ public:
 
 private:
     Grid& m_grid;
+    A1Resolver m_resolver;
     SharedStrings m_strings;
     std::vector<std::unique_ptr<Sheet>> m_sheets;
     std::map<std::string, Sheet*> m_byName;
