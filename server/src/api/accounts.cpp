@@ -31,11 +31,13 @@ http::Response apiToken(ActionContext& ctx) {
 // Checked against when the user name is unknown, so that an unknown name
 // takes as long to refuse as a wrong password.
 const std::string& decoyHash(auth::PasswordCost cost) {
+    if (cost == auth::PasswordCost::Minimum) {
+        static const std::string minimum = auth::hashPassword("decoy", auth::PasswordCost::Minimum);
+        return minimum;
+    }
     static const std::string interactive =
-        auth::hashPassword("decoy password", auth::PasswordCost::Interactive);
-    static const std::string minimum =
-        auth::hashPassword("decoy password", auth::PasswordCost::Minimum);
-    return cost == auth::PasswordCost::Minimum ? minimum : interactive;
+        auth::hashPassword("decoy", auth::PasswordCost::Interactive);
+    return interactive;
 }
 
 http::Response login(ActionContext& ctx) {
