@@ -50,7 +50,7 @@ protected:
 
     std::vector<FilePart> filesFor(const std::string& action) const {
         if (action == "importcsv") return {{"upfile", "s.csv", "code,first,last\nB9,Bee,Bo\n"}};
-        if (action == "uploadimage") return {{"uploadimg", "p.png", std::string("\x89PNG\r\n\x1a\n....", 12)}};
+        if (action == "uploadimage") return {{"uploadimg", "p.png", bytes("\x89PNG\r\n\x1a\n....")}};
         return {};
     }
 

@@ -68,7 +68,7 @@ std::string multipart(const std::string& boundary,
 TEST(FormMultipart, ReadsTextPartsUtf8AndFilesExactly) {
     const std::string lao = "\xE0\xBA\x81\xE0\xBA\xB2";  // Lao letters
     // File content that contains a CRLF and something like a boundary.
-    const std::string binary("\x89PNG\r\n\x1a\n\0\r\n--xyz", 17);
+    const std::string binary("\x89PNG\r\n\x1a\n\0\r\n--xyz", 16);
     const std::string body = multipart(
         "xyz123",
         {{"Content-Disposition: form-data; name=\"tokenID\"", "abc"},

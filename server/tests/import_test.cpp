@@ -26,6 +26,13 @@ protected:
     long long existing = 0;
 };
 
+// Written out, not "N" + to_string(i): GCC 12 warns wrongly about that at -O3.
+std::string numberedCode(int i) {
+    std::string code = "N";
+    code += std::to_string(i);
+    return code;
+}
+
 const SheetRows kClassList = {
     {"Student code", "First name", "Last name"},
     {"S001", "Khamla", "Vongsa"},  // already in the class room: renamed
@@ -63,7 +70,7 @@ TEST_P(Import, RefusedFilesAnswer422NamingTheFaultAndStoreNothing) {
     std::string truncated = makeXlsx({kClassList});
     truncated.resize(truncated.size() - 40);
     SheetRows tooMany = {{"code", "first", "last"}};
-    for (int i = 0; i <= 10000; ++i) tooMany.push_back({"N" + std::to_string(i), "F", "L"});
+    for (int i = 0; i <= 10000; ++i) tooMany.push_back({numberedCode(i), "F", "L"});
     SheetRows missing = kClassList;
     missing[4][2] = "";
 
@@ -89,7 +96,7 @@ TEST_P(Import, RefusedFilesAnswer422NamingTheFaultAndStoreNothing) {
 
 TEST_P(Import, TenThousandRowsAreAccepted) {
     SheetRows rows = {{"code", "first", "last"}};
-    for (int i = 1; i <= 10000; ++i) rows.push_back({"N" + std::to_string(i), "F", "L"});
+    for (int i = 1; i <= 10000; ++i) rows.push_back({numberedCode(i), "F", "L"});
     Reply r = importFile("big.csv", makeCsv(rows));
     ASSERT_EQ(r.status, 200) << r.body;
     EXPECT_EQ(r.json()["added"], 10000);

@@ -30,20 +30,6 @@ std::optional<std::string> actionOf(std::string_view query) {
 
 }  // namespace
 
-Response json(const nlohmann::ordered_json& value, int status) {
-    // Replace rather than throw on text that is not UTF-8: an answer must go out.
-    return Response{status, "application/json; charset=utf-8",
-                    value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace)};
-}
-
-Response text(std::string body, int status) {
-    return Response{status, "text/plain; charset=utf-8", std::move(body)};
-}
-
-Response error(int status, std::string_view message) {
-    return json(nlohmann::ordered_json{{"error", message}}, status);
-}
-
 Service::Service(store::Database& database, const Settings& settings)
     : m_database(database), m_settings(settings) {
     api::registerActions(m_router);

@@ -99,6 +99,12 @@ private:
     std::string m_log;
 };
 
+// A string literal with embedded NULs, all of it.
+template <std::size_t N>
+std::string bytes(const char (&literal)[N]) {
+    return std::string(literal, N - 1);
+}
+
 std::string backendName(const ::testing::TestParamInfo<Backend>& info);
 
 // Runs a fixture's TEST_Ps on every database.
