@@ -98,8 +98,11 @@ TEST_P(Activities, ScoreListsBelongToSubjectActivityAndDay) {
     EXPECT_THAT(values(rows), ElementsAre(Values{0, 0}, Values{0, 0}));
     EXPECT_EQ(check(3), Json::array()) << "another activity has its own list";
 
-    ASSERT_EQ(post("editnotsendhomwork", as(t, rowForm(ana, 2, {{"send", "1"}, {"score", "1"}}))).status, 200);
-    const std::vector<std::pair<std::string, long long>> typed = {{"7", 7}, {"75", 75}, {"7", 7}, {"", 0}, {"9", 9}};
+    ASSERT_EQ(
+        post("editnotsendhomwork", as(t, rowForm(ana, 2, {{"send", "1"}, {"score", "1"}}))).status,
+        200);
+    const std::vector<std::pair<std::string, long long>> typed = {
+        {"7", 7}, {"75", 75}, {"7", 7}, {"", 0}, {"9", 9}};
     for (const auto& [text, stored] : typed) {
         SCOPED_TRACE("typed '" + text + "'");
         ASSERT_EQ(post("editinpuscore", as(t, rowForm(ana, 2, {{"score", text}}))).status, 200);
@@ -114,9 +117,13 @@ TEST_P(Activities, ScoreListsBelongToSubjectActivityAndDay) {
     EXPECT_EQ(post("editinpuscore", as(t, rowForm(ana, 2, {{"score", "5"}}))).status, 404)
         << "no list today";
     call("activitygeneratescore", listForm(2, {ana, bua}));
-    ASSERT_EQ(post("editnotsendhomwork", as(t, rowForm(ana, 2, {{"send", "1"}, {"score", "1"}}))).status, 200);
+    ASSERT_EQ(
+        post("editnotsendhomwork", as(t, rowForm(ana, 2, {{"send", "1"}, {"score", "1"}}))).status,
+        200);
     ASSERT_EQ(post("editinpuscore", as(t, rowForm(ana, 2, {{"score", "6"}}))).status, 200);
-    ASSERT_EQ(post("editnotsendhomwork", as(t, rowForm(bua, 2, {{"send", "0"}, {"score", "0"}}))).status, 200);
+    ASSERT_EQ(
+        post("editnotsendhomwork", as(t, rowForm(bua, 2, {{"send", "0"}, {"score", "0"}}))).status,
+        200);
 
     const Json past = history(ana, 2);
     ASSERT_EQ(past.size(), 2u);
@@ -137,7 +144,8 @@ TEST_P(Activities, ScoreListRefusals) {
     const std::vector<std::tuple<const char*, std::string, Fields, int>> cases = {
         {"a score with letters", "editinpuscore", rowForm(ana, 2, {{"score", "7a"}}), 422},
         {"a negative score", "editinpuscore", rowForm(ana, 2, {{"score", "-3"}}), 422},
-        {"a sent mark of 2", "editnotsendhomwork", rowForm(ana, 2, {{"send", "2"}, {"score", "2"}}), 422},
+        {"a sent mark of 2", "editnotsendhomwork", rowForm(ana, 2, {{"send", "2"}, {"score", "2"}}),
+         422},
         {"an unknown activity", "activitycheckgeneratescore", listForm(9, {ana}), 404},
         {"no activity", "activitygeneratescore", {{"subject_id", std::to_string(subject)}}, 422},
         {"a student of another class room", "editinpuscore",
@@ -150,8 +158,8 @@ TEST_P(Activities, ScoreListRefusals) {
         EXPECT_FALSE(r.error().empty());
     }
     const Teacher other = signUpAndLogIn("other");
-    for (const std::string action : {"activitygeneratescore", "activitycheckgeneratescore",
-                                     "deletegeneratescore"}) {
+    for (const std::string action :
+         {"activitygeneratescore", "activitycheckgeneratescore", "deletegeneratescore"}) {
         SCOPED_TRACE(action);
         EXPECT_EQ(post(action, as(other, listForm(2, {ana}))).status, 404);
     }

@@ -92,8 +92,10 @@ TEST_P(Attendance, ListsBelongToTheServersDayAndKeepTheirHistory) {
     ASSERT_EQ(mark("editabsent", "absent", bua, 0).status, 200);
     EXPECT_THAT(marks(today()), ElementsAre(Mark{"2025-03-06", 1, 0}, Mark{"2025-03-06", 0, 0}));
 
-    EXPECT_THAT(marks(history(ana)), ElementsAre(Mark{"2025-03-05", 0, 1}, Mark{"2025-03-06", 1, 0}));
-    EXPECT_THAT(marks(history(bua)), ElementsAre(Mark{"2025-03-05", 1, 0}, Mark{"2025-03-06", 0, 0}));
+    EXPECT_THAT(marks(history(ana)),
+                ElementsAre(Mark{"2025-03-05", 0, 1}, Mark{"2025-03-06", 1, 0}));
+    EXPECT_THAT(marks(history(bua)),
+                ElementsAre(Mark{"2025-03-05", 1, 0}, Mark{"2025-03-06", 0, 0}));
 }
 
 TEST_P(Attendance, MarkingComeOrNotComeClearsTheReason) {
@@ -126,15 +128,34 @@ TEST_P(Attendance, RefusalsChangeNothing) {
     const Teacher other = signUpAndLogIn("other");
     const std::string s = std::to_string(subject), a = std::to_string(ana);
     const std::vector<std::tuple<const char*, std::string, Fields, int, bool>> cases = {
-        {"a mark other than 0 or 1", "editabsent", {{"subject_id", s}, {"student_id", a}, {"absent", "2"}}, 422, true},
-        {"a reason other than 0 or 1", "editabsentreason", {{"subject_id", s}, {"student_id", a}, {"reason", "yes"}}, 422, true},
-        {"a student of another class room", "editabsent",
-         {{"subject_id", s}, {"student_id", std::to_string(stranger)}, {"absent", "0"}}, 404, true},
+        {"a mark other than 0 or 1",
+         "editabsent",
+         {{"subject_id", s}, {"student_id", a}, {"absent", "2"}},
+         422,
+         true},
+        {"a reason other than 0 or 1",
+         "editabsentreason",
+         {{"subject_id", s}, {"student_id", a}, {"reason", "yes"}},
+         422,
+         true},
+        {"a student of another class room",
+         "editabsent",
+         {{"subject_id", s}, {"student_id", std::to_string(stranger)}, {"absent", "0"}},
+         404,
+         true},
         {"no subject", "absentcheckgeneratedate", {}, 422, true},
         {"another teacher's subject", "absentgeneratedate", listForm({ana}), 404, false},
         {"another teacher's subject", "deleteabsentgeneratedate", listForm({ana}), 404, false},
-        {"another teacher's subject", "editabsent", {{"subject_id", s}, {"student_id", a}, {"absent", "0"}}, 404, false},
-        {"another teacher's subject", "listhistoryabsent", {{"subject_id", s}, {"student_id", a}}, 404, false},
+        {"another teacher's subject",
+         "editabsent",
+         {{"subject_id", s}, {"student_id", a}, {"absent", "0"}},
+         404,
+         false},
+        {"another teacher's subject",
+         "listhistoryabsent",
+         {{"subject_id", s}, {"student_id", a}},
+         404,
+         false},
     };
     const Json before = today();
     for (const auto& [what, action, fields, status, asOwner] : cases) {

@@ -54,8 +54,8 @@ protected:
 };
 
 TEST_P(Exams, ExamRoomRecordsHaveTheTypesTheScreensRead) {
-    Reply created = post("createexam", as(t, examForm("2025-03-05 08:00", "2025-03-05 09:30",
-                                                      "AbCdEfGh12")));
+    Reply created =
+        post("createexam", as(t, examForm("2025-03-05 08:00", "2025-03-05 09:30", "AbCdEfGh12")));
     ASSERT_EQ(created.status, 200) << created.body;
     const Json e = created.json();
     ASSERT_TRUE(e["id"].is_string());
@@ -96,11 +96,19 @@ TEST_P(Exams, CreateRefusesBadFormsAndUsedCodesAndStoresNothing) {
     const long long othersSubject = addSubject(other, addClassRoom(other, "6B"), "Art");
     const std::string ok1 = "2025-03-05 08:00", ok2 = "2025-03-05 09:00";
     const std::vector<std::tuple<const char*, Fields, int>> cases = {
-        {"no subject", {{"start_date", ok1}, {"end_date", ok2}, {"url_answer", "NewCode001"},
-                        {"time_answer", "60"}}, 422},
-        {"another teacher's subject", {{"subject_id", std::to_string(othersSubject)},
-                                       {"start_date", ok1}, {"end_date", ok2},
-                                       {"url_answer", "NewCode001"}, {"time_answer", "60"}}, 404},
+        {"no subject",
+         {{"start_date", ok1},
+          {"end_date", ok2},
+          {"url_answer", "NewCode001"},
+          {"time_answer", "60"}},
+         422},
+        {"another teacher's subject",
+         {{"subject_id", std::to_string(othersSubject)},
+          {"start_date", ok1},
+          {"end_date", ok2},
+          {"url_answer", "NewCode001"},
+          {"time_answer", "60"}},
+         404},
         {"a start that is no date", examForm("2025-03-05", ok2, "NewCode001"), 422},
         {"an impossible date", examForm("2025-02-30 08:00", ok2, "NewCode001"), 422},
         {"an end before the start", examForm(ok2, ok1, "NewCode001"), 422},
@@ -121,7 +129,8 @@ TEST_P(Exams, CreateRefusesBadFormsAndUsedCodesAndStoresNothing) {
 }
 
 TEST_P(Exams, EditChangesTheRecordAndRefusesAnotherRoomsCode) {
-    const long long id = createExam(t, subject, "2025-03-05 08:00", "2025-03-05 09:00", "FirstCode1");
+    const long long id =
+        createExam(t, subject, "2025-03-05 08:00", "2025-03-05 09:00", "FirstCode1");
     createExam(t, subject, "2025-03-06 08:00", "2025-03-06 09:00", "OtherCode1");
     const std::string examId = std::to_string(id);
 
@@ -140,7 +149,8 @@ TEST_P(Exams, EditChangesTheRecordAndRefusesAnotherRoomsCode) {
 }
 
 TEST_P(Exams, DeletedExamRoomsAreHiddenAndTheirCodeFreeAgain) {
-    const long long id = createExam(t, subject, "2025-03-05 08:00", "2025-03-05 09:00", "GoneCode01");
+    const long long id =
+        createExam(t, subject, "2025-03-05 08:00", "2025-03-05 09:00", "GoneCode01");
     createQuestion(t, id, "1 + 1", 2);
     Reply deleted = post("deleteexam", as(t, {{"exam_id", std::to_string(id)}}));
     ASSERT_EQ(deleted.status, 200) << deleted.body;
@@ -203,24 +213,27 @@ TEST_P(Exams, DuplicateCopiesQuestionsAndMovesTheTimesToTomorrow) {
             }
         }
     }
-    Reply clash = post("duplicateexam", as(t, {{"exam_id", std::to_string(createExam(
-                                                    t, subject, "2025-03-12 08:00",
-                                                    "2025-03-12 09:00", "Third00000"))},
-                                               {"url_answer", "Original00"}}));
+    Reply clash =
+        post("duplicateexam",
+             as(t, {{"exam_id", std::to_string(createExam(t, subject, "2025-03-12 08:00",
+                                                          "2025-03-12 09:00", "Third00000"))},
+                    {"url_answer", "Original00"}}));
     EXPECT_EQ(clash.status, 409) << clash.body;
 }
 
 TEST_P(Exams, QuestionRecordsMarkTheChosenAnswerAndListNewestFirst) {
-    const long long exam = createExam(t, subject, "2025-03-05 08:00", "2025-03-05 09:00", "Questions1");
+    const long long exam =
+        createExam(t, subject, "2025-03-05 08:00", "2025-03-05 09:00", "Questions1");
     for (int correct : {0, 1, 2, 3, 4}) {
         SCOPED_TRACE(correct);
-        Reply r = post("creatquestion",
-                       as(t, {{"subject_id", std::to_string(subject)},
-                              {"exam_id", std::to_string(exam)},
-                              {"question", "Q" + std::to_string(correct)},
-                              {"answer1", "a"}, {"answer2", "b.png"}, {"answer3", "c"},
-                              {"answer4", "ຄຳຕອບ"},
-                              {"answer_correct", std::to_string(correct)}}));
+        Reply r = post("creatquestion", as(t, {{"subject_id", std::to_string(subject)},
+                                               {"exam_id", std::to_string(exam)},
+                                               {"question", "Q" + std::to_string(correct)},
+                                               {"answer1", "a"},
+                                               {"answer2", "b.png"},
+                                               {"answer3", "c"},
+                                               {"answer4", "ຄຳຕອບ"},
+                                               {"answer_correct", std::to_string(correct)}}));
         ASSERT_EQ(r.status, 200) << r.body;
         const Json q = r.json();
         ASSERT_TRUE(q["id"].is_string());
@@ -241,16 +254,19 @@ TEST_P(Exams, QuestionRecordsMarkTheChosenAnswerAndListNewestFirst) {
     EXPECT_THAT(texts, ElementsAre("Q4", "Q3", "Q2", "Q1", "Q0"));
 
     const std::vector<std::tuple<const char*, std::string, std::string>> refused = {
-        {"answer_correct 5", "answer_correct", "5"},
-        {"answer_correct -1", "answer_correct", "-1"},
-        {"answer_correct B", "answer_correct", "B"},
-        {"an empty answer", "answer3", ""},
+        {"answer_correct 5", "answer_correct", "5"}, {"answer_correct -1", "answer_correct", "-1"},
+        {"answer_correct B", "answer_correct", "B"}, {"an empty answer", "answer3", ""},
         {"an empty question", "question", " "},
     };
     for (const auto& [what, field, value] : refused) {
         SCOPED_TRACE(what);
-        Fields f{{"exam_id", std::to_string(exam)}, {"question", "Q"}, {"answer1", "a"},
-                 {"answer2", "b"}, {"answer3", "c"}, {"answer4", "d"}, {"answer_correct", "1"}};
+        Fields f{{"exam_id", std::to_string(exam)},
+                 {"question", "Q"},
+                 {"answer1", "a"},
+                 {"answer2", "b"},
+                 {"answer3", "c"},
+                 {"answer4", "d"},
+                 {"answer_correct", "1"}};
         for (auto& [name, text] : f) {
             if (name == field) text = value;
         }
@@ -260,19 +276,27 @@ TEST_P(Exams, QuestionRecordsMarkTheChosenAnswerAndListNewestFirst) {
 }
 
 TEST_P(Exams, EditQuestionKeepsAnswerIdsAndDeleteHidesIt) {
-    const long long exam = createExam(t, subject, "2025-03-05 08:00", "2025-03-05 09:00", "Questions1");
+    const long long exam =
+        createExam(t, subject, "2025-03-05 08:00", "2025-03-05 09:00", "Questions1");
     const long long id = createQuestion(t, exam, "Old", 1);
     const Json before = questions(exam)[0];
 
     // The editor echoes the loaded answers back; they change nothing.
-    Fields f{{"subject_id", std::to_string(subject)}, {"exam_id", std::to_string(exam)},
-             {"question", "New"}, {"answer1", "w"}, {"answer2", "x"}, {"answer3", "y"},
-             {"answer4", "z"}, {"answer_correct", "4"}, {"question_id", std::to_string(id)}};
+    Fields f{{"subject_id", std::to_string(subject)},
+             {"exam_id", std::to_string(exam)},
+             {"question", "New"},
+             {"answer1", "w"},
+             {"answer2", "x"},
+             {"answer3", "y"},
+             {"answer4", "z"},
+             {"answer_correct", "4"},
+             {"question_id", std::to_string(id)}};
     for (int a = 0; a < 4; ++a) {
         const std::string prefix = "answers[" + std::to_string(a) + "]";
         f.push_back({prefix + "[id]", before["answers"][a]["id"].get<std::string>()});
         f.push_back({prefix + "[answer]", before["answers"][a]["answer"].get<std::string>()});
-        f.push_back({prefix + "[answer_true]", before["answers"][a]["answer_true"].get<std::string>()});
+        f.push_back(
+            {prefix + "[answer_true]", before["answers"][a]["answer_true"].get<std::string>()});
     }
     Reply edited = post("editquestion", as(t, f));
     ASSERT_EQ(edited.status, 200) << edited.body;
@@ -287,7 +311,8 @@ TEST_P(Exams, EditQuestionKeepsAnswerIdsAndDeleteHidesIt) {
         EXPECT_EQ(after["answers"][a]["answer_true"], a == 3 ? "1" : "0");
     }
 
-    const long long otherExam = createExam(t, subject, "2025-03-06 08:00", "2025-03-06 09:00", "Questions2");
+    const long long otherExam =
+        createExam(t, subject, "2025-03-06 08:00", "2025-03-06 09:00", "Questions2");
     f[1].second = std::to_string(otherExam);
     EXPECT_EQ(post("editquestion", as(t, f)).status, 404) << "the question is not that exam's";
 
@@ -297,7 +322,8 @@ TEST_P(Exams, EditQuestionKeepsAnswerIdsAndDeleteHidesIt) {
 }
 
 TEST_P(Exams, AnotherTeachersExamRoomsAndQuestionsAnswer404) {
-    const long long exam = createExam(t, subject, "2025-03-05 08:00", "2025-03-05 09:00", "Mine000000");
+    const long long exam =
+        createExam(t, subject, "2025-03-05 08:00", "2025-03-05 09:00", "Mine000000");
     const long long question = createQuestion(t, exam, "Q", 1);
     const Teacher other = signUpAndLogIn("other");
     const std::string e = std::to_string(exam), q = std::to_string(question),
@@ -305,15 +331,28 @@ TEST_P(Exams, AnotherTeachersExamRoomsAndQuestionsAnswer404) {
     const std::vector<std::pair<std::string, Fields>> actions = {
         {"listexam", {{"subject_id", s}}},
         {"createexam", examForm("2025-03-05 08:00", "2025-03-05 09:00", "Theirs0000")},
-        {"editexam", examForm("2025-03-05 08:00", "2025-03-05 09:00", "Mine000000", {{"exam_id", e}})},
+        {"editexam",
+         examForm("2025-03-05 08:00", "2025-03-05 09:00", "Mine000000", {{"exam_id", e}})},
         {"deleteexam", {{"exam_id", e}}},
         {"duplicateexam", {{"exam_id", e}, {"url_answer", "Theirs0001"}}},
         {"listquestion", {{"subject_id", s}, {"exam_id", e}}},
-        {"creatquestion", {{"exam_id", e}, {"question", "Q"}, {"answer1", "a"}, {"answer2", "b"},
-                           {"answer3", "c"}, {"answer4", "d"}, {"answer_correct", "1"}}},
-        {"editquestion", {{"exam_id", e}, {"question", "Q"}, {"answer1", "a"}, {"answer2", "b"},
-                          {"answer3", "c"}, {"answer4", "d"}, {"answer_correct", "1"},
-                          {"question_id", q}}},
+        {"creatquestion",
+         {{"exam_id", e},
+          {"question", "Q"},
+          {"answer1", "a"},
+          {"answer2", "b"},
+          {"answer3", "c"},
+          {"answer4", "d"},
+          {"answer_correct", "1"}}},
+        {"editquestion",
+         {{"exam_id", e},
+          {"question", "Q"},
+          {"answer1", "a"},
+          {"answer2", "b"},
+          {"answer3", "c"},
+          {"answer4", "d"},
+          {"answer_correct", "1"},
+          {"question_id", q}}},
         {"deletequestion", {{"question_id", q}}},
     };
     const std::string before = post("listexam", as(t)).body + questions(exam).dump();

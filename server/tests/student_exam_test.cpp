@@ -26,7 +26,8 @@ protected:
                     addStudent(t, classRoom, "S003", "Chan", "Sy")};
         setLocalClock("2025-03-05 07:00:00");
         exam = createExam(t, subject, kStart, kEnd, "ExamCode01");
-        for (int i = 1; i <= 3; ++i) questions.push_back(createQuestion(t, exam, "Q" + std::to_string(i), i));
+        for (int i = 1; i <= 3; ++i)
+            questions.push_back(createQuestion(t, exam, "Q" + std::to_string(i), i));
         setLocalClock("2025-03-05 08:30:00");
         teacherQuestions = post("listquestion", as(t, {{"exam_id", std::to_string(exam)}})).json();
     }
@@ -34,8 +35,9 @@ protected:
     // A fresh token checked in for the student code.
     std::string seat(const std::string& studentCode, const std::string& examCode = "ExamCode01") {
         const std::string token = newToken();
-        Reply r = post("checkexam", {{"tokenID", token}, {"code_student", studentCode},
-                                     {"code_exam", examCode}});
+        Reply r =
+            post("checkexam",
+                 {{"tokenID", token}, {"code_student", studentCode}, {"code_exam", examCode}});
         EXPECT_EQ(r.status, 200) << r.body;
         return token;
     }
@@ -89,8 +91,8 @@ protected:
 TEST_P(StudentExam, CheckExamAnswersTheExamAndTheStudent) {
     const std::string token = newToken();
     // Codes come as typed, blanks around them included.
-    Reply r = post("checkexam", {{"tokenID", token}, {"code_student", " S002 "},
-                                 {"code_exam", "ExamCode01 "}});
+    Reply r = post("checkexam",
+                   {{"tokenID", token}, {"code_student", " S002 "}, {"code_exam", "ExamCode01 "}});
     ASSERT_EQ(r.status, 200) << r.body;
     const Json body = r.json();
     ASSERT_EQ(body.size(), 2u);
@@ -102,7 +104,9 @@ TEST_P(StudentExam, CheckExamAnswersTheExamAndTheStudent) {
     EXPECT_EQ(e["subject"]["title"], "Maths");
     const Json& s = body["student"];
     ASSERT_TRUE(s["id"].is_number_integer());
-    EXPECT_EQ(s, Json({{"id", students[1]}, {"student_code", "S002"}, {"first_name", "Bua"},
+    EXPECT_EQ(s, Json({{"id", students[1]},
+                       {"student_code", "S002"},
+                       {"first_name", "Bua"},
                        {"last_name", "Vong"}}));
 }
 
@@ -122,22 +126,26 @@ TEST_P(StudentExam, CheckExamWithoutAMatchAnswers404AndBindsNothing) {
     for (const auto& [what, studentCode, examCode, status] : cases) {
         SCOPED_TRACE(what);
         const std::string token = newToken();
-        Reply r = post("checkexam",
-                       {{"tokenID", token}, {"code_student", studentCode}, {"code_exam", examCode}});
+        Reply r =
+            post("checkexam",
+                 {{"tokenID", token}, {"code_student", studentCode}, {"code_exam", examCode}});
         EXPECT_EQ(r.status, status) << r.body;
         EXPECT_FALSE(r.error().empty());
-        EXPECT_EQ(post("studentexam", {{"tokenID", token}, {"exam_id", std::to_string(exam)}}).status,
-                  401);
+        EXPECT_EQ(
+            post("studentexam", {{"tokenID", token}, {"exam_id", std::to_string(exam)}}).status,
+            401);
     }
-    EXPECT_EQ(post("checkexam", {{"code_student", "S001"}, {"code_exam", "ExamCode01"}}).status, 401);
+    EXPECT_EQ(post("checkexam", {{"code_student", "S001"}, {"code_exam", "ExamCode01"}}).status,
+              401);
 }
 
 TEST_P(StudentExam, NothingAStudentCanFetchGivesTheKeyAway) {
     const std::string token = newToken();
     std::vector<Reply> replies;
-    replies.push_back(post("checkexam", {{"tokenID", token}, {"code_student", "S001"},
-                                         {"code_exam", "ExamCode01"}}));
-    Reply list = post("studentexam", {{"tokenID", token}, {"exam_id", std::to_string(exam)},
+    replies.push_back(post(
+        "checkexam", {{"tokenID", token}, {"code_student", "S001"}, {"code_exam", "ExamCode01"}}));
+    Reply list = post("studentexam", {{"tokenID", token},
+                                      {"exam_id", std::to_string(exam)},
                                       {"subject_id", std::to_string(subject)}});
     replies.push_back(list);
     replies.push_back(answer(token, students[0], questions[0], answersOf(questions[0])[0]));
@@ -160,8 +168,9 @@ TEST_P(StudentExam, NothingAStudentCanFetchGivesTheKeyAway) {
         ASSERT_EQ(q["answers"].size(), 4u);
         const std::vector<std::string> ids = answersOf(questions[i]);
         for (std::size_t a = 0; a < 4; ++a) {
-            EXPECT_EQ(q["answers"][a], Json({{"id", ids[a]}, {"answer", q["question"].get<std::string>() +
-                                                                          " " + "ABCD"[a]}}));
+            EXPECT_EQ(q["answers"][a],
+                      Json({{"id", ids[a]},
+                            {"answer", q["question"].get<std::string>() + " " + "ABCD"[a]}}));
         }
     }
 }
@@ -182,33 +191,71 @@ TEST_P(StudentExam, TheStudentTokenReachesOnlyItsStudentAndExam) {
     const std::string e = std::to_string(exam), s0 = std::to_string(students[0]),
                       s1 = std::to_string(students[1]), q0 = std::to_string(questions[0]);
     const std::vector<Case> cases = {
-        {"questions of another exam", "studentexam",
-         {{"tokenID", token}, {"exam_id", std::to_string(otherExam)}}, 403},
-        {"questions under another subject", "studentexam",
-         {{"tokenID", token}, {"exam_id", e}, {"subject_id", std::to_string(subject + 1)}}, 403},
-        {"questions with a token never checked", "studentexam",
-         {{"tokenID", neverChecked}, {"exam_id", e}}, 401},
-        {"questions with a teacher's token", "studentexam", {{"tokenID", t.token}, {"exam_id", e}}, 401},
-        {"another student's answers", "liststudentanswer", {{"tokenID", token}, {"student_id", s1}}, 403},
-        {"answers with a token never checked", "liststudentanswer",
-         {{"tokenID", neverChecked}, {"student_id", s0}}, 401},
-        {"answering for another student", "answerquestion",
-         {{"tokenID", token}, {"question_id", q0}, {"answer_id", someAnswer}, {"student_id", s1},
-          {"exam_id", e}}, 403},
-        {"answering in another exam", "answerquestion",
-         {{"tokenID", token}, {"question_id", std::to_string(otherQuestion)},
-          {"answer_id", someAnswer}, {"student_id", s0}, {"exam_id", std::to_string(otherExam)}}, 403},
-        {"a question of another exam", "answerquestion",
-         {{"tokenID", token}, {"question_id", std::to_string(otherQuestion)},
-          {"answer_id", someAnswer}, {"student_id", s0}, {"exam_id", e}}, 404},
-        {"an answer of another question", "answerquestion",
-         {{"tokenID", token}, {"question_id", std::to_string(questions[1])},
-          {"answer_id", someAnswer}, {"student_id", s0}, {"exam_id", e}}, 404},
-        {"answering with no token", "answerquestion",
-         {{"question_id", q0}, {"answer_id", someAnswer}, {"student_id", s0}, {"exam_id", e}}, 401},
+        {"questions of another exam",
+         "studentexam",
+         {{"tokenID", token}, {"exam_id", std::to_string(otherExam)}},
+         403},
+        {"questions under another subject",
+         "studentexam",
+         {{"tokenID", token}, {"exam_id", e}, {"subject_id", std::to_string(subject + 1)}},
+         403},
+        {"questions with a token never checked",
+         "studentexam",
+         {{"tokenID", neverChecked}, {"exam_id", e}},
+         401},
+        {"questions with a teacher's token",
+         "studentexam",
+         {{"tokenID", t.token}, {"exam_id", e}},
+         401},
+        {"another student's answers",
+         "liststudentanswer",
+         {{"tokenID", token}, {"student_id", s1}},
+         403},
+        {"answers with a token never checked",
+         "liststudentanswer",
+         {{"tokenID", neverChecked}, {"student_id", s0}},
+         401},
+        {"answering for another student",
+         "answerquestion",
+         {{"tokenID", token},
+          {"question_id", q0},
+          {"answer_id", someAnswer},
+          {"student_id", s1},
+          {"exam_id", e}},
+         403},
+        {"answering in another exam",
+         "answerquestion",
+         {{"tokenID", token},
+          {"question_id", std::to_string(otherQuestion)},
+          {"answer_id", someAnswer},
+          {"student_id", s0},
+          {"exam_id", std::to_string(otherExam)}},
+         403},
+        {"a question of another exam",
+         "answerquestion",
+         {{"tokenID", token},
+          {"question_id", std::to_string(otherQuestion)},
+          {"answer_id", someAnswer},
+          {"student_id", s0},
+          {"exam_id", e}},
+         404},
+        {"an answer of another question",
+         "answerquestion",
+         {{"tokenID", token},
+          {"question_id", std::to_string(questions[1])},
+          {"answer_id", someAnswer},
+          {"student_id", s0},
+          {"exam_id", e}},
+         404},
+        {"answering with no token",
+         "answerquestion",
+         {{"question_id", q0}, {"answer_id", someAnswer}, {"student_id", s0}, {"exam_id", e}},
+         401},
         {"a teacher action", "listclassroom", {{"tokenID", token}}, 401},
-        {"a teacher action naming the student's id", "liststudent",
-         {{"tokenID", token}, {"class_room_id", std::to_string(classRoom)}}, 401},
+        {"a teacher action naming the student's id",
+         "liststudent",
+         {{"tokenID", token}, {"class_room_id", std::to_string(classRoom)}},
+         401},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -228,14 +275,19 @@ TEST_P(StudentExam, ANewChoiceReplacesTheOldOneAndSurvivesAQuestionEdit) {
     Reply changed = answer(token, students[0], questions[0], q1[2]);
     ASSERT_EQ(changed.status, 200) << changed.body;
 
-    const Json expected = {{std::to_string(questions[0]), q1[2]}, {std::to_string(questions[2]), q3[3]}};
+    const Json expected = {{std::to_string(questions[0]), q1[2]},
+                           {std::to_string(questions[2]), q3[3]}};
     EXPECT_EQ(earlierAnswers(token, students[0]).json(), expected);
     EXPECT_EQ(storedRows(students[0], questions[0]), 1);
 
     // The teacher rewrites the question; the choice still points at its answer.
-    ASSERT_EQ(post("editquestion", as(t, {{"exam_id", std::to_string(exam)}, {"question", "Q1 again"},
-                                          {"answer1", "w"}, {"answer2", "x"}, {"answer3", "y"},
-                                          {"answer4", "z"}, {"answer_correct", "3"},
+    ASSERT_EQ(post("editquestion", as(t, {{"exam_id", std::to_string(exam)},
+                                          {"question", "Q1 again"},
+                                          {"answer1", "w"},
+                                          {"answer2", "x"},
+                                          {"answer3", "y"},
+                                          {"answer4", "z"},
+                                          {"answer_correct", "3"},
                                           {"question_id", std::to_string(questions[0])}}))
                   .status,
               200);
@@ -243,7 +295,8 @@ TEST_P(StudentExam, ANewChoiceReplacesTheOldOneAndSurvivesAQuestionEdit) {
     EXPECT_EQ(earlierAnswers(seat("S002"), students[1]).json(), Json::object());
 
     // A deleted question's choice is no longer listed.
-    ASSERT_EQ(post("deletequestion", as(t, {{"question_id", std::to_string(questions[2])}})).status, 200);
+    ASSERT_EQ(post("deletequestion", as(t, {{"question_id", std::to_string(questions[2])}})).status,
+              200);
     EXPECT_EQ(earlierAnswers(token, students[0]).json(),
               Json({{std::to_string(questions[0]), q1[2]}}));
 }
@@ -252,10 +305,9 @@ TEST_P(StudentExam, AnswersAreTakenOnlyWhileTheExamIsOpen) {
     const std::string token = seat("S001");
     const std::vector<std::string> ids = answersOf(questions[0]);
     const std::vector<std::tuple<std::string, int>> cases = {
-        {"2025-03-05 07:59:59", 409},  // one second before the start
-        {"2025-03-05 08:00:00", 200},
-        {"2025-03-05 09:30:00", 200},  // the last second
-        {"2025-03-05 09:30:01", 409},  // one second after the end
+        {"2025-03-05 07:59:59", 409},                                // one second before the start
+        {"2025-03-05 08:00:00", 200}, {"2025-03-05 09:30:00", 200},  // the last second
+        {"2025-03-05 09:30:01", 409},                                // one second after the end
         {"2025-03-05 11:00:00", 409},
     };
     int choice = 0;
@@ -283,9 +335,8 @@ TEST_P(StudentExam, RacingChoicesForOneQuestionLeaveOneRow) {
     std::vector<int> statuses(kThreads);
     std::vector<std::thread> threads;
     for (int i = 0; i < kThreads; ++i) {
-        threads.emplace_back([&, i] {
-            statuses[i] = answer(token, students[0], questions[0], ids[i % 4]).status;
-        });
+        threads.emplace_back(
+            [&, i] { statuses[i] = answer(token, students[0], questions[0], ids[i % 4]).status; });
     }
     for (auto& th : threads) th.join();
     for (int status : statuses) EXPECT_EQ(status, 200);
