@@ -1,5 +1,8 @@
+#include <sstream>
+
 #include <gmock/gmock.h>
 
+#include "cli.hpp"
 #include "support/api_test.hpp"
 
 namespace sorvane::test {
@@ -365,6 +368,39 @@ TEST_P(Exams, AnotherTeachersExamRoomsAndQuestionsAnswer404) {
         EXPECT_EQ(post(action, wrongId).status, 403);
     }
     EXPECT_EQ(post("listexam", as(t)).body + questions(exam).dump(), before);
+}
+
+TEST_P(Exams, DeletedExamRoomsAndQuestionsCanBeRestored) {
+    auto restore = [&](const std::string& kind, long long id, std::string& message) {
+        const std::string database = databaseArgument(), text = std::to_string(id);
+        const char* argv[] = {"sorvane-server", "restore",    kind.c_str(),
+                              text.c_str(),     "--database", database.c_str()};
+        std::ostringstream out, err;
+        const int status = runCli(6, argv, out, err);
+        message = out.str() + err.str();
+        return status;
+    };
+    const long long exam =
+        createExam(t, subject, "2025-03-05 08:00", "2025-03-05 09:00", "Restored00");
+    const long long question = createQuestion(t, exam, "Q", 2);
+    const Json before = questions(exam);
+    ASSERT_EQ(post("deletequestion", as(t, {{"question_id", std::to_string(question)}})).status,
+              200);
+    ASSERT_EQ(post("deleteexam", as(t, {{"exam_id", std::to_string(exam)}})).status, 200);
+
+    // While another exam room holds its code, it cannot come back.
+    const long long holder =
+        createExam(t, subject, "2025-03-06 08:00", "2025-03-06 09:00", "Restored00");
+    std::string message;
+    EXPECT_EQ(restore("examroom", exam, message), 1);
+    EXPECT_THAT(message, ::testing::HasSubstr("same exam code"));
+    ASSERT_EQ(post("deleteexam", as(t, {{"exam_id", std::to_string(holder)}})).status, 200);
+
+    EXPECT_EQ(restore("examroom", exam, message), 0) << message;
+    EXPECT_EQ(questions(exam), Json::array());
+    EXPECT_EQ(restore("question", question, message), 0) << message;
+    EXPECT_EQ(questions(exam), before);
+    EXPECT_THAT(codes(listExam()), ElementsAre("Restored00"));
 }
 
 SORVANE_ON_EVERY_DATABASE(Exams);
