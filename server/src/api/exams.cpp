@@ -12,17 +12,10 @@ using http::ApiError;
 
 namespace {
 
-std::string trimmed(const std::string& text) {
-    const char* blanks = " \t\r\n";
-    const std::size_t first = text.find_first_not_of(blanks);
-    if (first == std::string::npos) return {};
-    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
-}
-
 // A local date and time as sent, stored in the one form "yyyy-MM-dd HH:mm:ss".
 std::pair<std::string, long long> localTimeField(const ActionContext& ctx, std::string_view field,
                                                  std::string_view label) {
-    std::string text = trimmed(requireText(ctx, field, label));
+    std::string text = std::string(trimmed(requireText(ctx, field, label)));
     auto parsed = parseLocalDateTime(text);
     if (!parsed) {
         throw ApiError(
@@ -48,8 +41,8 @@ store::ExamRoomFields examFields(ActionContext& ctx, long long teacher) {
     if (endAt <= startAt) throw ApiError(422, "The end of the exam must come after its start.");
     f.startTime = std::move(start);
     f.endTime = std::move(end);
-    f.urlAnswer = trimmed(requireText(ctx, "url_answer", "exam code"));
-    f.timeAnswer = trimmed(requireText(ctx, "time_answer", "total time"));
+    f.urlAnswer = std::string(trimmed(requireText(ctx, "url_answer", "exam code")));
+    f.timeAnswer = std::string(trimmed(requireText(ctx, "time_answer", "total time")));
     if (!parseInteger(f.timeAnswer)) {
         throw ApiError(422, "The total time must be a whole number of minutes.");
     }
@@ -129,7 +122,7 @@ http::Response duplicateExam(ActionContext& ctx) {
     const long long teacher = auth::requireTeacher(ctx);
     const store::ExamRoomWithSubject original = chosenExamRoom(ctx, teacher);
     store::ExamRoomFields f = original.examRoom.fields;
-    f.urlAnswer = trimmed(requireText(ctx, "url_answer", "exam code"));
+    f.urlAnswer = std::string(trimmed(requireText(ctx, "url_answer", "exam code")));
     auto start = parseLocalDateTime(f.startTime);
     auto end = parseLocalDateTime(f.endTime);
     if (!start || !end) throw std::runtime_error("stored exam time not readable");

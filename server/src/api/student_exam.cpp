@@ -18,13 +18,6 @@ using http::ApiError;
 
 namespace {
 
-std::string trimmed(const std::string& text) {
-    const char* blanks = " \t\r\n";
-    const std::size_t first = text.find_first_not_of(blanks);
-    if (first == std::string::npos) return {};
-    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
-}
-
 // The seat's exam room, when the request names that one (and its subject).
 store::ExamRoomWithSubject seatExamRoom(ActionContext& ctx, const auth::ExamSeat& seat) {
     const ApiError other(403, "This is not the exam you entered with your codes.");
@@ -55,8 +48,9 @@ http::Response checkExam(ActionContext& ctx) {
     if (!row || now - row->lastUsedAt >= ctx.settings.tokenIdle.count()) {
         throw ApiError(401, "The exam screen has expired. Please open it again.");
     }
-    const std::string studentCode = trimmed(requireText(ctx, "code_student", "student code"));
-    const std::string examCode = trimmed(requireText(ctx, "code_exam", "exam code"));
+    const std::string studentCode =
+        std::string(trimmed(requireText(ctx, "code_student", "student code")));
+    const std::string examCode = std::string(trimmed(requireText(ctx, "code_exam", "exam code")));
 
     const ApiError noMatch(404, "The student code or the exam code is not correct.");
     auto examRoom = store::findExamRoomByCode(ctx.sql, examCode);
