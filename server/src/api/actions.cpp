@@ -19,6 +19,12 @@ void registerActions(Router& router) {
     registerSubjectActions(router);
     registerStudentActions(router);
     registerImageActions(router);
+    registerExamActions(router);
+    registerQuestionActions(router);
+    registerStudentExamActions(router);
+    registerAttendanceActions(router);
+    registerActivityActions(router);
+    registerReportActions(router);
 }
 
 }  // namespace sorvane::api

@@ -4,7 +4,6 @@
 
 namespace sorvane::api {
 
-namespace {
 std::string_view trimmed(std::string_view s) {
     const char* blanks = " \t\r\n";
     std::size_t first = s.find_first_not_of(blanks);
@@ -12,7 +11,6 @@ std::string_view trimmed(std::string_view s) {
     std::size_t last = s.find_last_not_of(blanks);
     return s.substr(first, last - first + 1);
 }
-}  // namespace
 
 std::optional<long long> parseInteger(std::string_view text) {
     text = trimmed(text);

@@ -17,6 +17,9 @@ long long requireId(const ActionContext& ctx, std::string_view field, std::strin
 std::optional<long long> optionalId(const ActionContext& ctx, std::string_view field,
                                     std::string_view label);
 
+// The text without the blanks around it.
+std::string_view trimmed(std::string_view text);
+
 // "12" -> 12; nothing for anything that is not a plain decimal integer.
 std::optional<long long> parseInteger(std::string_view text);
 

@@ -5,18 +5,48 @@ namespace sorvane::store {
 using soci::into;
 using soci::use;
 
+namespace {
+
+const std::string kSelectWithSubject =
+    "SELECT e.id, e.subject_id, e.start_time, e.end_time, e.url_answer, e.time_answer,"
+    " s.id, s.title, s.score_class_room, s.score_activity, s.score_exam,"
+    " c.id, c.teacher_id, c.class_room_name,"
+    " (SELECT COUNT(*) FROM students st WHERE st.class_room_id = c.id AND st.deleted_at IS NULL)"
+    " FROM exam_rooms e JOIN subjects s ON s.id = e.subject_id"
+    " JOIN class_rooms c ON c.id = s.class_room_id"
+    " WHERE e.deleted_at IS NULL AND s.deleted_at IS NULL AND c.deleted_at IS NULL";
+
+template <typename... Uses>
+std::vector<ExamRoomWithSubject> runList(soci::session& sql, const std::string& query,
+                                         Uses... uses) {
+    std::vector<ExamRoomWithSubject> out;
+    ExamRoomWithSubject r;
+    ExamRoomFields& f = r.examRoom.fields;
+    Subject& s = r.subject;
+    soci::details::prepare_temp_type pt = (sql.prepare << query);
+    (pt, ..., uses);
+    pt, into(r.examRoom.id), into(f.subjectId), into(f.startTime), into(f.endTime),
+        into(f.urlAnswer), into(f.timeAnswer), into(s.id), into(s.fields.title),
+        into(s.fields.scoreClassRoom), into(s.fields.scoreActivity), into(s.fields.scoreExam),
+        into(s.classRoom.id), into(s.classRoom.teacherId), into(s.classRoom.name),
+        into(s.classRoom.studentCount);
+    soci::statement st = pt;
+    st.execute();
+    while (st.fetch()) out.push_back(r);
+    return out;
+}
+
+std::optional<ExamRoomWithSubject> first(std::vector<ExamRoomWithSubject> rows) {
+    if (rows.empty()) return std::nullopt;
+    return std::move(rows.front());
+}
+
+}  // namespace
+
 std::optional<ExamRoom> findExamRoom(soci::session& sql, long long teacherId, long long id) {
-    ExamRoom r;
-    ExamRoomFields& f = r.fields;
-    sql << "SELECT e.id, e.subject_id, e.start_time, e.end_time, e.url_answer, e.time_answer"
-           " FROM exam_rooms e JOIN subjects s ON s.id = e.subject_id"
-           " JOIN class_rooms c ON c.id = s.class_room_id"
-           " WHERE e.id = :id AND c.teacher_id = :t AND e.deleted_at IS NULL"
-           " AND s.deleted_at IS NULL AND c.deleted_at IS NULL",
-        use(id), use(teacherId), into(r.id), into(f.subjectId), into(f.startTime),
-        into(f.endTime), into(f.urlAnswer), into(f.timeAnswer);
-    if (!sql.got_data()) return std::nullopt;
-    return r;
+    auto found = findExamRoomWithSubject(sql, teacherId, id);
+    if (!found) return std::nullopt;
+    return found->examRoom;
 }
 
 long long insertExamRoom(soci::session& sql, const ExamRoomFields& f, long long now) {
@@ -26,6 +56,54 @@ long long insertExamRoom(soci::session& sql, const ExamRoomFields& f, long long 
         use(f.subjectId), use(f.startTime), use(f.endTime), use(f.urlAnswer), use(f.timeAnswer),
         use(now), into(id);
     return id;
+}
+
+std::vector<ExamRoomWithSubject> listExamRooms(soci::session& sql, long long teacherId,
+                                               std::optional<long long> subjectId) {
+    if (subjectId) {
+        return runList(sql,
+                       kSelectWithSubject +
+                           " AND c.teacher_id = :t AND s.id = :s"
+                           " ORDER BY e.id DESC",
+                       use(teacherId), use(*subjectId));
+    }
+    return runList(sql, kSelectWithSubject + " AND c.teacher_id = :t ORDER BY e.id DESC",
+                   use(teacherId));
+}
+
+std::optional<ExamRoomWithSubject> findExamRoomWithSubject(soci::session& sql, long long teacherId,
+                                                           long long id) {
+    return first(runList(sql, kSelectWithSubject + " AND c.teacher_id = :t AND e.id = :id",
+                         use(teacherId), use(id)));
+}
+
+std::optional<ExamRoomWithSubject> findLiveExamRoom(soci::session& sql, long long id) {
+    return first(runList(sql, kSelectWithSubject + " AND e.id = :id", use(id)));
+}
+
+std::optional<ExamRoomWithSubject> findExamRoomByCode(soci::session& sql, const std::string& code) {
+    return first(runList(sql, kSelectWithSubject + " AND e.url_answer = :code", use(code)));
+}
+
+std::optional<long long> examRoomUsingCode(soci::session& sql, const std::string& code,
+                                           long long exceptId) {
+    long long id = 0;
+    sql << "SELECT id FROM exam_rooms WHERE url_answer = :code AND id <> :except"
+           " AND deleted_at IS NULL",
+        use(code), use(exceptId), into(id);
+    if (!sql.got_data()) return std::nullopt;
+    return id;
+}
+
+void updateExamRoom(soci::session& sql, long long id, const ExamRoomFields& f) {
+    sql << "UPDATE exam_rooms SET subject_id = :s, start_time = :st, end_time = :en,"
+           " url_answer = :code, time_answer = :mins WHERE id = :id",
+        use(f.subjectId), use(f.startTime), use(f.endTime), use(f.urlAnswer), use(f.timeAnswer),
+        use(id);
+}
+
+void softDeleteExamRoom(soci::session& sql, long long id, long long now) {
+    sql << "UPDATE exam_rooms SET deleted_at = :now WHERE id = :id", use(now), use(id);
 }
 
 }  // namespace sorvane::store

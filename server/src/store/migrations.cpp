@@ -104,6 +104,87 @@ CREATE TABLE images (
     created_at BIGINT NOT NULL
 )
 )SQL"},
+        // Exams, attendance, activities. Days are local "yyyy-MM-dd" texts, the
+        // school's calendar day on which a list was made; a question-and-answer
+        // score cleared to the empty text is a NULL score.
+        {2, R"SQL(
+CREATE UNIQUE INDEX exam_rooms_live_code ON exam_rooms (url_answer) WHERE deleted_at IS NULL;
+
+CREATE TABLE questions (
+    id {id},
+    exam_room_id BIGINT NOT NULL REFERENCES exam_rooms (id),
+    question TEXT NOT NULL,
+    created_at BIGINT NOT NULL,
+    deleted_at BIGINT
+);
+CREATE INDEX questions_exam_room ON questions (exam_room_id);
+
+CREATE TABLE answers (
+    id {id},
+    question_id BIGINT NOT NULL REFERENCES questions (id),
+    position INTEGER NOT NULL,
+    answer TEXT NOT NULL,
+    answer_true INTEGER NOT NULL
+);
+CREATE UNIQUE INDEX answers_position ON answers (question_id, position);
+
+CREATE TABLE student_answers (
+    student_id BIGINT NOT NULL REFERENCES students (id),
+    question_id BIGINT NOT NULL REFERENCES questions (id),
+    answer_id BIGINT NOT NULL REFERENCES answers (id),
+    answered_at BIGINT NOT NULL
+);
+CREATE UNIQUE INDEX student_answers_one ON student_answers (student_id, question_id);
+
+CREATE TABLE attendance (
+    id {id},
+    subject_id BIGINT NOT NULL REFERENCES subjects (id),
+    student_id BIGINT NOT NULL REFERENCES students (id),
+    day TEXT NOT NULL,
+    absent INTEGER NOT NULL,
+    reason INTEGER NOT NULL,
+    created_at BIGINT NOT NULL,
+    deleted_at BIGINT
+);
+CREATE UNIQUE INDEX attendance_live_day ON attendance (subject_id, day, student_id)
+    WHERE deleted_at IS NULL;
+CREATE INDEX attendance_student ON attendance (student_id, subject_id);
+
+CREATE TABLE activities (
+    id BIGINT PRIMARY KEY,
+    name TEXT NOT NULL
+);
+INSERT INTO activities (id, name) VALUES (1, 'ຖາມ-ຕອບ');
+INSERT INTO activities (id, name) VALUES (2, 'ວຽກບ້ານ');
+INSERT INTO activities (id, name) VALUES (3, 'ວຽກໃນຫ້ອງຮຽນ');
+INSERT INTO activities (id, name) VALUES (4, 'ໂຄງການ');
+
+CREATE TABLE activity_scores (
+    id {id},
+    subject_id BIGINT NOT NULL REFERENCES subjects (id),
+    activity_id BIGINT NOT NULL REFERENCES activities (id),
+    student_id BIGINT NOT NULL REFERENCES students (id),
+    day TEXT NOT NULL,
+    send INTEGER NOT NULL,
+    score BIGINT NOT NULL,
+    created_at BIGINT NOT NULL,
+    deleted_at BIGINT
+);
+CREATE UNIQUE INDEX activity_scores_live_day
+    ON activity_scores (subject_id, activity_id, day, student_id) WHERE deleted_at IS NULL;
+CREATE INDEX activity_scores_student ON activity_scores (student_id, subject_id);
+
+CREATE TABLE qa_scores (
+    id {id},
+    subject_id BIGINT NOT NULL REFERENCES subjects (id),
+    activity_id BIGINT NOT NULL REFERENCES activities (id),
+    student_id BIGINT NOT NULL REFERENCES students (id),
+    score BIGINT,
+    created_at BIGINT NOT NULL,
+    deleted_at BIGINT
+);
+CREATE INDEX qa_scores_student ON qa_scores (student_id, subject_id)
+)SQL"},
     };
     return list;
 }

@@ -9,10 +9,19 @@ using soci::use;
 
 namespace {
 
+// Why the record cannot come back, if a live record took its place.
+using ClashCheck = std::optional<std::string> (*)(soci::session& sql, long long id);
+
+std::optional<std::string> studentClash(soci::session& sql, long long id);
+std::optional<std::string> examRoomClash(soci::session& sql, long long id);
+std::optional<std::string> attendanceClash(soci::session& sql, long long id);
+std::optional<std::string> scoreClash(soci::session& sql, long long id);
+
 struct Kind {
-    const char* name;   // as typed on the command line
+    const char* name;  // as typed on the command line
     const char* table;
     const char* label;  // for messages
+    ClashCheck clash = nullptr;
 };
 
 // Every table with a deleted_at column belongs here.
@@ -20,7 +29,12 @@ const std::vector<Kind>& kinds() {
     static const std::vector<Kind> list = {
         {"classroom", "class_rooms", "class room"},
         {"subject", "subjects", "subject"},
-        {"student", "students", "student"},
+        {"student", "students", "student", studentClash},
+        {"examroom", "exam_rooms", "exam room", examRoomClash},
+        {"question", "questions", "question"},
+        {"attendance", "attendance", "attendance row", attendanceClash},
+        {"score", "activity_scores", "score row", scoreClash},
+        {"qascore", "qa_scores", "question-and-answer score"},
     };
     return list;
 }
@@ -44,6 +58,39 @@ std::optional<std::string> studentClash(soci::session& sql, long long id) {
            "student's code first";
 }
 
+std::optional<std::string> examRoomClash(soci::session& sql, long long id) {
+    long long clashes = 0;
+    sql << "SELECT COUNT(*) FROM exam_rooms e JOIN exam_rooms other"
+           " ON other.url_answer = e.url_answer"
+           " WHERE e.id = :id AND other.id <> e.id AND other.deleted_at IS NULL",
+        use(id), into(clashes);
+    if (clashes == 0) return std::nullopt;
+    return "another exam room now uses the same exam code";
+}
+
+// A list row comes back only if that day's list has no live row for the student.
+std::optional<std::string> attendanceClash(soci::session& sql, long long id) {
+    long long clashes = 0;
+    sql << "SELECT COUNT(*) FROM attendance a JOIN attendance other"
+           " ON other.subject_id = a.subject_id AND other.day = a.day"
+           " AND other.student_id = a.student_id"
+           " WHERE a.id = :id AND other.id <> a.id AND other.deleted_at IS NULL",
+        use(id), into(clashes);
+    if (clashes == 0) return std::nullopt;
+    return "the student has a newer row in that day's attendance list";
+}
+
+std::optional<std::string> scoreClash(soci::session& sql, long long id) {
+    long long clashes = 0;
+    sql << "SELECT COUNT(*) FROM activity_scores a JOIN activity_scores other"
+           " ON other.subject_id = a.subject_id AND other.activity_id = a.activity_id"
+           " AND other.day = a.day AND other.student_id = a.student_id"
+           " WHERE a.id = :id AND other.id <> a.id AND other.deleted_at IS NULL",
+        use(id), into(clashes);
+    if (clashes == 0) return std::nullopt;
+    return "the student has a newer row in that day's score list";
+}
+
 }  // namespace
 
 std::vector<std::string> restorableKinds() {
@@ -65,11 +112,10 @@ RestoreOutcome restoreRecord(soci::session& sql, Dialect dialect, const std::str
         into(deletedAt, ind);
     if (!sql.got_data()) return {false, label + " does not exist"};
     if (ind != soci::i_ok) return {false, label + " is not deleted"};
-    if (std::string(kind->name) == "student") {
-        if (auto clash = studentClash(sql, id)) return {false, label + ": " + *clash};
+    if (kind->clash) {
+        if (auto clash = kind->clash(sql, id)) return {false, label + ": " + *clash};
     }
-    sql << std::string("UPDATE ") + kind->table + " SET deleted_at = NULL WHERE id = :id",
-        use(id);
+    sql << std::string("UPDATE ") + kind->table + " SET deleted_at = NULL WHERE id = :id", use(id);
     tx.commit();
     return {true, "restored " + label};
 }

@@ -6,6 +6,7 @@
 #include <httplib.h>
 
 #include "auth/tokens.hpp"
+#include "local_time.hpp"
 #include "store/database.hpp"
 #include "store/exam_rooms.hpp"
 
@@ -184,9 +185,48 @@ long long ApiTest::addStudent(const Teacher& t, long long classRoomId, const std
 
 long long ApiTest::addExamRoom(long long subjectId) {
     soci::session sql(m_app->database().pool());
-    return store::insertExamRoom(
-        sql, {subjectId, "2025-03-05 08:00:00", "2025-03-05 09:30:00", "AbCdEfGh12", "90"},
-        kStartTime);
+    return store::insertExamRoom(sql,
+                                 {subjectId, "2025-03-05 08:00:00", "2025-03-05 09:30:00",
+                                  "Ex" + auth::randomHex(4), "90"},
+                                 kStartTime);
+}
+
+long long ApiTest::createExam(const Teacher& t, long long subjectId, const std::string& start,
+                              const std::string& end, const std::string& code) {
+    Reply r = post("createexam", as(t, {{"subject_id", std::to_string(subjectId)},
+                                        {"start_date", start},
+                                        {"end_date", end},
+                                        {"url_answer", code},
+                                        {"time_answer", "90"}}));
+    EXPECT_EQ(r.status, 200) << r.body;
+    return r.status == 200 ? std::stoll(r.json()["id"].get<std::string>()) : 0;
+}
+
+long long ApiTest::createQuestion(const Teacher& t, long long examRoomId,
+                                  const std::string& question, int correct) {
+    Reply r = post("creatquestion", as(t, {{"exam_id", std::to_string(examRoomId)},
+                                           {"question", question},
+                                           {"answer1", question + " A"},
+                                           {"answer2", question + " B"},
+                                           {"answer3", question + " C"},
+                                           {"answer4", question + " D"},
+                                           {"answer_correct", std::to_string(correct)}}));
+    EXPECT_EQ(r.status, 200) << r.body;
+    return r.status == 200 ? std::stoll(r.json()["id"].get<std::string>()) : 0;
+}
+
+Fields ApiTest::studentsField(const std::vector<long long>& ids) {
+    Fields out;
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        out.push_back({"students[" + std::to_string(i) + "][id]", std::to_string(ids[i])});
+    }
+    return out;
+}
+
+void ApiTest::setLocalClock(const std::string& localTime) {
+    auto at = parseLocalDateTime(localTime);
+    ASSERT_TRUE(at) << localTime;
+    m_clockOffset = *at - kStartTime;
 }
 
 Json ApiTest::listStudents(const Teacher& t, long long classRoomId) {

@@ -69,11 +69,21 @@ protected:
     long long addSubject(const Teacher& t, long long classRoomId, const std::string& title);
     long long addStudent(const Teacher& t, long long classRoomId, const std::string& code,
                          const std::string& first = "First", const std::string& last = "Last");
-    // No action creates exam rooms yet; the store does.
+    // An exam room made by the store, with a code of its own.
     long long addExamRoom(long long subjectId);
     Json listStudents(const Teacher& t, long long classRoomId);
+    // api/createexam with local "yyyy-MM-dd HH:mm" times; the new exam room's id.
+    long long createExam(const Teacher& t, long long subjectId, const std::string& start,
+                         const std::string& end, const std::string& code);
+    // api/creatquestion with answers "<question> A" to "<question> D"; the question's id.
+    long long createQuestion(const Teacher& t, long long examRoomId, const std::string& question,
+                             int correct);
+    // students[i][id] for each id, as the attendance and report screens send them.
+    static Fields studentsField(const std::vector<long long>& ids);
 
     void advanceClock(long long seconds) { m_clockOffset += seconds; }
+    // Puts the server's clock at a local "yyyy-MM-dd HH:mm:ss".
+    void setLocalClock(const std::string& localTime);
     std::string logText();
     // The --database argument that reaches this test's database.
     const std::string& databaseArgument() const { return m_databaseArgument; }

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "api/records.hpp"
+#include "store/exam_rooms.hpp"
+#include "store/questions.hpp"
+
+// The JSON forms of exam rooms and questions. Ids here are strings of digits,
+// unlike class room and student ids: the exam screens read them so.
+namespace sorvane::api {
+
+// "id", "subject_id" strings; "subject" the nested subject record;
+// "time_answer" a string.
+Json examRoomJson(const store::ExamRoomWithSubject& examRoom);
+// For the teacher: answers with "answer_true" "1" or "0".
+Json questionJson(const store::Question& question);
+// For a student: answers carry only "id" and "answer", nothing that tells the
+// correct one.
+Json studentQuestionJson(const store::Question& question);
+
+}  // namespace sorvane::api

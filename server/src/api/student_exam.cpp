@@ -1,0 +1,122 @@
+#include "store/student_exam.hpp"
+#include "api/areas.hpp"
+#include "api/exam_records.hpp"
+#include "api/fields.hpp"
+#include "auth/exam_access.hpp"
+#include "auth/tokens.hpp"
+#include "local_time.hpp"
+#include "store/exam_rooms.hpp"
+#include "store/questions.hpp"
+#include "store/students.hpp"
+#include "store/tokens.hpp"
+
+// The student has no account: the exam check ties the login screen's token
+// to one student and one exam room, and these actions serve only that pair.
+namespace sorvane::api {
+
+using http::ApiError;
+
+namespace {
+
+// The seat's exam room, when the request names that one (and its subject).
+store::ExamRoomWithSubject seatExamRoom(ActionContext& ctx, const auth::ExamSeat& seat) {
+    const ApiError other(403, "This is not the exam you entered with your codes.");
+    if (requireId(ctx, "exam_id", "exam") != seat.examRoomId) throw other;
+    auto examRoom = store::findLiveExamRoom(ctx.sql, seat.examRoomId);
+    if (!examRoom) throw ApiError(404, "This exam no longer exists. Please ask your teacher.");
+    if (auto subject = optionalId(ctx, "subject_id", "subject");
+        subject && *subject != examRoom->subject.id) {
+        throw other;
+    }
+    return *examRoom;
+}
+
+void requireSeatStudent(const ActionContext& ctx, const auth::ExamSeat& seat) {
+    if (requireId(ctx, "student_id", "student") != seat.studentId) {
+        throw ApiError(403, "Answers can only be given and read for the student who entered.");
+    }
+}
+
+http::Response checkExam(ActionContext& ctx) {
+    const std::string* token = ctx.form.text("tokenID");
+    if (!token || token->empty()) {
+        throw ApiError(401, "The exam screen has no token. Please open it again.");
+    }
+    const long long now = ctx.now();
+    const std::string hash = auth::tokenHash(*token);
+    auto row = store::findToken(ctx.sql, hash);
+    if (!row || now - row->lastUsedAt >= ctx.settings.tokenIdle.count()) {
+        throw ApiError(401, "The exam screen has expired. Please open it again.");
+    }
+    const std::string studentCode =
+        std::string(trimmed(requireText(ctx, "code_student", "student code")));
+    const std::string examCode = std::string(trimmed(requireText(ctx, "code_exam", "exam code")));
+
+    const ApiError noMatch(404, "The student code or the exam code is not correct.");
+    auto examRoom = store::findExamRoomByCode(ctx.sql, examCode);
+    if (!examRoom) throw noMatch;
+    auto student = store::findStudentByCode(ctx.sql, examRoom->subject.classRoom.id, studentCode);
+    if (!student) throw noMatch;
+
+    store::bindTokenToStudent(ctx.sql, hash, student->id, examRoom->examRoom.id, now);
+    return http::json(Json{{"exam", examRoomJson(*examRoom)}, {"student", studentJson(*student)}});
+}
+
+http::Response studentExam(ActionContext& ctx) {
+    const auth::ExamSeat seat = auth::requireExamSeat(ctx);
+    const store::ExamRoomWithSubject examRoom = seatExamRoom(ctx, seat);
+    Json list = Json::array();
+    for (const auto& q :
+         store::listQuestions(ctx.sql, examRoom.examRoom.id, store::Order::OldestFirst)) {
+        list.push_back(studentQuestionJson(q));
+    }
+    return http::json(list);
+}
+
+// The "question" list the client sends along is not needed: the seat names
+// the exam room.
+http::Response listStudentAnswer(ActionContext& ctx) {
+    const auth::ExamSeat seat = auth::requireExamSeat(ctx);
+    requireSeatStudent(ctx, seat);
+    Json answers = Json::object();
+    for (const auto& [question, answer] :
+         store::studentAnswers(ctx.sql, seat.studentId, seat.examRoomId)) {
+        answers[std::to_string(question)] = std::to_string(answer);
+    }
+    return http::json(answers);
+}
+
+// "count_question" is not needed: the server knows the exam's questions.
+http::Response answerQuestion(ActionContext& ctx) {
+    const auth::ExamSeat seat = auth::requireExamSeat(ctx);
+    requireSeatStudent(ctx, seat);
+    const store::ExamRoomWithSubject examRoom = seatExamRoom(ctx, seat);
+    const long long question = requireId(ctx, "question_id", "question");
+    const long long answer = requireId(ctx, "answer_id", "answer");
+
+    // Open from the first second of the start to the last second of the end.
+    const long long now = ctx.now();
+    auto start = parseLocalDateTime(examRoom.examRoom.fields.startTime);
+    auto end = parseLocalDateTime(examRoom.examRoom.fields.endTime);
+    if (!start || !end) throw std::runtime_error("stored exam time not readable");
+    if (now < *start) throw ApiError(409, "The exam has not started yet.");
+    if (now > *end) throw ApiError(409, "The exam time is over; the answer was not saved.");
+
+    if (!store::answerBelongsTo(ctx.sql, seat.examRoomId, question, answer)) {
+        throw ApiError(404, "This answer is not one of this exam's questions.");
+    }
+    store::storeStudentAnswer(ctx.sql, seat.studentId, question, answer, now);
+    return http::json(
+        Json{{"question_id", std::to_string(question)}, {"answer_id", std::to_string(answer)}});
+}
+
+}  // namespace
+
+void registerStudentExamActions(Router& router) {
+    router.add("checkexam", checkExam);
+    router.add("studentexam", studentExam);
+    router.add("liststudentanswer", listStudentAnswer);
+    router.add("answerquestion", answerQuestion);
+}
+
+}  // namespace sorvane::api

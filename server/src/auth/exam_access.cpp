@@ -1,0 +1,35 @@
+#include "auth/exam_access.hpp"
+
+#include "auth/tokens.hpp"
+#include "store/tokens.hpp"
+
+namespace sorvane::auth {
+
+using http::ApiError;
+
+ExamSeat requireExamSeat(api::ActionContext& ctx) {
+    const std::string* token = ctx.form.text("tokenID");
+    if (!token || token->empty()) {
+        throw ApiError(401, "Please enter your student code and exam code first.");
+    }
+    const std::string hash = tokenHash(*token);
+    auto row = store::findToken(ctx.sql, hash);
+    const long long now = ctx.now();
+    if (!row || now - row->lastUsedAt >= ctx.settings.tokenIdle.count()) {
+        throw ApiError(401, "Your exam entry has ended. Please enter your codes again.");
+    }
+    if (!row->studentId || !row->examRoomId) {
+        throw ApiError(401, "Please enter your student code and exam code first.");
+    }
+    // A student's token is used every few seconds during an exam; write less often.
+    if (now - row->lastUsedAt >= 60) store::touchToken(ctx.sql, hash, now);
+    return ExamSeat{*row->studentId, *row->examRoomId};
+}
+
+store::Question requireQuestion(api::ActionContext& ctx, long long teacherId, long long id) {
+    auto found = store::findQuestion(ctx.sql, teacherId, id);
+    if (!found) throw ApiError(404, "This question was not found.");
+    return *found;
+}
+
+}  // namespace sorvane::auth

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "api/action.hpp"
+#include "store/questions.hpp"
+
+namespace sorvane::auth {
+
+// What a token bound by the exam check may reach: one student's answers in
+// one exam room.
+struct ExamSeat {
+    long long studentId = 0;
+    long long examRoomId = 0;
+};
+
+// The seat of the request's tokenID: 401 without a usable token or when the
+// token was never bound by the exam check. Keeps the token alive.
+ExamSeat requireExamSeat(api::ActionContext& ctx);
+
+// A question of the teacher through its exam room; 404 otherwise.
+store::Question requireQuestion(api::ActionContext& ctx, long long teacherId, long long id);
+
+}  // namespace sorvane::auth

@@ -1,0 +1,389 @@
+#include <thread>
+
+#include <gmock/gmock.h>
+
+#include "support/api_test.hpp"
+
+namespace sorvane::test {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+using ::testing::UnorderedElementsAre;
+
+// A class of three students, an exam room from 08:00 to 09:30 with three
+// questions, and the server's clock in the middle of it.
+class StudentExam : public ApiTest {
+protected:
+    void SetUp() override {
+        ApiTest::SetUp();
+        if (IsSkipped()) return;
+        t = signUpAndLogIn("teacher");
+        classRoom = addClassRoom(t, "5A");
+        subject = addSubject(t, classRoom, "Maths");
+        students = {addStudent(t, classRoom, "S001", "Ana", "Kham"),
+                    addStudent(t, classRoom, "S002", "Bua", "Vong"),
+                    addStudent(t, classRoom, "S003", "Chan", "Sy")};
+        setLocalClock("2025-03-05 07:00:00");
+        exam = createExam(t, subject, kStart, kEnd, "ExamCode01");
+        for (int i = 1; i <= 3; ++i)
+            questions.push_back(createQuestion(t, exam, "Q" + std::to_string(i), i));
+        setLocalClock("2025-03-05 08:30:00");
+        teacherQuestions = post("listquestion", as(t, {{"exam_id", std::to_string(exam)}})).json();
+    }
+
+    // A fresh token checked in for the student code.
+    std::string seat(const std::string& studentCode, const std::string& examCode = "ExamCode01") {
+        const std::string token = newToken();
+        Reply r =
+            post("checkexam",
+                 {{"tokenID", token}, {"code_student", studentCode}, {"code_exam", examCode}});
+        EXPECT_EQ(r.status, 200) << r.body;
+        return token;
+    }
+
+    // The answer ids of a question, A to D, from the teacher's list.
+    std::vector<std::string> answersOf(long long question) {
+        for (const auto& q : teacherQuestions) {
+            if (q["id"] == std::to_string(question)) {
+                std::vector<std::string> out;
+                for (const auto& a : q["answers"]) out.push_back(a["id"].get<std::string>());
+                return out;
+            }
+        }
+        ADD_FAILURE() << "no question " << question;
+        return {"0", "0", "0", "0"};
+    }
+
+    Reply answer(const std::string& token, long long student, long long question,
+                 const std::string& answerId, long long examId = 0) {
+        return post("answerquestion", {{"tokenID", token},
+                                       {"question_id", std::to_string(question)},
+                                       {"answer_id", answerId},
+                                       {"student_id", std::to_string(student)},
+                                       {"count_question", "3"},
+                                       {"exam_id", std::to_string(examId ? examId : exam)}});
+    }
+
+    Reply earlierAnswers(const std::string& token, long long student) {
+        return post("liststudentanswer", {{"tokenID", token},
+                                          {"question[0][id]", std::to_string(questions[0])},
+                                          {"question[0][question]", "Q1"},
+                                          {"student_id", std::to_string(student)}});
+    }
+
+    long long storedRows(long long student, long long question) {
+        soci::session sql(app().database().pool());
+        long long n = 0;
+        sql << "SELECT COUNT(*) FROM student_answers WHERE student_id = :s AND question_id = :q",
+            soci::use(student), soci::use(question), soci::into(n);
+        return n;
+    }
+
+    static constexpr const char* kStart = "2025-03-05 08:00";
+    static constexpr const char* kEnd = "2025-03-05 09:30";
+    Teacher t;
+    long long classRoom = 0, subject = 0, exam = 0;
+    std::vector<long long> students, questions;
+    Json teacherQuestions;
+};
+
+TEST_P(StudentExam, CheckExamAnswersTheExamAndTheStudent) {
+    const std::string token = newToken();
+    // Codes come as typed, blanks around them included.
+    Reply r = post("checkexam",
+                   {{"tokenID", token}, {"code_student", " S002 "}, {"code_exam", "ExamCode01 "}});
+    ASSERT_EQ(r.status, 200) << r.body;
+    const Json body = r.json();
+    ASSERT_EQ(body.size(), 2u);
+    const Json& e = body["exam"];
+    EXPECT_EQ(e["id"], std::to_string(exam));
+    EXPECT_EQ(e["start_time"], "2025-03-05 08:00:00");
+    EXPECT_EQ(e["end_time"], "2025-03-05 09:30:00");
+    EXPECT_EQ(e["subject"]["id"], std::to_string(subject));
+    EXPECT_EQ(e["subject"]["title"], "Maths");
+    const Json& s = body["student"];
+    ASSERT_TRUE(s["id"].is_number_integer());
+    EXPECT_EQ(s, Json({{"id", students[1]},
+                       {"student_code", "S002"},
+                       {"first_name", "Bua"},
+                       {"last_name", "Vong"}}));
+}
+
+TEST_P(StudentExam, CheckExamWithoutAMatchAnswers404AndBindsNothing) {
+    const long long otherRoom = addClassRoom(t, "6B");
+    addStudent(t, otherRoom, "S900");
+    const long long gone = createExam(t, subject, kStart, kEnd, "GoneExam00");
+    ASSERT_EQ(post("deleteexam", as(t, {{"exam_id", std::to_string(gone)}})).status, 200);
+    const std::vector<std::tuple<const char*, std::string, std::string, int>> cases = {
+        {"an unknown exam code", "S001", "NoSuchCode", 404},
+        {"an exam code in another letter case", "S001", "examcode01", 404},
+        {"a student of another class room", "S900", "ExamCode01", 404},
+        {"an unknown student code", "S999", "ExamCode01", 404},
+        {"a deleted exam room", "S001", "GoneExam00", 404},
+        {"no student code", "", "ExamCode01", 422},
+    };
+    for (const auto& [what, studentCode, examCode, status] : cases) {
+        SCOPED_TRACE(what);
+        const std::string token = newToken();
+        Reply r =
+            post("checkexam",
+                 {{"tokenID", token}, {"code_student", studentCode}, {"code_exam", examCode}});
+        EXPECT_EQ(r.status, status) << r.body;
+        EXPECT_FALSE(r.error().empty());
+        EXPECT_EQ(
+            post("studentexam", {{"tokenID", token}, {"exam_id", std::to_string(exam)}}).status,
+            401);
+    }
+    EXPECT_EQ(post("checkexam", {{"code_student", "S001"}, {"code_exam", "ExamCode01"}}).status,
+              401);
+}
+
+TEST_P(StudentExam, NothingAStudentCanFetchGivesTheKeyAway) {
+    const std::string token = newToken();
+    std::vector<Reply> replies;
+    replies.push_back(post(
+        "checkexam", {{"tokenID", token}, {"code_student", "S001"}, {"code_exam", "ExamCode01"}}));
+    Reply list = post("studentexam", {{"tokenID", token},
+                                      {"exam_id", std::to_string(exam)},
+                                      {"subject_id", std::to_string(subject)}});
+    replies.push_back(list);
+    replies.push_back(answer(token, students[0], questions[0], answersOf(questions[0])[0]));
+    replies.push_back(earlierAnswers(token, students[0]));
+    for (const Reply& r : replies) {
+        EXPECT_EQ(r.status, 200) << r.body;
+        EXPECT_THAT(r.body, Not(HasSubstr("answer_true")));
+        EXPECT_THAT(r.body, Not(HasSubstr("correct")));
+    }
+
+    // Exactly the keys the answering screen reads, in the teacher's order.
+    const Json qs = list.json();
+    ASSERT_EQ(qs.size(), 3u);
+    for (std::size_t i = 0; i < qs.size(); ++i) {
+        SCOPED_TRACE(i);
+        const Json& q = qs[i];
+        EXPECT_EQ(q.size(), 3u) << q;
+        EXPECT_EQ(q["id"], std::to_string(questions[i]));
+        EXPECT_EQ(q["question"], "Q" + std::to_string(i + 1));
+        ASSERT_EQ(q["answers"].size(), 4u);
+        const std::vector<std::string> ids = answersOf(questions[i]);
+        for (std::size_t a = 0; a < 4; ++a) {
+            EXPECT_EQ(q["answers"][a],
+                      Json({{"id", ids[a]},
+                            {"answer", q["question"].get<std::string>() + " " + "ABCD"[a]}}));
+        }
+    }
+}
+
+TEST_P(StudentExam, TheStudentTokenReachesOnlyItsStudentAndExam) {
+    const std::string token = seat("S001");
+    const long long otherExam = createExam(t, subject, kStart, kEnd, "OtherExam0");
+    const long long otherQuestion = createQuestion(t, otherExam, "Elsewhere", 1);
+    const std::string someAnswer = answersOf(questions[0])[0];
+    const std::string neverChecked = newToken();
+
+    struct Case {
+        const char* what;
+        std::string action;
+        Fields fields;
+        int status;
+    };
+    const std::string e = std::to_string(exam), s0 = std::to_string(students[0]),
+                      s1 = std::to_string(students[1]), q0 = std::to_string(questions[0]);
+    const std::vector<Case> cases = {
+        {"questions of another exam",
+         "studentexam",
+         {{"tokenID", token}, {"exam_id", std::to_string(otherExam)}},
+         403},
+        {"questions under another subject",
+         "studentexam",
+         {{"tokenID", token}, {"exam_id", e}, {"subject_id", std::to_string(subject + 1)}},
+         403},
+        {"questions with a token never checked",
+         "studentexam",
+         {{"tokenID", neverChecked}, {"exam_id", e}},
+         401},
+        {"questions with a teacher's token",
+         "studentexam",
+         {{"tokenID", t.token}, {"exam_id", e}},
+         401},
+        {"another student's answers",
+         "liststudentanswer",
+         {{"tokenID", token}, {"student_id", s1}},
+         403},
+        {"answers with a token never checked",
+         "liststudentanswer",
+         {{"tokenID", neverChecked}, {"student_id", s0}},
+         401},
+        {"answering for another student",
+         "answerquestion",
+         {{"tokenID", token},
+          {"question_id", q0},
+          {"answer_id", someAnswer},
+          {"student_id", s1},
+          {"exam_id", e}},
+         403},
+        {"answering in another exam",
+         "answerquestion",
+         {{"tokenID", token},
+          {"question_id", std::to_string(otherQuestion)},
+          {"answer_id", someAnswer},
+          {"student_id", s0},
+          {"exam_id", std::to_string(otherExam)}},
+         403},
+        {"a question of another exam",
+         "answerquestion",
+         {{"tokenID", token},
+          {"question_id", std::to_string(otherQuestion)},
+          {"answer_id", someAnswer},
+          {"student_id", s0},
+          {"exam_id", e}},
+         404},
+        {"an answer of another question",
+         "answerquestion",
+         {{"tokenID", token},
+          {"question_id", std::to_string(questions[1])},
+          {"answer_id", someAnswer},
+          {"student_id", s0},
+          {"exam_id", e}},
+         404},
+        {"answering with no token",
+         "answerquestion",
+         {{"question_id", q0}, {"answer_id", someAnswer}, {"student_id", s0}, {"exam_id", e}},
+         401},
+        {"a teacher action", "listclassroom", {{"tokenID", token}}, 401},
+        {"a teacher action naming the student's id",
+         "liststudent",
+         {{"tokenID", token}, {"class_room_id", std::to_string(classRoom)}},
+         401},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Reply r = post(c.action, c.fields);
+        EXPECT_EQ(r.status, c.status) << r.body;
+        EXPECT_FALSE(r.error().empty());
+    }
+    EXPECT_EQ(earlierAnswers(token, students[0]).json(), Json::object()) << "nothing was stored";
+    EXPECT_EQ(storedRows(students[1], questions[0]), 0);
+}
+
+TEST_P(StudentExam, ANewChoiceReplacesTheOldOneAndSurvivesAQuestionEdit) {
+    const std::string token = seat("S001");
+    const std::vector<std::string> q1 = answersOf(questions[0]), q3 = answersOf(questions[2]);
+    ASSERT_EQ(answer(token, students[0], questions[0], q1[0]).status, 200);
+    ASSERT_EQ(answer(token, students[0], questions[2], q3[3]).status, 200);
+    Reply changed = answer(token, students[0], questions[0], q1[2]);
+    ASSERT_EQ(changed.status, 200) << changed.body;
+
+    const Json expected = {{std::to_string(questions[0]), q1[2]},
+                           {std::to_string(questions[2]), q3[3]}};
+    EXPECT_EQ(earlierAnswers(token, students[0]).json(), expected);
+    EXPECT_EQ(storedRows(students[0], questions[0]), 1);
+
+    // The teacher rewrites the question; the choice still points at its answer.
+    ASSERT_EQ(post("editquestion", as(t, {{"exam_id", std::to_string(exam)},
+                                          {"question", "Q1 again"},
+                                          {"answer1", "w"},
+                                          {"answer2", "x"},
+                                          {"answer3", "y"},
+                                          {"answer4", "z"},
+                                          {"answer_correct", "3"},
+                                          {"question_id", std::to_string(questions[0])}}))
+                  .status,
+              200);
+    EXPECT_EQ(earlierAnswers(token, students[0]).json(), expected);
+    EXPECT_EQ(earlierAnswers(seat("S002"), students[1]).json(), Json::object());
+
+    // A deleted question's choice is no longer listed.
+    ASSERT_EQ(post("deletequestion", as(t, {{"question_id", std::to_string(questions[2])}})).status,
+              200);
+    EXPECT_EQ(earlierAnswers(token, students[0]).json(),
+              Json({{std::to_string(questions[0]), q1[2]}}));
+}
+
+TEST_P(StudentExam, AnswersAreTakenOnlyWhileTheExamIsOpen) {
+    const std::string token = seat("S001");
+    const std::vector<std::string> ids = answersOf(questions[0]);
+    const std::vector<std::tuple<std::string, int>> cases = {
+        {"2025-03-05 07:59:59", 409},                                // one second before the start
+        {"2025-03-05 08:00:00", 200}, {"2025-03-05 09:30:00", 200},  // the last second
+        {"2025-03-05 09:30:01", 409},                                // one second after the end
+        {"2025-03-05 11:00:00", 409},
+    };
+    int choice = 0;
+    for (const auto& [clock, status] : cases) {
+        SCOPED_TRACE(clock);
+        setLocalClock(clock);
+        const Json before = earlierAnswers(token, students[0]).json();
+        const std::string id = ids[choice++ % 4];
+        Reply r = answer(token, students[0], questions[0], id);
+        EXPECT_EQ(r.status, status) << r.body;
+        const Json after = earlierAnswers(token, students[0]).json();
+        if (status == 200) {
+            EXPECT_EQ(after, Json({{std::to_string(questions[0]), id}}));
+        } else {
+            EXPECT_FALSE(r.error().empty());
+            EXPECT_EQ(after, before) << "a refused answer stores nothing";
+        }
+    }
+}
+
+TEST_P(StudentExam, RacingChoicesForOneQuestionLeaveOneRow) {
+    const std::string token = seat("S001");
+    const std::vector<std::string> ids = answersOf(questions[0]);
+    constexpr int kThreads = 16;
+    std::vector<int> statuses(kThreads);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kThreads; ++i) {
+        threads.emplace_back(
+            [&, i] { statuses[i] = answer(token, students[0], questions[0], ids[i % 4]).status; });
+    }
+    for (auto& th : threads) th.join();
+    for (int status : statuses) EXPECT_EQ(status, 200);
+    EXPECT_EQ(storedRows(students[0], questions[0]), 1);
+    const Json stored = earlierAnswers(token, students[0]).json();
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_THAT(ids, ::testing::Contains(stored[std::to_string(questions[0])]));
+}
+
+TEST_P(StudentExam, EveryAcknowledgedAnswerOfManyStudentsIsStored) {
+    constexpr int kStudents = 12;
+    std::vector<std::pair<long long, std::string>> seated;
+    for (int i = 0; i < kStudents; ++i) {
+        const std::string code = "M" + std::to_string(100 + i);
+        const long long id = addStudent(t, classRoom, code);
+        seated.emplace_back(id, seat(code));
+    }
+    // Each student picks answer (i + q) % 4 of question q, all at once.
+    std::vector<std::vector<int>> statuses(kStudents, std::vector<int>(3));
+    std::vector<std::vector<std::string>> answerIds;
+    for (long long q : questions) answerIds.push_back(answersOf(q));
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kStudents; ++i) {
+        threads.emplace_back([&, i] {
+            for (int q = 0; q < 3; ++q) {
+                statuses[i][q] = answer(seated[i].second, seated[i].first, questions[q],
+                                        answerIds[q][(i + q) % 4])
+                                     .status;
+            }
+        });
+    }
+    for (auto& th : threads) th.join();
+    for (int i = 0; i < kStudents; ++i) {
+        SCOPED_TRACE(i);
+        const Json stored = earlierAnswers(seated[i].second, seated[i].first).json();
+        Json expected = Json::object();
+        for (int q = 0; q < 3; ++q) {
+            EXPECT_EQ(statuses[i][q], 200);
+            if (statuses[i][q] == 200) {
+                expected[std::to_string(questions[q])] = answerIds[q][(i + q) % 4];
+            }
+        }
+        EXPECT_EQ(stored, expected);
+    }
+}
+
+SORVANE_ON_EVERY_DATABASE(StudentExam);
+
+}  // namespace
+}  // namespace sorvane::test
