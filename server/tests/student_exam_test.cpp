@@ -328,6 +328,27 @@ TEST_P(StudentExam, AnswersAreTakenOnlyWhileTheExamIsOpen) {
     }
 }
 
+TEST_P(StudentExam, QuestionsAreHiddenUntilShortlyBeforeTheStart) {
+    setLocalClock("2025-03-05 06:00:00");  // two hours before
+    const std::string token = seat("S001");
+    const Fields fetch{{"tokenID", token}, {"exam_id", std::to_string(exam)},
+                       {"subject_id", std::to_string(subject)}};
+    const std::vector<std::tuple<std::string, int>> cases = {
+        {"2025-03-05 06:00:00", 409},
+        {"2025-03-05 07:57:59", 409},  // one second more than two minutes ahead
+        {"2025-03-05 07:58:00", 200},
+        {"2025-03-05 09:45:00", 200},  // after the end the list still loads; answers do not
+    };
+    for (const auto& [clock, status] : cases) {
+        SCOPED_TRACE(clock);
+        setLocalClock(clock);
+        Reply r = post("studentexam", fetch);
+        EXPECT_EQ(r.status, status) << r.body;
+        if (status == 200) EXPECT_EQ(r.json().size(), 3u);
+        else EXPECT_THAT(r.body, Not(HasSubstr("Q1")));
+    }
+}
+
 TEST_P(StudentExam, RacingChoicesForOneQuestionLeaveOneRow) {
     const std::string token = seat("S001");
     const std::vector<std::string> ids = answersOf(questions[0]);

@@ -62,9 +62,19 @@ http::Response checkExam(ActionContext& ctx) {
     return http::json(Json{{"exam", examRoomJson(*examRoom)}, {"student", studentJson(*student)}});
 }
 
+// The entry screen lets a student in from one minute before the start; two minutes
+// leave room for a client clock a little ahead of the server's. Earlier than that
+// the questions stay hidden, so that nobody reads the exam the day before.
+constexpr long long kQuestionsShownBeforeStart = 120;
+
 http::Response studentExam(ActionContext& ctx) {
     const auth::ExamSeat seat = auth::requireExamSeat(ctx);
     const store::ExamRoomWithSubject examRoom = seatExamRoom(ctx, seat);
+    auto start = parseLocalDateTime(examRoom.examRoom.fields.startTime);
+    if (!start) throw std::runtime_error("stored exam time not readable");
+    if (ctx.now() < *start - kQuestionsShownBeforeStart) {
+        throw ApiError(409, "The exam has not started yet.");
+    }
     Json list = Json::array();
     for (const auto& q :
          store::listQuestions(ctx.sql, examRoom.examRoom.id, store::Order::OldestFirst)) {
