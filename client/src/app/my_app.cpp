@@ -13,6 +13,8 @@ MyApp::MyApp(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("myApp"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
+    // The window's size is the user's; screens do not push their minimum up to it.
+    column->setSizeConstraint(QLayout::SetNoConstraint);
     m_stack = new QStackedWidget(this);
     column->addWidget(m_stack);
     m_navigator = new Navigator(m_stack, this);

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+
+#include <soci/soci.h>
+
+#include "http/form.hpp"
+#include "http/response.hpp"
+#include "settings.hpp"
+#include "store/database.hpp"
+
+namespace sorvane::api {
+
+// Everything one action needs; lives for one request on a worker thread.
+struct ActionContext {
+    const http::Form& form;
+    soci::session& sql;
+    store::Dialect dialect;
+    const Settings& settings;
+
+    long long now() const { return settings.now(); }
+};
+
+using ActionHandler = std::function<http::Response(ActionContext&)>;
+
+enum class Verb { Post, Get };
+
+struct Action {
+    Verb verb = Verb::Post;
+    ActionHandler handler;
+};
+
+// Actions by the name after "api/" in ?r=api/NAME.
+class Router {
+public:
+    void add(std::string name, ActionHandler handler, Verb verb = Verb::Post);
+    const Action* find(std::string_view name) const;
+
+private:
+    std::map<std::string, Action, std::less<>> m_actions;
+};
+
+// Fills the router with every action the server offers (api/actions.cpp).
+void registerActions(Router& router);
+
+}  // namespace sorvane::api

@@ -1,0 +1,53 @@
+#include "api/areas.hpp"
+#include "api/fields.hpp"
+#include "api/records.hpp"
+#include "auth/access.hpp"
+#include "store/class_rooms.hpp"
+
+namespace sorvane::api {
+
+namespace {
+
+http::Response listClassRoom(ActionContext& ctx) {
+    const long long teacher = auth::requireTeacher(ctx);
+    Json list = Json::array();
+    for (const auto& c : store::listClassRooms(ctx.sql, teacher)) list.push_back(classRoomJson(c));
+    return http::json(list);
+}
+
+http::Response addClassRoom(ActionContext& ctx) {
+    const long long teacher = auth::requireTeacher(ctx);
+    const std::string name = requireText(ctx, "class_room_name", "class room name");
+    return http::json(classRoomJson(store::insertClassRoom(ctx.sql, teacher, name, ctx.now())));
+}
+
+http::Response editClassRoom(ActionContext& ctx) {
+    const long long teacher = auth::requireTeacher(ctx);
+    const long long id = requireId(ctx, "id", "class room");
+    const std::string name = requireText(ctx, "class_room_name", "class room name");
+    store::ClassRoom c = auth::requireClassRoom(ctx, teacher, id);
+    store::renameClassRoom(ctx.sql, id, name);
+    c.name = name;
+    return http::json(classRoomJson(c));
+}
+
+// Soft: the class room, its subjects and students disappear from every list
+// and can be brought back with `sorvane-server restore classroom ID`.
+http::Response deleteClassRoom(ActionContext& ctx) {
+    const long long teacher = auth::requireTeacher(ctx);
+    const long long id = requireId(ctx, "id", "class room");
+    store::ClassRoom c = auth::requireClassRoom(ctx, teacher, id);
+    store::softDeleteClassRoom(ctx.sql, id, ctx.now());
+    return http::json(classRoomJson(c));
+}
+
+}  // namespace
+
+void registerClassRoomActions(Router& router) {
+    router.add("listclassroom", listClassRoom);
+    router.add("addclassroom", addClassRoom);
+    router.add("editclassroom", editClassRoom);
+    router.add("deleteclassroom", deleteClassRoom);
+}
+
+}  // namespace sorvane::api

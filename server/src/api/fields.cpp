@@ -1,0 +1,49 @@
+#include "api/fields.hpp"
+
+#include <charconv>
+
+namespace sorvane::api {
+
+namespace {
+std::string_view trimmed(std::string_view s) {
+    const char* blanks = " \t\r\n";
+    std::size_t first = s.find_first_not_of(blanks);
+    if (first == std::string_view::npos) return {};
+    std::size_t last = s.find_last_not_of(blanks);
+    return s.substr(first, last - first + 1);
+}
+}  // namespace
+
+std::optional<long long> parseInteger(std::string_view text) {
+    text = trimmed(text);
+    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    long long value = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+std::string requireText(const ActionContext& ctx, std::string_view field, std::string_view label) {
+    const std::string* value = ctx.form.text(field);
+    if (!value || trimmed(*value).empty()) {
+        throw http::ApiError(422, "The " + std::string(label) + " is empty.");
+    }
+    return *value;
+}
+
+std::optional<long long> optionalId(const ActionContext& ctx, std::string_view field,
+                                    std::string_view label) {
+    const std::string* value = ctx.form.text(field);
+    if (!value || trimmed(*value).empty()) return std::nullopt;
+    auto id = parseInteger(*value);
+    if (!id) throw http::ApiError(422, "The " + std::string(label) + " is not a valid number.");
+    return id;
+}
+
+long long requireId(const ActionContext& ctx, std::string_view field, std::string_view label) {
+    auto id = optionalId(ctx, field, label);
+    if (!id) throw http::ApiError(422, "The " + std::string(label) + " is missing.");
+    return *id;
+}
+
+}  // namespace sorvane::api

@@ -1,0 +1,131 @@
+#include "api/areas.hpp"
+#include "api/fields.hpp"
+#include "api/records.hpp"
+#include "auth/access.hpp"
+#include "import/spreadsheet.hpp"
+#include "store/students.hpp"
+
+namespace sorvane::api {
+
+using http::ApiError;
+
+namespace {
+
+constexpr std::size_t kMaxImportBytes = 10u * 1024 * 1024;
+
+store::StudentFields studentFields(const ActionContext& ctx) {
+    return store::StudentFields{
+        requireText(ctx, "student_code", "student code"),
+        requireText(ctx, "first_name", "first name"),
+        requireText(ctx, "last_name", "last name"),
+    };
+}
+
+ApiError codeTaken(const std::string& code) {
+    return ApiError(409, "Another student of this class room already has the student code " +
+                             code + ".");
+}
+
+// The class room named by class_room_id, which must be the teacher's.
+store::ClassRoom chosenClassRoom(ActionContext& ctx, long long teacher) {
+    return auth::requireClassRoom(ctx, teacher, requireId(ctx, "class_room_id", "class room"));
+}
+
+// The student named by "id"; when class_room_id is sent too, the student
+// must be in that class room.
+store::Student chosenStudent(ActionContext& ctx, long long teacher) {
+    store::Student student = auth::requireStudent(ctx, teacher, requireId(ctx, "id", "student"));
+    if (auto classRoom = optionalId(ctx, "class_room_id", "class room");
+        classRoom && *classRoom != student.classRoomId) {
+        throw ApiError(404, "This student was not found in this class room.");
+    }
+    return student;
+}
+
+http::Response listStudent(ActionContext& ctx) {
+    const long long teacher = auth::requireTeacher(ctx);
+    const store::ClassRoom classRoom = chosenClassRoom(ctx, teacher);
+    Json list = Json::array();
+    for (const auto& s : store::listStudents(ctx.sql, classRoom.id)) list.push_back(studentJson(s));
+    return http::json(list);
+}
+
+http::Response addStudent(ActionContext& ctx) {
+    const long long teacher = auth::requireTeacher(ctx);
+    const store::ClassRoom classRoom = chosenClassRoom(ctx, teacher);
+    store::Student student{0, classRoom.id, studentFields(ctx)};
+    try {
+        store::Transaction tx(ctx.sql, ctx.dialect);
+        if (store::findStudentByCode(ctx.sql, classRoom.id, student.fields.studentCode)) {
+            throw codeTaken(student.fields.studentCode);
+        }
+        student.id = store::insertStudent(ctx.sql, classRoom.id, student.fields, ctx.now());
+        tx.commit();
+    } catch (const soci::soci_error& e) {
+        if (store::isConstraintViolation(e)) throw codeTaken(student.fields.studentCode);
+        throw;
+    }
+    return http::json(studentJson(student));
+}
+
+http::Response editStudent(ActionContext& ctx) {
+    const long long teacher = auth::requireTeacher(ctx);
+    store::Student student = chosenStudent(ctx, teacher);
+    student.fields = studentFields(ctx);
+    try {
+        store::Transaction tx(ctx.sql, ctx.dialect);
+        auto holder = store::findStudentByCode(ctx.sql, student.classRoomId,
+                                               student.fields.studentCode);
+        if (holder && holder->id != student.id) throw codeTaken(student.fields.studentCode);
+        store::updateStudent(ctx.sql, student.id, student.fields);
+        tx.commit();
+    } catch (const soci::soci_error& e) {
+        if (store::isConstraintViolation(e)) throw codeTaken(student.fields.studentCode);
+        throw;
+    }
+    return http::json(studentJson(student));
+}
+
+http::Response deleteStudent(ActionContext& ctx) {
+    const long long teacher = auth::requireTeacher(ctx);
+    const store::Student student = chosenStudent(ctx, teacher);
+    store::softDeleteStudent(ctx.sql, student.id, ctx.now());
+    return http::json(studentJson(student));
+}
+
+http::Response importCsv(ActionContext& ctx) {
+    const long long teacher = auth::requireTeacher(ctx);
+    const store::ClassRoom classRoom = chosenClassRoom(ctx, teacher);
+    const http::UploadedFile* file = ctx.form.file("upfile");
+    if (!file) throw ApiError(422, "Please choose a file to import.");
+    if (file->data.size() > kMaxImportBytes) {
+        throw ApiError(413, "The file is larger than 10 MB.");
+    }
+    std::vector<store::StudentFields> rows;
+    try {
+        for (auto& r : import::readStudentRows(file->data)) {
+            rows.push_back({std::move(r.studentCode), std::move(r.firstName), std::move(r.lastName)});
+        }
+    } catch (const import::ImportError& e) {
+        std::string message = e.what();
+        message[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(message[0])));
+        throw ApiError(422, message + ".");
+    }
+    store::Transaction tx(ctx.sql, ctx.dialect);
+    const store::UpsertCounts counts =
+        store::upsertStudentsByCode(ctx.sql, classRoom.id, rows, ctx.now());
+    tx.commit();
+    return http::json(Json{{"added", counts.added}, {"updated", counts.updated}});
+}
+
+}  // namespace
+
+void registerStudentActions(Router& router) {
+    router.add("liststudent", listStudent);
+    router.add("addstudent", addStudent);
+    router.add("editstudent", editStudent);
+    router.add("deletestudent", deleteStudent);
+    router.add("importcsv", importCsv);
+}
+
+}  // namespace sorvane::api

@@ -1,0 +1,79 @@
+#include "api/areas.hpp"
+#include "api/fields.hpp"
+#include "api/records.hpp"
+#include "auth/access.hpp"
+#include "store/subjects.hpp"
+
+namespace sorvane::api {
+
+namespace {
+
+Json subjectList(const std::vector<store::Subject>& subjects) {
+    Json list = Json::array();
+    for (const auto& s : subjects) list.push_back(subjectJson(s));
+    return list;
+}
+
+// The weights are kept as typed; only an empty one is refused.
+store::SubjectFields subjectFields(const ActionContext& ctx) {
+    return store::SubjectFields{
+        requireText(ctx, "title", "subject"),
+        requireText(ctx, "score_class_room", "class room score weight"),
+        requireText(ctx, "score_activity", "activity score weight"),
+        requireText(ctx, "score_exam", "exam score weight"),
+    };
+}
+
+long long chosenClassRoom(ActionContext& ctx, long long teacher) {
+    auto id = optionalId(ctx, "class_room_id", "class room");
+    if (!id) throw http::ApiError(422, "Please choose a class room.");
+    return auth::requireClassRoom(ctx, teacher, *id).id;
+}
+
+http::Response listSubject(ActionContext& ctx) {
+    const long long teacher = auth::requireTeacher(ctx);
+    return http::json(subjectList(store::listSubjects(ctx.sql, teacher)));
+}
+
+http::Response listSubjectByClassRoom(ActionContext& ctx) {
+    const long long teacher = auth::requireTeacher(ctx);
+    const long long classRoom = chosenClassRoom(ctx, teacher);
+    return http::json(subjectList(store::listSubjectsOfClassRoom(ctx.sql, teacher, classRoom)));
+}
+
+http::Response addSubject(ActionContext& ctx) {
+    const long long teacher = auth::requireTeacher(ctx);
+    const long long classRoom = chosenClassRoom(ctx, teacher);
+    const store::SubjectFields fields = subjectFields(ctx);
+    const long long id = store::insertSubject(ctx.sql, classRoom, fields, ctx.now());
+    return http::json(subjectJson(auth::requireSubject(ctx, teacher, id)));
+}
+
+http::Response editSubject(ActionContext& ctx) {
+    const long long teacher = auth::requireTeacher(ctx);
+    const long long id = requireId(ctx, "id", "subject");
+    auth::requireSubject(ctx, teacher, id);
+    const long long classRoom = chosenClassRoom(ctx, teacher);
+    store::updateSubject(ctx.sql, id, classRoom, subjectFields(ctx));
+    return http::json(subjectJson(auth::requireSubject(ctx, teacher, id)));
+}
+
+http::Response deleteSubject(ActionContext& ctx) {
+    const long long teacher = auth::requireTeacher(ctx);
+    const long long id = requireId(ctx, "id", "subject");
+    store::Subject subject = auth::requireSubject(ctx, teacher, id);
+    store::softDeleteSubject(ctx.sql, id, ctx.now());
+    return http::json(subjectJson(subject));
+}
+
+}  // namespace
+
+void registerSubjectActions(Router& router) {
+    router.add("listsubject", listSubject);
+    router.add("listsubjectbyclassroom", listSubjectByClassRoom);
+    router.add("addsubject", addSubject);
+    router.add("editsubject", editSubject);
+    router.add("deletesubject", deleteSubject);
+}
+
+}  // namespace sorvane::api

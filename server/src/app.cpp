@@ -1,0 +1,35 @@
+#include "app.hpp"
+
+#include "auth/passwords.hpp"
+#include "store/migrations.hpp"
+
+namespace sorvane {
+
+namespace {
+constexpr std::size_t kQueuedPerWorker = 256;
+}
+
+App::App(AppOptions options) : m_options(std::move(options)) {
+    auth::initCrypto();
+    if (m_options.dbConnections == 0) m_options.dbConnections = 1;
+    m_database = std::make_unique<store::Database>(m_options.database, m_options.dbConnections);
+    {
+        soci::session sql(m_database->pool());
+        store::migrate(sql, m_database->dialect());
+    }
+    m_service = std::make_unique<http::Service>(*m_database, m_options.settings);
+    m_workers = std::make_unique<http::WorkerPool>(m_options.dbConnections,
+                                                   m_options.dbConnections * kQueuedPerWorker);
+    m_server = std::make_unique<http::Server>(m_options.listen, *m_service, *m_workers,
+                                              m_options.settings);
+}
+
+App::~App() { stop(); }
+
+void App::stop() {
+    // Answers still being worked on go out before the sockets close.
+    if (m_workers) m_workers->stop();
+    if (m_server) m_server->stop();
+}
+
+}  // namespace sorvane

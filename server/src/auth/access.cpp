@@ -1,0 +1,60 @@
+#include "auth/access.hpp"
+
+#include "api/fields.hpp"
+#include "auth/tokens.hpp"
+#include "store/tokens.hpp"
+
+namespace sorvane::auth {
+
+using http::ApiError;
+
+namespace {
+// Writing last_used_at on every request would make every read a write.
+constexpr long long kTouchEverySeconds = 60;
+}  // namespace
+
+long long requireTeacher(api::ActionContext& ctx) {
+    const std::string* token = ctx.form.text("tokenID");
+    if (!token || token->empty()) throw ApiError(401, "Please log in first.");
+    const std::string hash = tokenHash(*token);
+    auto row = store::findToken(ctx.sql, hash);
+    const long long now = ctx.now();
+    if (!row || now - row->lastUsedAt >= ctx.settings.tokenIdle.count()) {
+        throw ApiError(401, "Your login has ended. Please log in again.");
+    }
+    if (!row->teacherId) throw ApiError(401, "Please log in first.");
+    if (const std::string* claimed = ctx.form.text("teacher_id")) {
+        auto id = api::parseInteger(*claimed);
+        if (!id || *id != *row->teacherId) {
+            throw ApiError(403, "This request was sent for another teacher than the one logged in.");
+        }
+    }
+    if (now - row->lastUsedAt >= kTouchEverySeconds) store::touchToken(ctx.sql, hash, now);
+    return *row->teacherId;
+}
+
+store::ClassRoom requireClassRoom(api::ActionContext& ctx, long long teacherId, long long id) {
+    auto found = store::findClassRoom(ctx.sql, teacherId, id);
+    if (!found) throw ApiError(404, "This class room was not found.");
+    return *found;
+}
+
+store::Subject requireSubject(api::ActionContext& ctx, long long teacherId, long long id) {
+    auto found = store::findSubject(ctx.sql, teacherId, id);
+    if (!found) throw ApiError(404, "This subject was not found.");
+    return *found;
+}
+
+store::Student requireStudent(api::ActionContext& ctx, long long teacherId, long long id) {
+    auto found = store::findStudent(ctx.sql, teacherId, id);
+    if (!found) throw ApiError(404, "This student was not found.");
+    return *found;
+}
+
+store::ExamRoom requireExamRoom(api::ActionContext& ctx, long long teacherId, long long id) {
+    auto found = store::findExamRoom(ctx.sql, teacherId, id);
+    if (!found) throw ApiError(404, "This exam room was not found.");
+    return *found;
+}
+
+}  // namespace sorvane::auth

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "api/action.hpp"
+#include "store/class_rooms.hpp"
+#include "store/exam_rooms.hpp"
+#include "store/students.hpp"
+#include "store/subjects.hpp"
+
+namespace sorvane::auth {
+
+// The teacher bound to the request's tokenID, or a refusal: 401 without a
+// usable token, 403 when a teacher_id field names someone else. Also keeps
+// the token alive.
+long long requireTeacher(api::ActionContext& ctx);
+
+// The record with this id if it belongs to the teacher through its owner
+// chain (class room -> subject -> exam room; class room -> student) and
+// nothing on that chain is deleted; 404 otherwise, the same answer as for an
+// id that does not exist, so that ids of others reveal nothing.
+store::ClassRoom requireClassRoom(api::ActionContext& ctx, long long teacherId, long long id);
+store::Subject requireSubject(api::ActionContext& ctx, long long teacherId, long long id);
+store::Student requireStudent(api::ActionContext& ctx, long long teacherId, long long id);
+store::ExamRoom requireExamRoom(api::ActionContext& ctx, long long teacherId, long long id);
+
+}  // namespace sorvane::auth

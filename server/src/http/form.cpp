@@ -1,0 +1,265 @@
+#include "http/form.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <optional>
+#include <vector>
+
+namespace sorvane::http {
+
+using nlohmann::ordered_json;
+
+const std::string* Form::text(std::string_view name) const {
+    auto it = fields.find(name);
+    if (it == fields.end() || !it->is_string()) return nullptr;
+    return it->get_ptr<const std::string*>();
+}
+
+const UploadedFile* Form::file(std::string_view name) const {
+    auto it = files.find(name);
+    return it == files.end() ? nullptr : &it->second;
+}
+
+namespace {
+
+std::string lower(std::string_view s) {
+    std::string out(s);
+    std::transform(out.begin(), out.end(), out.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return out;
+}
+
+std::string_view trim(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
+        s.remove_suffix(1);
+    return s;
+}
+
+// "a[b][0]" -> {"a", "b", "0"}; nothing when the brackets do not pair up, in
+// which case the whole name is taken literally.
+std::optional<std::vector<std::string>> splitName(std::string_view name) {
+    std::size_t open = name.find('[');
+    if (open == std::string_view::npos || open == 0) return std::nullopt;
+    std::vector<std::string> parts{std::string(name.substr(0, open))};
+    std::size_t i = open;
+    while (i < name.size()) {
+        if (name[i] != '[') return std::nullopt;
+        std::size_t close = name.find(']', i);
+        if (close == std::string_view::npos) return std::nullopt;
+        parts.emplace_back(name.substr(i + 1, close - i - 1));
+        i = close + 1;
+    }
+    return parts;
+}
+
+bool isIndex(const std::string& key) {
+    return !key.empty() && key.size() <= 9 &&
+           std::all_of(key.begin(), key.end(), [](unsigned char c) { return std::isdigit(c); });
+}
+
+void appendLeaf(ordered_json& node, std::string value) {
+    if (node.is_null()) {
+        node = std::move(value);
+    } else if (node.is_string()) {
+        ordered_json list = ordered_json::array();
+        list.push_back(std::move(node));
+        list.push_back(std::move(value));
+        node = std::move(list);
+    } else if (node.is_array()) {
+        node.push_back(std::move(value));
+    } else {
+        throw FormError("a form field is named both as a value and as a group");
+    }
+}
+
+}  // namespace
+
+void addField(ordered_json& root, std::string_view name, std::string value,
+              const FormLimits& limits) {
+    std::vector<std::string> path;
+    if (auto parts = splitName(name)) {
+        path = std::move(*parts);
+        // "tags[]" is the same as repeating "tags".
+        if (path.size() > 1 && path.back().empty()) path.pop_back();
+    } else {
+        path = {std::string(name)};
+    }
+    if (path.size() > limits.maxDepth) throw FormError("a form field is nested too deeply");
+
+    ordered_json* node = &root;
+    for (std::size_t i = 0; i + 1 < path.size(); ++i) {
+        ordered_json& child = (*node)[path[i]];
+        if (child.is_null()) child = ordered_json::object();
+        if (!child.is_object()) throw FormError("a form field is named both as a value and as a group");
+        node = &child;
+    }
+    appendLeaf((*node)[path.back()], std::move(value));
+}
+
+void finishFields(ordered_json& node) {
+    if (node.is_array()) {
+        for (auto& element : node) finishFields(element);
+        return;
+    }
+    if (!node.is_object()) return;
+    for (auto& [key, child] : node.items()) finishFields(child);
+    if (node.empty()) return;
+    bool allIndexes = true;
+    for (auto& [key, child] : node.items()) {
+        if (!isIndex(key)) {
+            allIndexes = false;
+            break;
+        }
+    }
+    if (!allIndexes) return;
+    std::vector<std::pair<long, ordered_json>> elements;
+    for (auto& [key, child] : node.items()) elements.emplace_back(std::stol(key), std::move(child));
+    std::stable_sort(elements.begin(), elements.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    ordered_json list = ordered_json::array();
+    for (auto& e : elements) list.push_back(std::move(e.second));
+    node = std::move(list);
+}
+
+std::string urlDecode(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    auto hex = [](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    };
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c == '+') {
+            out += ' ';
+        } else if (c == '%' && i + 2 < text.size() && hex(text[i + 1]) >= 0 &&
+                   hex(text[i + 2]) >= 0) {
+            out += static_cast<char>(hex(text[i + 1]) * 16 + hex(text[i + 2]));
+            i += 2;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+namespace {
+
+// Parameters of a header value such as: form-data; name="a"; filename="b.png"
+std::map<std::string, std::string> headerParameters(std::string_view value) {
+    std::map<std::string, std::string> out;
+    std::size_t i = value.find(';');
+    while (i != std::string_view::npos && i < value.size()) {
+        ++i;
+        while (i < value.size() && (value[i] == ' ' || value[i] == '\t')) ++i;
+        std::size_t eq = value.find('=', i);
+        if (eq == std::string_view::npos) break;
+        std::string key = lower(trim(value.substr(i, eq - i)));
+        i = eq + 1;
+        std::string v;
+        if (i < value.size() && value[i] == '"') {
+            ++i;
+            while (i < value.size() && value[i] != '"') {
+                if (value[i] == '\\' && i + 1 < value.size()) ++i;
+                v += value[i++];
+            }
+            i = value.find(';', i);
+        } else {
+            std::size_t end = value.find(';', i);
+            v = std::string(trim(value.substr(i, end == std::string_view::npos ? end : end - i)));
+            i = end;
+        }
+        out.emplace(std::move(key), std::move(v));
+    }
+    return out;
+}
+
+void parseMultipart(Form& form, std::string_view boundary, std::string_view body,
+                    const FormLimits& limits) {
+    const std::string delimiter = "--" + std::string(boundary);
+    std::size_t pos = body.find(delimiter);
+    if (pos == std::string_view::npos) throw FormError("the form has no parts");
+    std::size_t count = 0;
+    while (true) {
+        pos += delimiter.size();
+        if (body.substr(pos, 2) == "--") break;  // closing delimiter
+        if (body.substr(pos, 2) != "\r\n") throw FormError("the form is malformed");
+        pos += 2;
+        const std::size_t headersEnd = body.find("\r\n\r\n", pos);
+        if (headersEnd == std::string_view::npos) throw FormError("the form is malformed");
+        std::string name, fileName, contentType;
+        bool isFile = false;
+        std::string_view headers = body.substr(pos, headersEnd - pos);
+        while (!headers.empty()) {
+            std::size_t eol = headers.find("\r\n");
+            std::string_view line = headers.substr(0, eol);
+            headers = eol == std::string_view::npos ? std::string_view{} : headers.substr(eol + 2);
+            std::size_t colon = line.find(':');
+            if (colon == std::string_view::npos) continue;
+            const std::string key = lower(trim(line.substr(0, colon)));
+            const std::string_view value = trim(line.substr(colon + 1));
+            if (key == "content-disposition") {
+                auto params = headerParameters(value);
+                name = params["name"];
+                if (auto f = params.find("filename"); f != params.end()) {
+                    isFile = true;
+                    fileName = f->second;
+                }
+            } else if (key == "content-type") {
+                contentType = std::string(value);
+            }
+        }
+        const std::size_t contentStart = headersEnd + 4;
+        const std::size_t next = body.find("\r\n" + delimiter, contentStart);
+        if (next == std::string_view::npos) throw FormError("the form is cut short");
+        std::string content(body.substr(contentStart, next - contentStart));
+        if (++count > limits.maxFields) throw FormError("the form has too many fields");
+        if (isFile) {
+            form.files.try_emplace(name, UploadedFile{fileName, contentType, std::move(content)});
+        } else if (!name.empty()) {
+            addField(form.fields, name, std::move(content), limits);
+        }
+        pos = next + 2;
+    }
+}
+
+void parseUrlEncoded(Form& form, std::string_view body, const FormLimits& limits) {
+    std::size_t count = 0;
+    while (!body.empty()) {
+        std::size_t amp = body.find('&');
+        std::string_view pair = body.substr(0, amp);
+        body = amp == std::string_view::npos ? std::string_view{} : body.substr(amp + 1);
+        if (pair.empty()) continue;
+        if (++count > limits.maxFields) throw FormError("the form has too many fields");
+        std::size_t eq = pair.find('=');
+        std::string name = urlDecode(pair.substr(0, eq));
+        std::string value = eq == std::string_view::npos ? "" : urlDecode(pair.substr(eq + 1));
+        addField(form.fields, name, std::move(value), limits);
+    }
+}
+
+}  // namespace
+
+Form parseForm(std::string_view contentType, std::string_view body, const FormLimits& limits) {
+    Form form;
+    if (body.empty()) return form;
+    const std::string type = lower(trim(contentType.substr(0, contentType.find(';'))));
+    if (type == "multipart/form-data") {
+        auto params = headerParameters(contentType);
+        auto boundary = params.find("boundary");
+        if (boundary == params.end() || boundary->second.empty())
+            throw FormError("the form has no boundary");
+        parseMultipart(form, boundary->second, body, limits);
+    } else if (type == "application/x-www-form-urlencoded") {
+        parseUrlEncoded(form, body, limits);
+    } else {
+        throw FormError("the request is not a form");
+    }
+    finishFields(form.fields);
+    return form;
+}
+
+}  // namespace sorvane::http

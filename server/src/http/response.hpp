@@ -1,0 +1,42 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+namespace sorvane::http {
+
+struct Request {
+    std::string_view method;       // "GET", "POST"
+    std::string_view path;         // "/index.php", "/files/abc.png"
+    std::string_view query;        // raw, without "?"
+    std::string_view contentType;
+    std::string_view body;
+};
+
+struct Response {
+    int status = 200;
+    std::string contentType = "application/json; charset=utf-8";
+    std::string body;
+};
+
+Response json(const nlohmann::ordered_json& value, int status = 200);
+Response text(std::string body, int status = 200);
+// A refusal: {"error": message}.
+Response error(int status, std::string_view message);
+
+// Thrown by handlers and helpers to refuse a request. The message is shown to
+// teachers, so it says what was wrong in plain words.
+class ApiError : public std::runtime_error {
+public:
+    ApiError(int status, const std::string& message)
+        : std::runtime_error(message), m_status(status) {}
+    int status() const { return m_status; }
+
+private:
+    int m_status;
+};
+
+}  // namespace sorvane::http

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+
+#include "http/service.hpp"
+#include "http/worker_pool.hpp"
+
+namespace sorvane::http {
+
+struct ListenOptions {
+    std::string host = "127.0.0.1";
+    unsigned short port = 8080;  // 0 picks a free port
+    std::size_t ioThreads = 2;
+};
+
+// The socket side: RESTinio on Asio. Each request is handed to the worker
+// pool; the answer is sent from there and one access-log line written.
+// RESTinio is included only by server.cpp, to keep build times down.
+class Server {
+public:
+    Server(const ListenOptions& options, const Service& service, WorkerPool& workers,
+           const Settings& settings);
+    ~Server();
+    Server(const Server&) = delete;
+    Server& operator=(const Server&) = delete;
+
+    // The port actually bound (useful when 0 was asked for).
+    unsigned short port() const;
+    // Closes the listening socket and every connection; waits for the I/O threads.
+    void stop();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};
+
+}  // namespace sorvane::http

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <string>
+
+#include "api/action.hpp"
+#include "http/response.hpp"
+#include "settings.hpp"
+#include "store/database.hpp"
+
+namespace sorvane::http {
+
+// Turns one request into one response: routing, form reading, a database
+// session, the action, and refusals as {"error": ...}. Knows nothing of
+// sockets; runs on a worker thread and is safe to call from several at once.
+class Service {
+public:
+    Service(store::Database& database, const Settings& settings);
+
+    Response handle(const Request& request) const;
+
+    // What the access log calls the request: "api/login", "/files", ...
+    static std::string label(const Request& request);
+
+private:
+    Response handleAction(const Request& request, const std::string& action) const;
+    Response handleFile(std::string_view name) const;
+
+    store::Database& m_database;
+    const Settings& m_settings;
+    api::Router m_router;
+};
+
+}  // namespace sorvane::http

@@ -1,0 +1,203 @@
+#include "support/api_test.hpp"
+
+#include <cstdlib>
+#include <filesystem>
+
+#include <httplib.h>
+
+#include "auth/tokens.hpp"
+#include "store/database.hpp"
+#include "store/exam_rooms.hpp"
+
+namespace sorvane::test {
+
+namespace {
+
+constexpr long long kStartTime = 1'750'000'000;  // a fixed "now" that tests move on
+
+const char* postgresUrl() {
+    const char* url = std::getenv("SORVANE_TEST_POSTGRES_URL");
+    return url && *url ? url : nullptr;
+}
+
+Reply toReply(const httplib::Result& result) {
+    if (!result) {
+        ADD_FAILURE() << "no HTTP answer: " << httplib::to_string(result.error());
+        return {};
+    }
+    return Reply{result->status, result->get_header_value("Content-Type"), result->body};
+}
+
+}  // namespace
+
+Json Reply::json() const {
+    Json value = Json::parse(body, nullptr, false);
+    if (value.is_discarded()) {
+        ADD_FAILURE() << "not JSON (status " << status << "): " << body;
+        return nullptr;
+    }
+    return value;
+}
+
+std::string Reply::error() const {
+    Json value = json();
+    if (!value.is_object() || !value.contains("error") || !value["error"].is_string()) {
+        ADD_FAILURE() << "not a refusal {\"error\": ...}: " << body;
+        return {};
+    }
+    return value["error"].get<std::string>();
+}
+
+std::string backendName(const ::testing::TestParamInfo<Backend>& info) {
+    return info.param == Backend::Sqlite ? "Sqlite" : "Postgres";
+}
+
+void ApiTest::SetUp() {
+    AppOptions options;
+    options.listen = {"127.0.0.1", 0, 2};
+    options.dbConnections = 3;
+    options.settings.passwordCost = auth::PasswordCost::Minimum;
+    options.settings.clock = [this] { return kStartTime + m_clockOffset.load(); };
+    options.settings.log = [this](std::string_view line) {
+        std::lock_guard lock(m_logMutex);
+        m_log.append(line).append("\n");
+    };
+
+    if (GetParam() == Backend::Postgres) {
+        const char* url = postgresUrl();
+        if (!url) GTEST_SKIP() << "SORVANE_TEST_POSTGRES_URL is not set";
+        m_pgSchema = "test_" + auth::randomHex(8);
+        soci::session admin;
+        store::openSession(admin, {store::Dialect::Postgres, url});
+        admin << "CREATE SCHEMA " + m_pgSchema;
+        m_databaseArgument =
+            std::string("postgresql:") + url + " options='-csearch_path=" + m_pgSchema + "'";
+    } else {
+        m_tempDir = (std::filesystem::temp_directory_path() / ("sorvane-test-" + auth::randomHex(8)))
+                        .string();
+        std::filesystem::create_directories(m_tempDir);
+        m_databaseArgument = "sqlite:" + m_tempDir + "/test.db";
+    }
+    options.database = store::parseDatabaseUrl(m_databaseArgument);
+    m_app = std::make_unique<App>(std::move(options));
+}
+
+void ApiTest::TearDown() {
+    m_app.reset();
+    if (!m_pgSchema.empty()) {
+        soci::session admin;
+        store::openSession(admin, {store::Dialect::Postgres, postgresUrl()});
+        admin << "DROP SCHEMA " + m_pgSchema + " CASCADE";
+    }
+    if (!m_tempDir.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_tempDir, ignored);
+    }
+}
+
+Reply ApiTest::post(const std::string& action, const Fields& fields,
+                    const std::vector<FilePart>& files) {
+    httplib::MultipartFormDataItems items;
+    for (const auto& [name, value] : fields) items.push_back({name, value, "", ""});
+    for (const auto& f : files) {
+        items.push_back({f.field, f.content, f.fileName, "application/octet-stream"});
+    }
+    httplib::Client client("127.0.0.1", m_app->port());
+    client.set_read_timeout(60, 0);
+    return toReply(client.Post(("/index.php?r=api/" + action).c_str(), items));
+}
+
+Reply ApiTest::postRaw(const std::string& action, const std::string& contentType,
+                       const std::string& body) {
+    httplib::Client client("127.0.0.1", m_app->port());
+    return toReply(client.Post(("/index.php?r=api/" + action).c_str(), body, contentType.c_str()));
+}
+
+Reply ApiTest::get(const std::string& path) {
+    httplib::Client client("127.0.0.1", m_app->port());
+    return toReply(client.Get(path.c_str()));
+}
+
+std::string ApiTest::newToken() {
+    Reply r = get("/index.php?r=api/apitoken");
+    EXPECT_EQ(r.status, 200) << r.body;
+    return r.body;
+}
+
+Teacher ApiTest::signUpAndLogIn(const std::string& username) {
+    Teacher t;
+    t.username = username;
+    t.token = newToken();
+    Reply signUp = post("submitsignup", {{"tokenID", t.token},
+                                         {"first_name", "First " + username},
+                                         {"last_name", "Last " + username},
+                                         {"phone_number", "020 5555 0000"},
+                                         {"email", username + "@school.example"},
+                                         {"username", username},
+                                         {"password", "pw-" + username}});
+    EXPECT_EQ(signUp.status, 200) << signUp.body;
+    Reply login = post("login",
+                       {{"tokenID", t.token}, {"username", username}, {"password", "pw-" + username}});
+    EXPECT_EQ(login.status, 200) << login.body;
+    Json body = login.json();
+    if (body.is_object() && body["id"].is_number_integer()) t.id = body["id"].get<long long>();
+    return t;
+}
+
+Fields ApiTest::as(const Teacher& teacher, Fields extra) {
+    Fields out{{"tokenID", teacher.token}, {"teacher_id", std::to_string(teacher.id)}};
+    out.insert(out.end(), extra.begin(), extra.end());
+    return out;
+}
+
+Fields ApiTest::tokenOnly(const Teacher& teacher, Fields extra) {
+    Fields out{{"tokenID", teacher.token}};
+    out.insert(out.end(), extra.begin(), extra.end());
+    return out;
+}
+
+long long ApiTest::addClassRoom(const Teacher& t, const std::string& name) {
+    Reply r = post("addclassroom", as(t, {{"class_room_name", name}}));
+    EXPECT_EQ(r.status, 200) << r.body;
+    return r.status == 200 ? r.json()["id"].get<long long>() : 0;
+}
+
+long long ApiTest::addSubject(const Teacher& t, long long classRoomId, const std::string& title) {
+    Reply r = post("addsubject", as(t, {{"class_room_id", std::to_string(classRoomId)},
+                                        {"title", title},
+                                        {"score_class_room", "10"},
+                                        {"score_activity", "30"},
+                                        {"score_exam", "60"}}));
+    EXPECT_EQ(r.status, 200) << r.body;
+    return r.status == 200 ? std::stoll(r.json()["id"].get<std::string>()) : 0;
+}
+
+long long ApiTest::addStudent(const Teacher& t, long long classRoomId, const std::string& code,
+                              const std::string& first, const std::string& last) {
+    Reply r = post("addstudent", tokenOnly(t, {{"student_code", code},
+                                               {"first_name", first},
+                                               {"last_name", last},
+                                               {"class_room_id", std::to_string(classRoomId)}}));
+    EXPECT_EQ(r.status, 200) << r.body;
+    return r.status == 200 ? r.json()["id"].get<long long>() : 0;
+}
+
+long long ApiTest::addExamRoom(long long subjectId) {
+    soci::session sql(m_app->database().pool());
+    return store::insertExamRoom(
+        sql, {subjectId, "2025-03-05 08:00:00", "2025-03-05 09:30:00", "AbCdEfGh12", "90"},
+        kStartTime);
+}
+
+Json ApiTest::listStudents(const Teacher& t, long long classRoomId) {
+    Reply r = post("liststudent", as(t, {{"class_room_id", std::to_string(classRoomId)}}));
+    EXPECT_EQ(r.status, 200) << r.body;
+    return r.json();
+}
+
+std::string ApiTest::logText() {
+    std::lock_guard lock(m_logMutex);
+    return m_log;
+}
+
+}  // namespace sorvane::test

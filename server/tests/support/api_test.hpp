@@ -1,0 +1,107 @@
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "app.hpp"
+
+namespace sorvane::test {
+
+using Json = nlohmann::ordered_json;
+
+enum class Backend { Sqlite, Postgres };
+
+// Form fields in the order they are sent.
+using Fields = std::vector<std::pair<std::string, std::string>>;
+
+struct FilePart {
+    std::string field;
+    std::string fileName;
+    std::string content;
+};
+
+struct Reply {
+    int status = 0;
+    std::string contentType;
+    std::string body;
+    // The body as JSON; a test failure (and null) when it is not JSON.
+    Json json() const;
+    std::string error() const;  // the "error" text of a refusal
+};
+
+struct Teacher {
+    std::string token;
+    long long id = 0;
+    std::string username;
+};
+
+// Starts sorvane-server in-process on a free port with a fresh database (a
+// temporary SQLite file, or a new schema in the PostgreSQL test database)
+// and talks HTTP to it. PostgreSQL cases skip when no database is given.
+class ApiTest : public ::testing::TestWithParam<Backend> {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // POST /index.php?r=api/ACTION as multipart/form-data.
+    Reply post(const std::string& action, const Fields& fields,
+               const std::vector<FilePart>& files = {});
+    Reply postRaw(const std::string& action, const std::string& contentType,
+                  const std::string& body);
+    Reply get(const std::string& path);
+
+    std::string newToken();
+    // Signs a teacher up with password "pw-<username>" and logs in.
+    Teacher signUpAndLogIn(const std::string& username);
+    // tokenID and teacher_id first, then the extra fields.
+    static Fields as(const Teacher& teacher, Fields extra = {});
+    static Fields tokenOnly(const Teacher& teacher, Fields extra = {});
+
+    long long addClassRoom(const Teacher& t, const std::string& name);
+    long long addSubject(const Teacher& t, long long classRoomId, const std::string& title);
+    long long addStudent(const Teacher& t, long long classRoomId, const std::string& code,
+                         const std::string& first = "First", const std::string& last = "Last");
+    // No action creates exam rooms yet; the store does.
+    long long addExamRoom(long long subjectId);
+    Json listStudents(const Teacher& t, long long classRoomId);
+
+    void advanceClock(long long seconds) { m_clockOffset += seconds; }
+    std::string logText();
+    // The --database argument that reaches this test's database.
+    const std::string& databaseArgument() const { return m_databaseArgument; }
+    App& app() { return *m_app; }
+
+private:
+    std::unique_ptr<App> m_app;
+    std::string m_tempDir;
+    std::string m_pgSchema;
+    std::string m_databaseArgument;
+    std::atomic<long long> m_clockOffset{0};
+    std::mutex m_logMutex;
+    std::string m_log;
+};
+
+// A string literal with embedded NULs, all of it.
+template <std::size_t N>
+std::string bytes(const char (&literal)[N]) {
+    return std::string(literal, N - 1);
+}
+
+std::string backendName(const ::testing::TestParamInfo<Backend>& info);
+
+// Runs a fixture's TEST_Ps on every database.
+#define SORVANE_ON_EVERY_DATABASE(Suite)                                                     \
+    INSTANTIATE_TEST_SUITE_P(Db, Suite,                                                      \
+                             ::testing::Values(::sorvane::test::Backend::Sqlite,             \
+                                               ::sorvane::test::Backend::Postgres),          \
+                             ::sorvane::test::backendName)
+
+}  // namespace sorvane::test
