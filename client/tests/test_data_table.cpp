@@ -175,6 +175,20 @@ private Q_SLOTS:
         QCOMPARE(table->rowCount(), 0);
     }
 
+    void theWheelOverTheTableIsLeftToTheScreen() {
+        build({});
+        fill(200);
+        QScrollBar* page = window->findChild<QScrollArea*>()->verticalScrollBar();
+        QVERIFY(ui::waitUntil([&] { return page->maximum() > 0; }));
+        const QPoint at = table->viewport()->rect().center();
+        QWheelEvent wheel(at, table->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        // Qt hands a wheel event the table leaves to its parents, up to the screen's scroll
+        // area; a table that kept it would stop the page from scrolling under the mouse.
+        QApplication::sendEvent(table->viewport(), &wheel);
+        QVERIFY(!wheel.isAccepted());
+    }
+
     void largeListsAreDrawnWithoutAWidgetPerCell() {
         build({{1, config::ColumnWidth::fixed(100)}, {2, config::ColumnWidth::fixed(100)}});
         const int before = static_cast<int>(window->findChildren<QWidget*>().size());
