@@ -27,7 +27,8 @@ class TestClassRoom : public QObject {
         env->startApp();
         auto* screen = new ClassRoom;
         env->nav()->push(screen);
-        if (waitForList && !ui::waitUntil([&] { return screen->listClassRoom().has_value(); })) return nullptr;
+        if (waitForList && !ui::waitUntil([&] { return screen->listClassRoom().has_value(); }))
+            return nullptr;
         return screen;
     }
     TextField* input(ClassRoom* s) { return ui::find<TextField>(s, "className"); }
@@ -52,7 +53,8 @@ private Q_SLOTS:
         QCOMPARE(r.names(), (QStringList{"tokenID", "teacher_id"}));
         QCOMPARE(r.value("tokenID"), QStringLiteral("tok-123"));
         QCOMPARE(r.value("teacher_id"), QStringLiteral("7"));
-        QCOMPARE(ui::rows(screen->table()), (QList<QStringList>{{"5A", "30", ""}, {"6B", "12", ""}}));
+        QCOMPARE(ui::rows(screen->table()),
+                 (QList<QStringList>{{"5A", "30", ""}, {"6B", "12", ""}}));
         env->translation.switchLang("en");
         QCOMPARE(screen->appBar()->title(), QStringLiteral("Class room"));
         QCOMPARE(screen->table()->headerText(0), QStringLiteral("Class room"));
@@ -78,7 +80,8 @@ private Q_SLOTS:
         QTest::newRow("not a list") << ScriptedReply::json(Json{{"id", 1}}) << wrong;
         QTest::newRow("a list of numbers") << ScriptedReply::json(Json::array({1, 2})) << wrong;
         QTest::newRow("no body") << ScriptedReply::empty(200) << QStringList();
-        QTest::newRow("other success status") << ScriptedReply::json(Json::array(), 201) << QStringList();
+        QTest::newRow("other success status")
+            << ScriptedReply::json(Json::array(), 201) << QStringList();
     }
     void failedLoadsKeepWhatIsShown() {
         QFETCH(ScriptedReply, reply);
@@ -113,7 +116,8 @@ private Q_SLOTS:
         ClassRoom* screen = open();
         QVERIFY(screen);
         env->server.once("api/addclassroom",
-                         ScriptedReply::json(Json{{"id", 9}, {"class_room_name", "ມ.1/1"}, {"count_student", 0}}));
+                         ScriptedReply::json(
+                             Json{{"id", 9}, {"class_room_name", "ມ.1/1"}, {"count_student", 0}}));
         input(screen)->setText("ມ.1/1");  // key clicks are ASCII only
         ui::click(button(screen));
         QVERIFY(ui::waitUntil([&] { return screen->table()->rowCount() == 3; }));
@@ -163,7 +167,8 @@ private Q_SLOTS:
         env->server.once("api/listclassroom", ScriptedReply::json({}, 500));
         ClassRoom* screen = open(false);
         QVERIFY(env->server.waitFor("api/listclassroom"));
-        env->server.once("api/addclassroom", ScriptedReply::json(Json{{"id", 9}, {"class_room_name", "7C"}}));
+        env->server.once("api/addclassroom",
+                         ScriptedReply::json(Json{{"id", 9}, {"class_room_name", "7C"}}));
         ui::type(input(screen), "7C");
         ui::click(button(screen));
         QVERIFY(env->server.waitFor("api/addclassroom"));
@@ -189,7 +194,8 @@ private Q_SLOTS:
         env->server.once("api/editclassroom", ScriptedReply::json({{"ok", 1}}, 500));
         ui::type(input(screen), "5A-2");
         ui::click(button(screen));
-        QVERIFY(ui::waitUntil([&] { return env->console == QStringList{"Wrong edit class room"}; }));
+        QVERIFY(
+            ui::waitUntil([&] { return env->console == QStringList{"Wrong edit class room"}; }));
         QVERIFY(screen->editing());
         QCOMPARE(input(screen)->text(), QStringLiteral("5A-2"));
 
@@ -223,7 +229,8 @@ private Q_SLOTS:
         ui::click(button(screen));
         QVERIFY(env->server.waitFor("api/editclassroom"));
         QCOMPARE(env->server.last("api/editclassroom").value("id"), QStringLiteral("4"));
-        QCOMPARE(env->server.last("api/editclassroom").value("class_room_name"), QStringLiteral("6B"));
+        QCOMPARE(env->server.last("api/editclassroom").value("class_room_name"),
+                 QStringLiteral("6B"));
     }
 
     void aFailedDeleteOnlyReports() {
@@ -231,14 +238,17 @@ private Q_SLOTS:
         QVERIFY(screen);
         env->server.once("api/deleteclassroom", ScriptedReply::json({}, 403));
         ui::clickCell(screen->table(), 0, 2, 0);
-        QVERIFY(ui::waitUntil([&] { return env->console == QStringList{"Wrong delete class room"}; }));
+        QVERIFY(
+            ui::waitUntil([&] { return env->console == QStringList{"Wrong delete class room"}; }));
         QTest::qWait(30);
         QCOMPARE(env->server.countFor("api/listclassroom"), 1);
     }
 
     void rowsWhoseIdOrNameCannotBeUsedDoNothing() {
-        env->server.on("api/listclassroom", ScriptedReply::json(Json::parse(
-                                                R"([{"id": "3", "class_room_name": "5A"}, {"id": 4, "class_room_name": 44}])")));
+        env->server.on(
+            "api/listclassroom",
+            ScriptedReply::json(Json::parse(
+                R"([{"id": "3", "class_room_name": "5A"}, {"id": 4, "class_room_name": 44}])")));
         ClassRoom* screen = open();
         QVERIFY(screen);
         ui::clickCell(screen->table(), 0, 2, 0);

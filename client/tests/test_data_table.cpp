@@ -37,12 +37,18 @@ class TestDataTable : public QObject {
         table = new DataTable;
         table->setColumns(
             {
-                TableColumn::plain("Class room", [](const Json& r) { return cellValue(r, "name"); }),
-                TableColumn::button("Students", [](const Json& r) { return cellValue(r, "count"); },
-                                    {"person", Qt::gray},
-                                    [this](const Json& r, int a) { pressed.append({cellValue(r, "name"), 10 + a}); }),
+                TableColumn::plain("Class room",
+                                   [](const Json& r) { return cellValue(r, "name"); }),
+                TableColumn::button(
+                    "Students", [](const Json& r) { return cellValue(r, "count"); },
+                    {"person", Qt::gray},
+                    [this](const Json& r, int a) {
+                        pressed.append({cellValue(r, "name"), 10 + a});
+                    }),
                 TableColumn::actions({{"remove_circle", Qt::red}, {"edit", Qt::blue}},
-                                     [this](const Json& r, int a) { pressed.append({cellValue(r, "name"), a}); }),
+                                     [this](const Json& r, int a) {
+                                         pressed.append({cellValue(r, "name"), a});
+                                     }),
             },
             widths);
         column->addWidget(table);
@@ -54,7 +60,8 @@ class TestDataTable : public QObject {
     }
     void fill(int n) {
         Json list = Json::array();
-        for (int i = 0; i < n; ++i) list.push_back({{"name", "room " + std::to_string(i)}, {"count", i}});
+        for (int i = 0; i < n; ++i)
+            list.push_back({{"name", "room " + std::to_string(i)}, {"count", i}});
         table->setRecords(list);
         QCoreApplication::processEvents();
     }
@@ -72,20 +79,23 @@ private Q_SLOTS:
     void fixedColumnsKeepTheirWidthAndFlexibleOnesShareTheRest_data() {
         QTest::addColumn<bool>("windows");
         QTest::addColumn<QList<int>>("fixed");  // -1: flexible
-        QTest::newRow("windows: subject table, column 1 unnamed") << true << QList<int>{-1, -1, 140, 140, 140, 100, 100};
+        QTest::newRow("windows: subject table, column 1 unnamed")
+            << true << QList<int>{-1, -1, 140, 140, 140, 100, 100};
         QTest::newRow("elsewhere: all flexible") << false << QList<int>{-1, -1, -1, -1, -1, -1, -1};
     }
     void fixedColumnsKeepTheirWidthAndFlexibleOnesShareTheRest() {
         QFETCH(bool, windows);
         QFETCH(QList<int>, fixed);
-        config::setPlatformProvider([windows] { return std::optional<QString>(windows ? "windows" : "linux"); });
+        config::setPlatformProvider(
+            [windows] { return std::optional<QString>(windows ? "windows" : "linux"); });
         window = std::make_unique<QWidget>();
         window->resize(1000, 400);
         auto* layout = new QVBoxLayout(window.get());
         layout->setContentsMargins(0, 0, 0, 0);
         table = new DataTable;
         QList<TableColumn> columns;
-        for (int i = 0; i < 7; ++i) columns << TableColumn::plain(nullptr, [](const Json&) { return QString(); });
+        for (int i = 0; i < 7; ++i)
+            columns << TableColumn::plain(nullptr, [](const Json&) { return QString(); });
         table->setColumns(columns, config::subJectColumnWidths());
         layout->addWidget(table);
         window->show();
@@ -96,8 +106,11 @@ private Q_SLOTS:
         const int share = (inner - fixedSum) / flexCount;
         for (int i = 0; i < 7; ++i) {
             const int width = table->horizontalHeader()->sectionSize(i);
-            if (fixed[i] >= 0) QCOMPARE(width, fixed[i]);
-            else QVERIFY2(qAbs(width - share) <= 1, qPrintable(QString("column %1: %2 vs %3").arg(i).arg(width).arg(share)));
+            if (fixed[i] >= 0)
+                QCOMPARE(width, fixed[i]);
+            else
+                QVERIFY2(qAbs(width - share) <= 1,
+                         qPrintable(QString("column %1: %2 vs %3").arg(i).arg(width).arg(share)));
         }
     }
 
@@ -105,11 +118,14 @@ private Q_SLOTS:
         build({});
         table->setRecords(Json::parse(R"([{"name": "5A", "count": 30}, {"name": 12, "count": "7"},
                                           {"name": 1.5, "count": null}, {"count": true}])"));
-        QCOMPARE(ui::rows(table), (QList<QStringList>{{"5A", "30", ""}, {"12", "7", ""}, {"1.5", "null", ""},
-                                                      {"null", "true", ""}}));
+        QCOMPARE(
+            ui::rows(table),
+            (QList<QStringList>{
+                {"5A", "30", ""}, {"12", "7", ""}, {"1.5", "null", ""}, {"null", "true", ""}}));
         env->translation.switchLang("en");
         QCOMPARE(table->headerText(0), QStringLiteral("Class room"));
-        QCOMPARE(table->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Students"));
+        QCOMPARE(table->model()->headerData(1, Qt::Horizontal).toString(),
+                 QStringLiteral("Students"));
         QCOMPARE(table->headerText(2), QString());
         env->translation.switchLang("lo");
         QCOMPARE(table->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("ນັກຮຽນ"));
@@ -122,7 +138,8 @@ private Q_SLOTS:
         QCOMPARE(table->height(), table->horizontalHeader()->height() + 2 * table->frameWidth());
         fill(3);
         QVERIFY(ui::waitUntil([&] {
-            return table->height() == table->horizontalHeader()->height() + 2 * table->frameWidth() + 3 * table->rowHeight();
+            return table->height() == table->horizontalHeader()->height() +
+                                          2 * table->frameWidth() + 3 * table->rowHeight();
         }));
     }
 
@@ -144,9 +161,12 @@ private Q_SLOTS:
         const QRect remove = table->actionRect(0, 2, 0);
         const QRect edit = table->actionRect(0, 2, 1);
         QVERIFY(remove.right() < edit.left());
-        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, QPoint((remove.right() + edit.left()) / 2, remove.center().y()));
-        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(table->model()->index(0, 0)).center());
-        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(table->model()->index(0, 1)).topLeft() + QPoint(2, 2));
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                          QPoint((remove.right() + edit.left()) / 2, remove.center().y()));
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                          table->visualRect(table->model()->index(0, 0)).center());
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                          table->visualRect(table->model()->index(0, 1)).topLeft() + QPoint(2, 2));
         QTest::mouseClick(table->viewport(), Qt::RightButton, {}, edit.center());
         // Pressed on one action and released on the other: no click.
         QTest::mousePress(table->viewport(), Qt::LeftButton, {}, remove.center());
@@ -155,7 +175,7 @@ private Q_SLOTS:
 
         QVERIFY(table->activate(0, 2, 1));
         QCOMPARE(pressed.last().name, QStringLiteral("room 0"));
-        QVERIFY(!table->activate(0, 0));   // a text cell has no action
+        QVERIFY(!table->activate(0, 0));  // a text cell has no action
         QVERIFY(!table->activate(0, 2, 2));
         QVERIFY(!table->activate(4, 2));
         QCOMPARE(pressed.size(), 4);
@@ -165,10 +185,11 @@ private Q_SLOTS:
         build({});
         fill(3);
         QString seen;
-        table->setColumns({TableColumn::actions({{"edit", Qt::blue}}, [&](const Json& r, int) {
-                              table->setRecords(Json::array());
-                              seen = cellValue(r, "name");
-                          })},
+        table->setColumns({TableColumn::actions({{"edit", Qt::blue}},
+                                                [&](const Json& r, int) {
+                                                    table->setRecords(Json::array());
+                                                    seen = cellValue(r, "name");
+                                                })},
                           {});
         ui::clickCell(table, 1, 0);
         QCOMPARE(seen, QStringLiteral("room 1"));
@@ -181,8 +202,8 @@ private Q_SLOTS:
         QScrollBar* page = window->findChild<QScrollArea*>()->verticalScrollBar();
         QVERIFY(ui::waitUntil([&] { return page->maximum() > 0; }));
         const QPoint at = table->viewport()->rect().center();
-        QWheelEvent wheel(at, table->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
-                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QWheelEvent wheel(at, table->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
         // Qt hands a wheel event the table leaves to its parents, up to the screen's scroll
         // area; a table that kept it would stop the page from scrolling under the mouse.
         QApplication::sendEvent(table->viewport(), &wheel);

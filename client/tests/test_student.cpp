@@ -28,9 +28,11 @@ class TestStudent : public QObject {
     Student* open(bool waitForList = true) {
         env->loggedIn(7, "tok-123");
         env->startApp();
-        auto* screen = new Student(Json{{"id", 5}, {"class_room_name", "5A"}, {"count_student", 2}});
+        auto* screen =
+            new Student(Json{{"id", 5}, {"class_room_name", "5A"}, {"count_student", 2}});
         env->nav()->push(screen);
-        if (waitForList && !ui::waitUntil([&] { return screen->listStudent().has_value(); })) return nullptr;
+        if (waitForList && !ui::waitUntil([&] { return screen->listStudent().has_value(); }))
+            return nullptr;
         return screen;
     }
     TextField* code(Student* s) { return ui::find<TextField>(s, "studentCode"); }
@@ -72,15 +74,16 @@ private Q_SLOTS:
         QCOMPARE(r.names(), (QStringList{"tokenID", "teacher_id", "class_room_id"}));
         QCOMPARE(r.value("teacher_id"), QStringLiteral("7"));
         QCOMPARE(r.value("class_room_id"), QStringLiteral("5"));
-        QCOMPARE(ui::rows(screen->table()),
-                 (QList<QStringList>{{"ST001", "Noy Phommachanh", ""}, {"1002", "Bounmy Sisouvanh", ""}}));
+        QCOMPARE(ui::rows(screen->table()), (QList<QStringList>{{"ST001", "Noy Phommachanh", ""},
+                                                                {"1002", "Bounmy Sisouvanh", ""}}));
         QCOMPARE(screen->appBar()->title(), QStringLiteral("ຫ້ອງຮຽນ - 5A"));
         env->translation.switchLang("en");
         QCOMPARE(screen->appBar()->title(), QStringLiteral("Class Room - 5A"));
         QCOMPARE(screen->table()->headerText(0), QStringLiteral("Code"));
         QCOMPARE(screen->table()->headerText(1), QStringLiteral("Full name"));
         QCOMPARE(button(screen)->text(), QStringLiteral("Add Student"));
-        QCOMPARE(ui::find<QAbstractButton>(screen, "importButton")->text(), QStringLiteral("Import Excel File"));
+        QCOMPARE(ui::find<QAbstractButton>(screen, "importButton")->text(),
+                 QStringLiteral("Import Excel File"));
     }
 
     void failedLoads_data() {
@@ -107,19 +110,23 @@ private Q_SLOTS:
     void addingSendsNoTeacherAndPutsTheStudentOnTop() {
         Student* screen = open();
         QVERIFY(screen);
-        env->server.once("api/addstudent", ScriptedReply::json(Json{
-                                               {"id", 13}, {"student_code", "ST003"}, {"first_name", "Keo"}, {"last_name", "Manee"}}));
+        env->server.once("api/addstudent", ScriptedReply::json(Json{{"id", 13},
+                                                                    {"student_code", "ST003"},
+                                                                    {"first_name", "Keo"},
+                                                                    {"last_name", "Manee"}}));
         fill(screen, "ST003", "Keo", "Manee");
         ui::click(button(screen));
         QVERIFY(ui::waitUntil([&] { return screen->table()->rowCount() == 3; }));
         const RecordedRequest r = env->server.last("api/addstudent");
-        QCOMPARE(r.names(), (QStringList{"tokenID", "student_code", "first_name", "last_name", "class_room_id"}));
+        QCOMPARE(r.names(), (QStringList{"tokenID", "student_code", "first_name", "last_name",
+                                         "class_room_id"}));
         QCOMPARE(r.value("tokenID"), QStringLiteral("tok-123"));
         QCOMPARE(r.value("student_code"), QStringLiteral("ST003"));
         QCOMPARE(r.value("last_name"), QStringLiteral("Manee"));
         QCOMPARE(r.value("class_room_id"), QStringLiteral("5"));
         QCOMPARE(ui::rows(screen->table()).first(), (QStringList{"ST003", "Keo Manee", ""}));
-        for (TextField* f : {code(screen), first(screen), last(screen)}) QCOMPARE(f->text(), QString());
+        for (TextField* f : {code(screen), first(screen), last(screen)})
+            QCOMPARE(f->text(), QString());
         QCOMPARE(env->server.countFor("api/liststudent"), 1);
     }
 
@@ -142,7 +149,8 @@ private Q_SLOTS:
         const QStringList wrong{"Wrong add student"};
         QTest::newRow("code taken") << ScriptedReply::json(Json{{"error", "taken"}}, 409) << wrong;
         QTest::newRow("not a record") << ScriptedReply::text("ok") << wrong;
-        QTest::newRow("other success status") << ScriptedReply::json(Json{{"id", 1}}, 202) << QStringList();
+        QTest::newRow("other success status")
+            << ScriptedReply::json(Json{{"id", 1}}, 202) << QStringList();
     }
     void failedAdds() {
         QFETCH(ScriptedReply, reply);
@@ -190,7 +198,8 @@ private Q_SLOTS:
         ui::click(button(screen));
         QVERIFY(ui::waitUntil([&] { return !screen->editing(); }));
         const RecordedRequest e = env->server.last("api/editstudent");
-        QCOMPARE(e.names(), (QStringList{"tokenID", "student_code", "first_name", "last_name", "class_room_id", "id"}));
+        QCOMPARE(e.names(), (QStringList{"tokenID", "student_code", "first_name", "last_name",
+                                         "class_room_id", "id"}));
         QCOMPARE(e.value("id"), QStringLiteral("11"));
         QCOMPARE(e.value("last_name"), QStringLiteral("Keo"));
         QCOMPARE(code(screen)->text(), QString());
@@ -220,7 +229,8 @@ private Q_SLOTS:
         QVERIFY(screen);
         const QByteArray bytes("PK\x03\x04\x00\xff binary", 15);
         env->picker.next(file("students.XLSX", bytes));
-        env->server.once("api/importcsv", ScriptedReply::json(Json{{"added", 2}, {"updated", 0}}).after(150));
+        env->server.once("api/importcsv",
+                         ScriptedReply::json(Json{{"added", 2}, {"updated", 0}}).after(150));
         ui::click(ui::find<QAbstractButton>(screen, "importButton"));
         QCOMPARE(openDialogs(screen), QStringList{"loadingDialog"});
         QVERIFY(env->server.waitFor("api/importcsv"));
@@ -229,7 +239,8 @@ private Q_SLOTS:
         QCOMPARE(r.value("class_room_id"), QStringLiteral("5"));
         QCOMPARE(r.part("upfile")->fileName, QStringLiteral("students.XLSX"));
         QCOMPARE(r.part("upfile")->value, bytes);
-        QCOMPARE(r.part("upfile")->headers.value("content-type"), QByteArray("application/octet-stream"));
+        QCOMPARE(r.part("upfile")->headers.value("content-type"),
+                 QByteArray("application/octet-stream"));
         QVERIFY(ui::waitUntil([&] { return openDialogs(screen).isEmpty(); }));
         QVERIFY(env->server.waitFor("api/liststudent", 2));
         QVERIFY(env->console.isEmpty());
@@ -293,12 +304,17 @@ private Q_SLOTS:
         QTest::addColumn<QString>("reason");
         QTest::newRow("422 with a reason")
             << ScriptedReply::json(Json{{"error", "Row 7: the last name is empty."}}, 422)
-            << R"({"error":"Row 7: the last name is empty."})" << "Row 7: the last name is empty.";
-        QTest::newRow("422 as a line of text") << ScriptedReply::text("Row 3: no student code", 422)
-                                               << "Row 3: no student code" << "Row 3: no student code";
-        QTest::newRow("500 with a page") << ScriptedReply::text("<html><body>Oops</body></html>", 500)
-                                         << "<html><body>Oops</body></html>" << "";
-        QTest::newRow("422 without a body") << ScriptedReply::empty(422) << "" << "";
+            << R"({"error":"Row 7: the last name is empty."})"
+            << "Row 7: the last name is empty.";
+        QTest::newRow("422 as a line of text")
+            << ScriptedReply::text("Row 3: no student code", 422) << "Row 3: no student code"
+            << "Row 3: no student code";
+        QTest::newRow("500 with a page")
+            << ScriptedReply::text("<html><body>Oops</body></html>", 500)
+            << "<html><body>Oops</body></html>"
+            << "";
+        QTest::newRow("422 without a body") << ScriptedReply::empty(422) << ""
+                                            << "";
     }
     void refusedImportsShowTheSecondAlert() {
         QFETCH(ScriptedReply, reply);

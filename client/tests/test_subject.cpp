@@ -14,7 +14,8 @@
 namespace {
 
 // Two class rooms share the name "5A"; the later one is id 8.
-const char* const kRooms = R"([{"id": 3, "class_room_name": "5A"}, {"id": 4, "class_room_name": "6B"},
+const char* const kRooms =
+    R"([{"id": 3, "class_room_name": "5A"}, {"id": 4, "class_room_name": "6B"},
                                {"id": 8, "class_room_name": "5A"}])";
 const char* const kSubjects = R"([
   {"id": "21", "title": "Maths", "score_class_room": "20", "score_activity": "30", "score_exam": "50",
@@ -33,7 +34,9 @@ class TestSubject : public QObject {
         env->startApp();
         auto* screen = new Subject;
         env->nav()->push(screen);
-        if (!ui::waitUntil([&] { return screen->listSubject().has_value() && !screen->classRoomNames().isEmpty(); }))
+        if (!ui::waitUntil([&] {
+                return screen->listSubject().has_value() && !screen->classRoomNames().isEmpty();
+            }))
             return nullptr;
         return screen;
     }
@@ -43,7 +46,8 @@ class TestSubject : public QObject {
         combo->setCurrentIndex(index);
         Q_EMIT combo->activated(index);
     }
-    void fill(Subject* s, const QString& title, const QString& a, const QString& b, const QString& c) {
+    void fill(Subject* s, const QString& title, const QString& a, const QString& b,
+              const QString& c) {
         ui::type(ui::find<TextField>(s, "subjectTitle"), title);
         ui::type(ui::find<TextField>(s, "scoreClassRoom"), a);
         ui::type(ui::find<TextField>(s, "scoreActivity"), b);
@@ -72,16 +76,19 @@ private Q_SLOTS:
         QCOMPARE(all.size(), 2);
         QCOMPARE(all[0].action, QStringLiteral("api/listclassroom"));
         QCOMPARE(all[1].action, QStringLiteral("api/listsubject"));
-        for (const RecordedRequest& r : all) QCOMPARE(r.names(), (QStringList{"tokenID", "teacher_id"}));
+        for (const RecordedRequest& r : all)
+            QCOMPARE(r.names(), (QStringList{"tokenID", "teacher_id"}));
         QCOMPARE(dropdown(screen)->items(), (QStringList{"5A", "6B", "5A"}));
         QCOMPARE(dropdown(screen)->value(), QString());
-        QCOMPARE(ui::rows(screen->table()), (QList<QStringList>{{"5A", "Maths", "20", "30", "50", "32", ""},
-                                                               {"6B", "English", "10", "40", "50", "28", ""}}));
+        QCOMPARE(ui::rows(screen->table()),
+                 (QList<QStringList>{{"5A", "Maths", "20", "30", "50", "32", ""},
+                                     {"6B", "English", "10", "40", "50", "28", ""}}));
         env->translation.switchLang("en");
         QStringList headers;
-        for (int i = 0; i < screen->table()->columnCount(); ++i) headers << screen->table()->headerText(i);
-        QCOMPARE(headers, (QStringList{"Class room", "Subject", "Score class room", "Score activity", "Score exam",
-                                       "Students", ""}));
+        for (int i = 0; i < screen->table()->columnCount(); ++i)
+            headers << screen->table()->headerText(i);
+        QCOMPARE(headers, (QStringList{"Class room", "Subject", "Score class room",
+                                       "Score activity", "Score exam", "Students", ""}));
         QCOMPARE(screen->appBar()->title(), QStringLiteral("Subject"));
         QVERIFY(env->console.isEmpty());
     }
@@ -102,10 +109,13 @@ private Q_SLOTS:
         ui::type(ui::find<TextField>(screen, "scoreActivity"), "30");
         ui::click(button(screen));
         QCOMPARE(dropdown(screen)->errorText(), QStringLiteral("Please select class room"));
-        QCOMPARE(ui::find<TextField>(screen, "subjectTitle")->errorText(), QStringLiteral("Please enter subject"));
-        QCOMPARE(ui::find<TextField>(screen, "scoreClassRoom")->errorText(), QStringLiteral("Please enter score class room"));
+        QCOMPARE(ui::find<TextField>(screen, "subjectTitle")->errorText(),
+                 QStringLiteral("Please enter subject"));
+        QCOMPARE(ui::find<TextField>(screen, "scoreClassRoom")->errorText(),
+                 QStringLiteral("Please enter score class room"));
         QCOMPARE(ui::find<TextField>(screen, "scoreActivity")->errorText(), QString());
-        QCOMPARE(ui::find<TextField>(screen, "scoreExam")->errorText(), QStringLiteral("Please enter score exam"));
+        QCOMPARE(ui::find<TextField>(screen, "scoreExam")->errorText(),
+                 QStringLiteral("Please enter score exam"));
         QTest::qWait(50);
         QCOMPARE(env->server.countFor("api/addsubject"), 0);
     }
@@ -119,8 +129,8 @@ private Q_SLOTS:
         ui::click(button(screen));
         QVERIFY(env->server.waitFor("api/addsubject"));
         const RecordedRequest r = env->server.last("api/addsubject");
-        QCOMPARE(r.names(), (QStringList{"tokenID", "teacher_id", "class_room_id", "title", "score_class_room",
-                                         "score_activity", "score_exam"}));
+        QCOMPARE(r.names(), (QStringList{"tokenID", "teacher_id", "class_room_id", "title",
+                                         "score_class_room", "score_activity", "score_exam"}));
         QCOMPARE(r.value("class_room_id"), QStringLiteral("8"));
         QCOMPARE(r.value("title"), QStringLiteral("Physics"));
         // Weights go as typed: no parsing, no bounds, no sum.
@@ -156,8 +166,8 @@ private Q_SLOTS:
         ui::click(button(screen));
         QVERIFY(env->server.waitFor("api/editsubject"));
         const RecordedRequest r = env->server.last("api/editsubject");
-        QCOMPARE(r.names(), (QStringList{"tokenID", "teacher_id", "title", "score_class_room", "score_activity",
-                                         "score_exam", "id"}));
+        QCOMPARE(r.names(), (QStringList{"tokenID", "teacher_id", "title", "score_class_room",
+                                         "score_activity", "score_exam", "id"}));
     }
 
     void editingFillsTheFormAndTheLaterRowWins() {
@@ -192,8 +202,9 @@ private Q_SLOTS:
         ui::click(button(screen));
         QVERIFY(ui::waitUntil([&] { return !screen->editing(); }));
         const RecordedRequest r = env->server.last("api/editsubject");
-        QCOMPARE(r.names(), (QStringList{"tokenID", "teacher_id", "class_room_id", "title", "score_class_room",
-                                         "score_activity", "score_exam", "id"}));
+        QCOMPARE(r.names(),
+                 (QStringList{"tokenID", "teacher_id", "class_room_id", "title", "score_class_room",
+                              "score_activity", "score_exam", "id"}));
         QCOMPARE(r.value("class_room_id"), QStringLiteral("4"));
         QCOMPARE(r.value("score_exam"), QStringLiteral("45"));
         QCOMPARE(r.value("id"), QStringLiteral("22"));
@@ -225,15 +236,20 @@ private Q_SLOTS:
         QTest::addColumn<QString>("action");
         QTest::addColumn<ScriptedReply>("reply");
         QTest::addColumn<QString>("console");
-        QTest::newRow("class rooms refused") << "api/listclassroom" << ScriptedReply::json({}, 500) << "Wrong List class room";
-        QTest::newRow("class rooms not a list") << "api/listclassroom" << ScriptedReply::json(Json{{"id", 1}})
-                                                << "Wrong List class room";
-        QTest::newRow("class room name a number") << "api/listclassroom"
-                                                  << ScriptedReply::json(Json::parse(R"([{"id": 1, "class_room_name": 5}])"))
-                                                  << "Wrong List class room";
-        QTest::newRow("subjects refused") << "api/listsubject" << ScriptedReply::json({}, 500) << "Wrong List subject";
+        QTest::newRow("class rooms refused")
+            << "api/listclassroom" << ScriptedReply::json({}, 500) << "Wrong List class room";
+        QTest::newRow("class rooms not a list")
+            << "api/listclassroom" << ScriptedReply::json(Json{{"id", 1}})
+            << "Wrong List class room";
+        QTest::newRow("class room name a number")
+            << "api/listclassroom"
+            << ScriptedReply::json(Json::parse(R"([{"id": 1, "class_room_name": 5}])"))
+            << "Wrong List class room";
+        QTest::newRow("subjects refused")
+            << "api/listsubject" << ScriptedReply::json({}, 500) << "Wrong List subject";
         QTest::newRow("a subject without its class room")
-            << "api/listsubject" << ScriptedReply::json(Json::parse(R"([{"id": "1", "title": "x"}])"))
+            << "api/listsubject"
+            << ScriptedReply::json(Json::parse(R"([{"id": "1", "title": "x"}])"))
             << "Wrong List subject";
     }
     void failures() {

@@ -36,8 +36,9 @@ class E2eClassAdmin : public QObject {
     // Waits for the server's "listening on HOST:PORT" line: port 0 lets the system choose.
     bool startServer() {
         server.setProgram(QStringLiteral(SORVANE_SERVER_BINARY));
-        server.setArguments({"--listen", "127.0.0.1:0", "--database", "sqlite:" + dir.filePath("e2e.db"),
-                             "--threads", "1", "--db-connections", "2"});
+        server.setArguments({"--listen", "127.0.0.1:0", "--database",
+                             "sqlite:" + dir.filePath("e2e.db"), "--threads", "1",
+                             "--db-connections", "2"});
         server.setProcessChannelMode(QProcess::SeparateChannels);
         server.start();
         if (!server.waitForStarted(10000)) return false;
@@ -82,7 +83,8 @@ private Q_SLOTS:
     void aTeacherKeepsAClassRoomFromSignUpToTheSubjectsStudents() {
         MyApp* app = env->startApp();
         QVERIFY(app);
-        QVERIFY(ui::waitUntil([&] { return env->top<Login>() && !env->top<Login>()->tokenLoading(); }, 15000));
+        QVERIFY(ui::waitUntil(
+            [&] { return env->top<Login>() && !env->top<Login>()->tokenLoading(); }, 15000));
 
         // Sign up, then log in on the fresh login screen.
         ui::click(ui::find<QAbstractButton>(env->top<Login>(), "signUpLink"));
@@ -95,9 +97,12 @@ private Q_SLOTS:
         ui::type(ui::find<TextField>(reg, "username"), "noy");
         ui::type(ui::find<TextField>(reg, "password"), "a long secret");
         ui::click(ui::find<QAbstractButton>(reg, "signUpButton"));
-        QVERIFY(ui::waitUntil([&] { return ui::overlay(reg, "registrationDone") != nullptr; }, 15000));
-        ui::click(ui::find<QAbstractButton>(ui::overlay(reg, "registrationDone"), "dialogLoginButton"));
-        QVERIFY(ui::waitUntil([&] { return env->top<Login>() && !env->top<Login>()->tokenLoading(); }, 15000));
+        QVERIFY(
+            ui::waitUntil([&] { return ui::overlay(reg, "registrationDone") != nullptr; }, 15000));
+        ui::click(
+            ui::find<QAbstractButton>(ui::overlay(reg, "registrationDone"), "dialogLoginButton"));
+        QVERIFY(ui::waitUntil(
+            [&] { return env->top<Login>() && !env->top<Login>()->tokenLoading(); }, 15000));
         Login* login = env->top<Login>();
         ui::type(ui::find<TextField>(login, "username"), "noy");
         ui::type(ui::find<TextField>(login, "password"), "a long secret");
@@ -133,9 +138,10 @@ private Q_SLOTS:
         ui::click(ui::find<QAbstractButton>(student, "importButton"));
         QVERIFY(ui::waitUntil([&] { return student->table()->rowCount() == 3; }, 15000));
         QVERIFY(ui::waitUntil([&] { return ui::overlays(student).isEmpty(); }));
-        QCOMPARE(sorted(ui::rows(student->table())), (QList<QStringList>{{"ST001", "ສົມພອນ ແກ້ວມະນີ", ""},
-                                                                         {"ST002", "Noy Phommachanh", ""},
-                                                                         {"ST003", "Bounmy Sisouvanh", ""}}));
+        QCOMPARE(sorted(ui::rows(student->table())),
+                 (QList<QStringList>{{"ST001", "ສົມພອນ ແກ້ວມະນີ", ""},
+                                     {"ST002", "Noy Phommachanh", ""},
+                                     {"ST003", "Bounmy Sisouvanh", ""}}));
         env->nav()->pop();
         env->nav()->pop();
 
@@ -144,8 +150,11 @@ private Q_SLOTS:
         ui::click(ui::find<QAbstractButton>(env->top<Home>(), "cardSubject"));
         auto* subject = env->top<Subject>();
         QVERIFY(subject);
-        QVERIFY(ui::waitUntil([&] { return subject->listSubject().has_value() && !subject->classRoomNames().isEmpty(); },
-                              15000));
+        QVERIFY(ui::waitUntil(
+            [&] {
+                return subject->listSubject().has_value() && !subject->classRoomNames().isEmpty();
+            },
+            15000));
         QComboBox* combo = ui::find<DropdownField>(subject, "classRoomDropdown")->combo();
         combo->setCurrentIndex(0);
         Q_EMIT combo->activated(0);
@@ -155,7 +164,8 @@ private Q_SLOTS:
         ui::type(ui::find<TextField>(subject, "scoreExam"), "50");
         ui::click(ui::find<QAbstractButton>(subject, "addButton"));
         QVERIFY(ui::waitUntil([&] { return subject->table()->rowCount() == 1; }, 15000));
-        QCOMPARE(ui::rows(subject->table()), (QList<QStringList>{{"5A", "Maths", "20", "30", "50", "3", ""}}));
+        QCOMPARE(ui::rows(subject->table()),
+                 (QList<QStringList>{{"5A", "Maths", "20", "30", "50", "3", ""}}));
 
         // The students again, from the subject table.
         ui::clickCell(subject->table(), 0, 5);

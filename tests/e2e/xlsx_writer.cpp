@@ -18,7 +18,8 @@ std::uint32_t crc32(const QByteArray& data) {
         return t;
     }();
     std::uint32_t c = 0xFFFFFFFFu;
-    for (const char byte : data) c = table[(c ^ static_cast<unsigned char>(byte)) & 0xFF] ^ (c >> 8);
+    for (const char byte : data)
+        c = table[(c ^ static_cast<unsigned char>(byte)) & 0xFF] ^ (c >> 8);
     return c ^ 0xFFFFFFFFu;
 }
 
@@ -44,10 +45,10 @@ QByteArray zip(const QList<Entry>& entries) {
         const std::uint32_t crc = crc32(e.data);
         const auto size = static_cast<std::uint32_t>(e.data.size());
         put32(out, 0x04034b50);
-        put16(out, 20);  // version needed
-        put16(out, 0);   // flags
-        put16(out, 0);   // stored
-        put16(out, 0);   // time
+        put16(out, 20);    // version needed
+        put16(out, 0);     // flags
+        put16(out, 0);     // stored
+        put16(out, 0);     // time
         put16(out, 0x21);  // date: 1980-01-01
         put32(out, crc);
         put32(out, size);
@@ -89,13 +90,12 @@ QByteArray zip(const QList<Entry>& entries) {
     return out;
 }
 
-QByteArray escaped(const QString& text) {
-    return text.toHtmlEscaped().toUtf8();
-}
+QByteArray escaped(const QString& text) { return text.toHtmlEscaped().toUtf8(); }
 
 QString column(int index) { return QString(QChar('A' + index)); }
 
-const QByteArray kXml = R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)" "\n";
+const QByteArray kXml = R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
+                        "\n";
 const QByteArray kMain = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
 const QByteArray kRel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
 const QByteArray kPkgRel = "http://schemas.openxmlformats.org/package/2006/relationships";
@@ -114,33 +114,39 @@ QByteArray workbook(const QList<QStringList>& rows) {
                 index.insert(text, static_cast<int>(strings.size()));
                 strings << text;
             }
-            sheetData += "<c r=\"" + (column(c) + QString::number(r + 1)).toUtf8() + "\" t=\"s\"><v>" +
-                         QByteArray::number(index.value(text)) + "</v></c>";
+            sheetData += "<c r=\"" + (column(c) + QString::number(r + 1)).toUtf8() +
+                         "\" t=\"s\"><v>" + QByteArray::number(index.value(text)) + "</v></c>";
         }
         sheetData += "</row>";
     }
-    QByteArray shared = kXml + "<sst xmlns=\"" + kMain + "\" count=\"" + QByteArray::number(strings.size()) +
-                        "\" uniqueCount=\"" + QByteArray::number(strings.size()) + "\">";
+    QByteArray shared = kXml + "<sst xmlns=\"" + kMain + "\" count=\"" +
+                        QByteArray::number(strings.size()) + "\" uniqueCount=\"" +
+                        QByteArray::number(strings.size()) + "\">";
     for (const QString& s : strings) shared += "<si><t>" + escaped(s) + "</t></si>";
     shared += "</sst>";
 
     const QByteArray types =
-        kXml + "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
-               "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
-               "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
-               "<Override PartName=\"/xl/workbook.xml\" ContentType=\"application/"
-               "vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>"
-               "<Override PartName=\"/xl/worksheets/sheet1.xml\" ContentType=\"application/"
-               "vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>"
-               "<Override PartName=\"/xl/sharedStrings.xml\" ContentType=\"application/"
-               "vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml\"/>"
-               "</Types>";
-    const QByteArray rootRels = kXml + "<Relationships xmlns=\"" + kPkgRel + "\"><Relationship Id=\"rId1\" Type=\"" +
-                                kRel + "/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>";
-    const QByteArray book = kXml + "<workbook xmlns=\"" + kMain + "\" xmlns:r=\"" + kRel +
-                            "\"><sheets><sheet name=\"Sheet1\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>";
-    const QByteArray bookRels = kXml + "<Relationships xmlns=\"" + kPkgRel + "\">" + "<Relationship Id=\"rId1\" Type=\"" +
-                                kRel + "/worksheet\" Target=\"worksheets/sheet1.xml\"/>" +
+        kXml +
+        "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+        "<Default Extension=\"rels\" "
+        "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+        "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+        "<Override PartName=\"/xl/workbook.xml\" ContentType=\"application/"
+        "vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>"
+        "<Override PartName=\"/xl/worksheets/sheet1.xml\" ContentType=\"application/"
+        "vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>"
+        "<Override PartName=\"/xl/sharedStrings.xml\" ContentType=\"application/"
+        "vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml\"/>"
+        "</Types>";
+    const QByteArray rootRels = kXml + "<Relationships xmlns=\"" + kPkgRel +
+                                "\"><Relationship Id=\"rId1\" Type=\"" + kRel +
+                                "/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>";
+    const QByteArray book =
+        kXml + "<workbook xmlns=\"" + kMain + "\" xmlns:r=\"" + kRel +
+        "\"><sheets><sheet name=\"Sheet1\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>";
+    const QByteArray bookRels = kXml + "<Relationships xmlns=\"" + kPkgRel + "\">" +
+                                "<Relationship Id=\"rId1\" Type=\"" + kRel +
+                                "/worksheet\" Target=\"worksheets/sheet1.xml\"/>" +
                                 "<Relationship Id=\"rId2\" Type=\"" + kRel +
                                 "/sharedStrings\" Target=\"sharedStrings.xml\"/></Relationships>";
     const QByteArray sheet = kXml + "<worksheet xmlns=\"" + kMain + "\"><sheetData>" + sheetData +

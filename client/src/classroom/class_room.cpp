@@ -51,22 +51,28 @@ ClassRoom::ClassRoom(QWidget* parent) : Screen("Class room", true, parent) {
 void ClassRoom::tableListClassRoom() {
     m_table->setColumns(
         {
-            TableColumn::plain("Class room", [](const Json& r) { return cellValue(r, "class_room_name"); }),
-            TableColumn::button("Students", [](const Json& r) { return cellValue(r, "count_student"); },
-                                {QStringLiteral("person"), theme::blueGrey},
-                                [](const Json& r, int) { services().navigator->push(new Student(r)); }),
-            TableColumn::actions({{QStringLiteral("remove_circle"), theme::red}, {QStringLiteral("edit"), theme::blue}},
+            TableColumn::plain("Class room",
+                               [](const Json& r) { return cellValue(r, "class_room_name"); }),
+            TableColumn::button(
+                "Students", [](const Json& r) { return cellValue(r, "count_student"); },
+                {QStringLiteral("person"), theme::blueGrey},
+                [](const Json& r, int) { services().navigator->push(new Student(r)); }),
+            TableColumn::actions({{QStringLiteral("remove_circle"), theme::red},
+                                  {QStringLiteral("edit"), theme::blue}},
                                  [this](const Json& r, int action) {
                                      const auto id = records::integerId(r);
                                      if (!id) return;
                                      if (action == 0) {
                                          deleteDataClassRoom(*id);
-                                     } else if (const auto name = records::stringOf(r, "class_room_name")) {
+                                     } else if (const auto name =
+                                                    records::stringOf(r, "class_room_name")) {
                                          selecteditClassRoom(*id, *name);
                                      }
                                  }),
         },
-        {{0, config::ColumnWidth::flex()}, {1, config::ColumnWidth::fixed(100)}, {2, config::ColumnWidth::fixed(100)}});
+        {{0, config::ColumnWidth::flex()},
+         {1, config::ColumnWidth::fixed(100)},
+         {2, config::ColumnWidth::fixed(100)}});
 }
 
 void ClassRoom::retranslate() {
@@ -104,8 +110,8 @@ void ClassRoom::listed(const api::Reply& reply) {
 }
 
 void ClassRoom::addClassRoom() {
-    const api::Form form =
-        api::Form::withTeacher().add(QStringLiteral("class_room_name"), json::toStd(m_className->text()));
+    const api::Form form = api::Form::withTeacher().add(QStringLiteral("class_room_name"),
+                                                        json::toStd(m_className->text()));
     api::post(this, QStringLiteral("api/addclassroom"), form, [this](const api::Reply& r) {
         api::whenOk(r, QStringLiteral("Wrong add class room"), [&] {
             records::requireRecord(r.body);
@@ -120,9 +126,10 @@ void ClassRoom::addClassRoom() {
 }
 
 void ClassRoom::editClassRoom(qint64 id) {
-    const api::Form form = api::Form::withTeacher()
-                               .add(QStringLiteral("class_room_name"), json::toStd(m_className->text()))
-                               .add(QStringLiteral("id"), id);
+    const api::Form form =
+        api::Form::withTeacher()
+            .add(QStringLiteral("class_room_name"), json::toStd(m_className->text()))
+            .add(QStringLiteral("id"), id);
     api::post(this, QStringLiteral("api/editclassroom"), form, [this](const api::Reply& r) {
         api::whenOk(r, QStringLiteral("Wrong edit class room"), [&] {
             m_className->clear();

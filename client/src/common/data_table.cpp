@@ -83,13 +83,17 @@ public:
     QVariant data(const QModelIndex& index, int role) const override {
         if (!index.isValid()) return {};
         const TableColumn& c = m_table->column(index.column());
-        if (role == Qt::DisplayRole || (role == Qt::ToolTipRole && c.kind == TableColumn::Kind::Text))
-            return c.kind == TableColumn::Kind::Actions ? QVariant() : QVariant(m_table->cellText(index.row(), index.column()));
+        if (role == Qt::DisplayRole ||
+            (role == Qt::ToolTipRole && c.kind == TableColumn::Kind::Text))
+            return c.kind == TableColumn::Kind::Actions
+                       ? QVariant()
+                       : QVariant(m_table->cellText(index.row(), index.column()));
         if (role == Qt::TextAlignmentRole) return alignFlags(c.align);
         return {};
     }
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
-        if (orientation != Qt::Horizontal || section < 0 || section >= m_table->columnCount()) return {};
+        if (orientation != Qt::Horizontal || section < 0 || section >= m_table->columnCount())
+            return {};
         if (role == Qt::DisplayRole) return m_table->headerText(section);
         if (role == Qt::TextAlignmentRole) return alignFlags(m_table->column(section).align);
         return {};
@@ -129,7 +133,8 @@ public:
         const QFontMetrics fm(font());
         int h = fm.height() + 2 * kPad;
         for (int i = 0; i < count(); ++i) {
-            const QString text = model() ? model()->headerData(i, Qt::Horizontal).toString() : QString();
+            const QString text =
+                model() ? model()->headerData(i, Qt::Horizontal).toString() : QString();
             if (text.isEmpty()) continue;
             const QRect box(0, 0, qMax(1, sectionSize(i) - 2 * kPad), 10000);
             h = qMax(h, fm.boundingRect(box, Qt::TextWordWrap, text).height() + 2 * kPad);
@@ -144,7 +149,8 @@ protected:
         p->save();
         p->fillRect(rect, theme::lightBlue);
         drawCellBorders(p, rect, logical == count() - 1, false);
-        const int align = model()->headerData(logical, Qt::Horizontal, Qt::TextAlignmentRole).toInt();
+        const int align =
+            model()->headerData(logical, Qt::Horizontal, Qt::TextAlignmentRole).toInt();
         p->setPen(kText);
         p->setFont(font());
         p->drawText(rect.adjusted(kPad, kPad / 2, -kPad, -kPad / 2), align | Qt::TextWordWrap,
@@ -160,7 +166,8 @@ class DataTableDelegate : public QStyledItemDelegate {
 public:
     explicit DataTableDelegate(DataTable* table) : QStyledItemDelegate(table), m_table(table) {}
 
-    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    void paint(QPainter* p, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
         const int row = index.row();
         const int col = index.column();
         const TableColumn& c = m_table->m_columns.at(col);
@@ -173,7 +180,9 @@ public:
         switch (c.kind) {
             case TableColumn::Kind::Text: {
                 const QRect box = r.adjusted(kPad, 0, -kPad, 0);
-                p->drawText(box, alignFlags(c.align), fm.elidedText(m_table->cellText(row, col), Qt::ElideRight, box.width()));
+                p->drawText(
+                    box, alignFlags(c.align),
+                    fm.elidedText(m_table->cellText(row, col), Qt::ElideRight, box.width()));
                 break;
             }
             case TableColumn::Kind::Button: {
@@ -185,11 +194,13 @@ public:
                 p->drawRoundedRect(face, 4, 4);
                 const QPixmap& icon = m_table->m_pixmaps.at(col).value(0);
                 const int room = face.width() - 2 * kPad - kButtonIcon - 4;
-                const QString text = fm.elidedText(m_table->cellText(row, col), Qt::ElideRight, qMax(0, room));
+                const QString text =
+                    fm.elidedText(m_table->cellText(row, col), Qt::ElideRight, qMax(0, room));
                 const int w = fm.horizontalAdvance(text) + 4 + kButtonIcon;
                 const int x = face.center().x() - w / 2;
                 p->setPen(kText);
-                p->drawText(QRect(x, face.top(), w, face.height()), Qt::AlignLeft | Qt::AlignVCenter, text);
+                p->drawText(QRect(x, face.top(), w, face.height()),
+                            Qt::AlignLeft | Qt::AlignVCenter, text);
                 p->drawPixmap(x + w - kButtonIcon, face.center().y() - kButtonIcon / 2, icon);
                 break;
             }
@@ -198,10 +209,11 @@ public:
                 const QList<QPixmap>& pixmaps = m_table->m_pixmaps.at(col);
                 for (int i = 0; i < targets.size(); ++i) {
                     const QRect& t = targets.at(i);
-                    p->drawPixmap(t.center().x() - kActionIcon / 2 + 1, t.center().y() - kActionIcon / 2 + 1,
-                                  pixmaps.value(i));
+                    p->drawPixmap(t.center().x() - kActionIcon / 2 + 1,
+                                  t.center().y() - kActionIcon / 2 + 1, pixmaps.value(i));
                     if (i + 1 < targets.size())
-                        p->drawText(QRect(t.right() + 1, r.top(), targets.at(i + 1).left() - t.right() - 1, r.height()),
+                        p->drawText(QRect(t.right() + 1, r.top(),
+                                          targets.at(i + 1).left() - t.right() - 1, r.height()),
                                     Qt::AlignCenter, kSeparator);
                 }
                 break;
@@ -212,7 +224,8 @@ public:
 
     bool editorEvent(QEvent* event, QAbstractItemModel*, const QStyleOptionViewItem&,
                      const QModelIndex& index) override {
-        if (event->type() != QEvent::MouseButtonRelease && event->type() != QEvent::MouseButtonDblClick)
+        if (event->type() != QEvent::MouseButtonRelease &&
+            event->type() != QEvent::MouseButtonDblClick)
             return false;
         auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() != Qt::LeftButton) return false;
@@ -280,7 +293,8 @@ void DataTable::renderIcons() {
     for (const TableColumn& c : m_columns) {
         QList<QPixmap> list;
         const int size = c.kind == TableColumn::Kind::Button ? kButtonIcon : kActionIcon;
-        for (const CellIcon& icon : c.icons) list.append(icons::pixmap(icon.name, size, icon.color));
+        for (const CellIcon& icon : c.icons)
+            list.append(icons::pixmap(icon.name, size, icon.color));
         m_pixmaps.append(list);
     }
 }
@@ -315,7 +329,9 @@ void DataTable::setFitToRows(bool fit) {
 }
 
 int DataTable::rowCount() const { return m_model->rowCount(); }
-const Json& DataTable::record(int row) const { return m_model->records().at(static_cast<std::size_t>(row)); }
+const Json& DataTable::record(int row) const {
+    return m_model->records().at(static_cast<std::size_t>(row));
+}
 const Json& DataTable::records() const { return m_model->records(); }
 
 QString DataTable::cellText(int row, int column) const {
@@ -381,7 +397,8 @@ void DataTable::mousePressEvent(QMouseEvent* event) {
 
 void DataTable::mouseMoveEvent(QMouseEvent* event) {
     const QPoint pos = event->position().toPoint();
-    viewport()->setCursor(actionAt(indexAt(pos), pos) >= 0 ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    viewport()->setCursor(actionAt(indexAt(pos), pos) >= 0 ? Qt::PointingHandCursor
+                                                           : Qt::ArrowCursor);
     QTableView::mouseMoveEvent(event);
 }
 

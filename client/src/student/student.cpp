@@ -45,7 +45,8 @@ QString importReason(const api::Reply& reply) {
 
 }  // namespace
 
-Student::Student(Json data, QWidget* parent) : Screen("Class Room", false, parent), m_data(std::move(data)) {
+Student::Student(Json data, QWidget* parent)
+    : Screen("Class Room", false, parent), m_data(std::move(data)) {
     setObjectName(QStringLiteral("student"));
     QVBoxLayout* column = theme::scrollPanel(content());
 
@@ -65,15 +66,17 @@ Student::Student(Json data, QWidget* parent) : Screen("Class Room", false, paren
     m_seeFormat->setObjectName(QStringLiteral("seeFormatButton"));
     m_seeFormat->setIcon(icons::icon(QStringLiteral("help_outline"), 16, theme::grey));
     m_seeFormat->setCursor(Qt::PointingHandCursor);
-    m_seeFormat->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; color: %1;"
-                                              " padding: 2px; }")
-                                   .arg(theme::css(theme::grey)));
+    m_seeFormat->setStyleSheet(
+        QStringLiteral("QPushButton { background: transparent; border: none; color: %1;"
+                       " padding: 2px; }")
+            .arg(theme::css(theme::grey)));
     connect(m_seeFormat, &QPushButton::clicked, this, &Student::seeFormatImport);
     help->addWidget(m_seeFormat);
     column->addLayout(help);
     column->addWidget(theme::divider(theme::lightBlue));
 
-    m_code = field("studentCode", new TextField("Input student code"), notEmpty("Please enter student code"));
+    m_code = field("studentCode", new TextField("Input student code"),
+                   notEmpty("Please enter student code"));
     m_firstName = field("firstName", new TextField("Input student first name"),
                         notEmpty("Please enter student first name"));
     m_lastName = field("lastName", new TextField("Input student last name"),
@@ -113,18 +116,23 @@ void Student::tableListStudent() {
             TableColumn::plain("Code", [](const Json& r) { return cellValue(r, "student_code"); }),
             TableColumn::plain("Full name",
                                [](const Json& r) -> QString {
-                                   return cellValue(r, "first_name") + QLatin1Char(' ') + cellValue(r, "last_name");
+                                   return cellValue(r, "first_name") + QLatin1Char(' ') +
+                                          cellValue(r, "last_name");
                                }),
-            TableColumn::actions({{QStringLiteral("remove_circle"), theme::red}, {QStringLiteral("edit"), theme::blue}},
+            TableColumn::actions({{QStringLiteral("remove_circle"), theme::red},
+                                  {QStringLiteral("edit"), theme::blue}},
                                  [this](const Json& r, int action) {
                                      if (action == 0) {
-                                         if (const auto id = records::integerId(r)) deleteStudent(*id);
+                                         if (const auto id = records::integerId(r))
+                                             deleteStudent(*id);
                                      } else {
                                          selecteditStudent(r);
                                      }
                                  }),
         },
-        {{0, config::ColumnWidth::fixed(100)}, {1, config::ColumnWidth::flex()}, {2, config::ColumnWidth::fixed(100)}});
+        {{0, config::ColumnWidth::fixed(100)},
+         {1, config::ColumnWidth::flex()},
+         {2, config::ColumnWidth::fixed(100)}});
 }
 
 void Student::retranslate() {
@@ -168,8 +176,10 @@ api::Form Student::withStudentFields(api::Form form) const {
 }
 
 void Student::listDataStudent() {
-    const api::Form form = api::Form::withTeacher().add(QStringLiteral("class_room_id"), classRoomId(m_data));
-    api::post(this, QStringLiteral("api/liststudent"), form, [this](const api::Reply& r) { listed(r); });
+    const api::Form form =
+        api::Form::withTeacher().add(QStringLiteral("class_room_id"), classRoomId(m_data));
+    api::post(this, QStringLiteral("api/liststudent"), form,
+              [this](const api::Reply& r) { listed(r); });
 }
 
 void Student::listed(const api::Reply& reply) {
@@ -239,8 +249,8 @@ void Student::importExcel() {
         loading->close();
         return;
     }
-    static const QStringList excel{QStringLiteral("xlsx"), QStringLiteral("xls"), QStringLiteral("XLSX"),
-                                   QStringLiteral("XLS")};
+    static const QStringList excel{QStringLiteral("xlsx"), QStringLiteral("xls"),
+                                   QStringLiteral("XLSX"), QStringLiteral("XLS")};
     if (!text::hasExtension(file->name, excel)) {
         console::write(QStringLiteral("Errors valudate extension"));
         loading->close();
@@ -255,7 +265,8 @@ void Student::importExcel() {
             console::write(r.errorText);
             console::write(QStringLiteral("Wrong import csv student"));
             loading->close();
-            QString message = tx("Your file format is incorrect\nPlease check your file and reimport");
+            QString message =
+                tx("Your file format is incorrect\nPlease check your file and reimport");
             const QString reason = importReason(r);
             if (!reason.isEmpty()) message += QLatin1Char('\n') + reason;
             importError(message);

@@ -44,13 +44,15 @@ Subject::Subject(QWidget* parent) : Screen("Subject", true, parent) {
         m_selectClassRoom = name;
     });
     column->addWidget(m_classRoom);
-    m_title = field("subjectTitle", new TextField("Input Subject"), notEmpty("Please enter subject"));
+    m_title =
+        field("subjectTitle", new TextField("Input Subject"), notEmpty("Please enter subject"));
     column->addWidget(m_title);
     m_scoreClassRoom = field("scoreClassRoom", new TextField("Input score class room"),
                              notEmpty("Please enter score class room"));
-    m_scoreActivity =
-        field("scoreActivity", new TextField("Input score activity"), notEmpty("Please enter score activity"));
-    m_scoreExam = field("scoreExam", new TextField("Input score exam"), notEmpty("Please enter score exam"));
+    m_scoreActivity = field("scoreActivity", new TextField("Input score activity"),
+                            notEmpty("Please enter score activity"));
+    m_scoreExam =
+        field("scoreExam", new TextField("Input score exam"), notEmpty("Please enter score exam"));
     auto* scores = new QHBoxLayout;
     scores->setSpacing(12);
     for (TextField* f : {m_scoreClassRoom, m_scoreActivity, m_scoreExam}) scores->addWidget(f, 1);
@@ -92,15 +94,18 @@ void Subject::tableListSubject() {
             TableColumn::plain("Score class room", own("score_class_room"), Qt::AlignCenter),
             TableColumn::plain("Score activity", own("score_activity"), Qt::AlignCenter),
             TableColumn::plain("Score exam", own("score_exam"), Qt::AlignCenter),
-            TableColumn::button("Students", nested("count_student"), {QStringLiteral("person"), theme::blueGrey},
+            TableColumn::button("Students", nested("count_student"),
+                                {QStringLiteral("person"), theme::blueGrey},
                                 [](const Json& r, int) {
                                     services().navigator->push(new Student(classRoomOf(r)));
                                 }),
-            TableColumn::actions({{QStringLiteral("remove_circle"), theme::red}, {QStringLiteral("edit"), theme::blue}},
+            TableColumn::actions({{QStringLiteral("remove_circle"), theme::red},
+                                  {QStringLiteral("edit"), theme::blue}},
                                  [this](const Json& r, int action) {
                                      if (action == 1) {
                                          selecteditSubject(r);
-                                     } else if (const auto id = json::normaliseId(r.value("id", Json()))) {
+                                     } else if (const auto id =
+                                                    json::normaliseId(r.value("id", Json()))) {
                                          deleteSubject(*id);
                                      }
                                  }),
@@ -136,16 +141,18 @@ void Subject::clearForm() {
 }
 
 void Subject::listDataClassRoom() {
-    api::post(this, QStringLiteral("api/listclassroom"), api::Form::withTeacher(), [this](const api::Reply& r) {
-        api::whenOk(r, QStringLiteral("Wrong List class room"), [&] {
-            if (!r.body.is_array()) throw records::WrongShape("a list was expected");
-            QStringList names = m_classRoomNames;
-            for (const Json& room : r.body) names.append(json::stringAt(room, "class_room_name"));
-            m_listClassRoom = r.body;
-            m_classRoomNames = names;
-            m_classRoom->setItems(m_classRoomNames);
-        });
-    });
+    api::post(this, QStringLiteral("api/listclassroom"), api::Form::withTeacher(),
+              [this](const api::Reply& r) {
+                  api::whenOk(r, QStringLiteral("Wrong List class room"), [&] {
+                      if (!r.body.is_array()) throw records::WrongShape("a list was expected");
+                      QStringList names = m_classRoomNames;
+                      for (const Json& room : r.body)
+                          names.append(json::stringAt(room, "class_room_name"));
+                      m_listClassRoom = r.body;
+                      m_classRoomNames = names;
+                      m_classRoom->setItems(m_classRoomNames);
+                  });
+              });
 }
 
 void Subject::listDataSubject() {
@@ -156,7 +163,8 @@ void Subject::listDataSubject() {
 void Subject::listed(const api::Reply& reply) {
     api::whenOk(reply, QStringLiteral("Wrong List subject"), [&] {
         records::requireRecordList(reply.body);
-        for (const Json& subject : reply.body) records::requireRecord(subject.value("classRoom", Json()));
+        for (const Json& subject : reply.body)
+            records::requireRecord(subject.value("classRoom", Json()));
         m_listSubject = reply.body;
         m_table->setRecords(*m_listSubject);
         redraw();
