@@ -131,6 +131,28 @@ private Q_SLOTS:
         QCOMPARE(table->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("ນັກຮຽນ"));
     }
 
+    void theHeaderWrapsInNarrowColumnsAndShrinksBack() {
+        env->translation.switchLang("en");
+        build({}, 900);
+        table->setColumns(
+            {TableColumn::plain("Score class room", [](const Json&) { return QString(); }),
+             TableColumn::plain("Score activity", [](const Json&) { return QString(); })},
+            {});
+        fill(1);
+        QHeaderView* header = table->horizontalHeader();
+        const int oneLine = QFontMetrics(header->font())
+                                .boundingRect(QRect(0, 0, 1000, 1000), Qt::TextWordWrap, "Score")
+                                .height() +
+                            16;
+        QVERIFY(ui::waitUntil([&] { return header->height() == oneLine; }));
+        window->resize(160, 500);
+        QVERIFY(ui::waitUntil([&] { return header->height() > oneLine; }));
+        window->resize(900, 500);
+        QVERIFY(ui::waitUntil([&] { return header->height() == oneLine; }));
+        QCOMPARE(table->visualRect(table->model()->index(0, 0)).top(), 0);
+        QCOMPARE(table->viewport()->geometry().top(), oneLine + table->frameWidth());
+    }
+
     void anEmptyListShowsTheHeaderAlone() {
         build({{1, config::ColumnWidth::fixed(100)}, {2, config::ColumnWidth::fixed(100)}});
         fill(0);

@@ -227,7 +227,8 @@ private Q_SLOTS:
     void importSendsTheFileAndReloads() {
         Student* screen = open();
         QVERIFY(screen);
-        const QByteArray bytes("PK\x03\x04\x00\xff binary", 15);
+        const char raw[] = "PK\x03\x04\x00\xff binary";  // a NUL and a high byte travel unchanged
+        const QByteArray bytes(raw, sizeof raw - 1);
         env->picker.next(file("students.XLSX", bytes));
         env->server.once("api/importcsv",
                          ScriptedReply::json(Json{{"added", 2}, {"updated", 0}}).after(150));

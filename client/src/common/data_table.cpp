@@ -269,12 +269,17 @@ DataTable::DataTable(QWidget* parent) : QTableView(parent), m_model(new RecordMo
     rows->setSectionResizeMode(QHeaderView::Fixed);
     rows->setDefaultSectionSize(m_rowHeight);
     horizontalHeader()->setMinimumSectionSize(40);
-    connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this] {
-        if (static_cast<TableHeader*>(horizontalHeader())->fitHeight()) {
-            updateGeometries();
-            updateGeometry();
-        }
-    });
+    // Queued: sections are resized from inside the view's own geometry update, which
+    // ignores a nested one, so the new header height would not be applied.
+    connect(
+        horizontalHeader(), &QHeaderView::sectionResized, this,
+        [this] {
+            if (static_cast<TableHeader*>(horizontalHeader())->fitHeight()) {
+                updateGeometries();
+                updateGeometry();
+            }
+        },
+        Qt::QueuedConnection);
     setFitToRows(true);
 }
 
