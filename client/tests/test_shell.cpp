@@ -3,11 +3,11 @@
 #include <QtTest>
 
 #include "app/my_app.h"
+#include "classroom/class_room.h"
 #include "common/app_bar.h"
 #include "home/home.h"
 #include "login/login.h"
 #include "menu/menu.h"
-#include "modules/placeholder.h"
 #include "test_env.h"
 
 class TestShell : public QObject {
@@ -128,7 +128,7 @@ private Q_SLOTS:
         QPointer<QWidget> first = env->nav()->top();
         ui::click(ui::find<QAbstractButton>(openMenu(), "menuClassRoom"));
         QVERIFY(ui::waitUntil([&] { return first.isNull(); }));
-        QVERIFY(env->top<ModulePlaceholder>());
+        QVERIFY(env->top<ClassRoom>());
     }
 
     void aboutDoesNothing() {

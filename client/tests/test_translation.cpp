@@ -113,9 +113,11 @@ private Q_SLOTS:
         const auto lao = Translation::readTable(":/assets/i18n/lo.json");
         QVERIFY(lao.has_value());
         const QRegularExpression call(QString::fromLatin1("\\btx\\(\\s*\"((?:[^\"\\\\]|\\\\.)*)\"\\s*\\)"));
-        // Keys handed over as names: notEmpty("..."), TextField("...", ...), screen titles.
+        // Keys handed over as names: notEmpty("..."), TextField("...", ...), screen titles,
+        // table headers.
         const QRegularExpression keyed(QString::fromLatin1(
-            "(?:notEmpty|TextField|DropdownField|Screen|ModulePlaceholder|setTitleKey)\\(\\s*\"((?:[^\"\\\\]|\\\\.)*)\""));
+            "(?:notEmpty|TextField|DropdownField|Screen|ModulePlaceholder|setTitleKey|TableColumn::plain|TableColumn::button)"
+            "\\(\\s*\"((?:[^\"\\\\]|\\\\.)*)\""));
         const QRegularExpression tableKey(QString::fromLatin1("\\{\"(?:card|menu)\\w*\",\\s*\"((?:[^\"\\\\]|\\\\.)*)\""));
         QStringList missing;
         int seen = 0;

@@ -1,13 +1,15 @@
 #include "app/screens.h"
 
+#include "classroom/class_room.h"
 #include "modules/placeholder.h"
+#include "subject/subject.h"
 
 QWidget* makeModule(Module module) {
     switch (module) {
         case Module::ClassRoom:
-            return new ModulePlaceholder("Class room", true);
+            return new ClassRoom;
         case Module::Subject:
-            return new ModulePlaceholder("Subject", true);
+            return new Subject;
         case Module::Absent:
             return new ModulePlaceholder("Check Absent", true);
         case Module::Activity:

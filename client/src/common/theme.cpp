@@ -5,6 +5,11 @@
 #include <QFrame>
 #include <QLabel>
 #include <QPalette>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "common/icons.h"
 
 namespace theme {
 
@@ -64,6 +69,37 @@ QFrame* divider(const QColor& color, QWidget* parent) {
     line->setFixedHeight(2);
     line->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(css(color)));
     return line;
+}
+
+QVBoxLayout* scrollPanel(QWidget* content) {
+    auto* outer = new QVBoxLayout(content);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(content);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* panel = new QWidget(scroll);
+    panel->setObjectName(QStringLiteral("whitePanel"));
+    panel->setAttribute(Qt::WA_StyledBackground);
+    panel->setStyleSheet(QStringLiteral("#whitePanel { background: white; }"));
+    auto* column = new QVBoxLayout(panel);
+    column->setContentsMargins(20, 16, 20, 20);
+    column->setSpacing(10);
+    scroll->setWidget(panel);
+    outer->addWidget(scroll);
+    return column;
+}
+
+QPushButton* iconButton(const QString& iconName, const QColor& background, QWidget* parent) {
+    auto* b = new QPushButton(parent);
+    b->setIcon(icons::icon(iconName, 20, white));
+    b->setIconSize(QSize(20, 20));
+    b->setMinimumHeight(40);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none;"
+                                    " border-radius: 4px; padding: 8px 16px; font-weight: bold; }"
+                                    "QPushButton:pressed { background: %2; }")
+                         .arg(css(background), css(background.darker(115))));
+    return b;
 }
 
 }  // namespace theme

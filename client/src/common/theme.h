@@ -8,6 +8,8 @@ class QApplication;
 class QWidget;
 class QLabel;
 class QFrame;
+class QPushButton;
+class QVBoxLayout;
 
 // Colours, fonts and a few widgets that every screen draws the same way.
 namespace theme {
@@ -36,5 +38,9 @@ QString css(const QColor& c);
 
 QLabel* heading(const QString& text, int pointSize, QWidget* parent = nullptr);
 QFrame* divider(const QColor& color, QWidget* parent = nullptr);
+// A white panel that fills `content` and scrolls vertically; returns the panel's layout.
+QVBoxLayout* scrollPanel(QWidget* content);
+// A filled button with a white icon before its text.
+QPushButton* iconButton(const QString& iconName, const QColor& background, QWidget* parent = nullptr);
 
 }  // namespace theme

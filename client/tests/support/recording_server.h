@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QList>
 #include <QMap>
+#include <QMetaType>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -52,6 +53,9 @@ struct ScriptedReply {
     static ScriptedReply networkFailure();
     ScriptedReply& after(int ms) { delayMs = ms; return *this; }
 };
+
+// Scripted replies can be the rows of a data-driven test.
+Q_DECLARE_METATYPE(ScriptedReply)
 
 // A small local HTTP server for client tests: it records every request, parts in order,
 // and answers with scripted replies. Actions without a script answer 404.

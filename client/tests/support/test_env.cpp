@@ -8,6 +8,7 @@
 
 #include "app/my_app.h"
 #include "common/console.h"
+#include "common/data_table.h"
 #include "common/form.h"
 #include "common/theme.h"
 #include "config/config.h"
@@ -99,6 +100,25 @@ QStringList visibleTexts(QWidget* root) {
         if (l->isVisible() && !l->text().isEmpty()) out.append(l->text());
     for (QAbstractButton* b : root->findChildren<QAbstractButton*>())
         if (b->isVisible() && !b->text().isEmpty()) out.append(b->text());
+    return out;
+}
+
+void clickCell(DataTable* table, int row, int column, int action) {
+    QVERIFY2(table, "no such table");
+    QVERIFY2(table->isVisible(), "the table is not visible");
+    const QRect target = table->actionRect(row, column, action);
+    QVERIFY2(!target.isEmpty(), "no action at that cell");
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, target.center());
+}
+
+QList<QStringList> rows(DataTable* table) {
+    QList<QStringList> out;
+    if (!table) return out;
+    for (int r = 0; r < table->rowCount(); ++r) {
+        QStringList row;
+        for (int c = 0; c < table->columnCount(); ++c) row << table->cellText(r, c);
+        out << row;
+    }
     return out;
 }
 

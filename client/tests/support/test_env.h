@@ -17,6 +17,7 @@
 #include "common/translation.h"
 #include "recording_server.h"
 
+class DataTable;
 class MyApp;
 class TextField;
 
@@ -110,6 +111,10 @@ Overlay* overlay(QWidget* widget, const QString& name);
 void tapOutside(Overlay* overlay);
 // The texts of every visible label under `root`.
 QStringList visibleTexts(QWidget* root);
+// Clicks a table cell's button or action where it is drawn, as a user would.
+void clickCell(DataTable* table, int row, int column, int action = 0);
+// What each row of a table shows in its text and button cells ("" for action cells).
+QList<QStringList> rows(DataTable* table);
 
 }  // namespace ui
 

@@ -1,0 +1,293 @@
+#include "student/student.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "common/console.h"
+#include "common/data_table.h"
+#include "common/dialogs.h"
+#include "common/icons.h"
+#include "common/overlay.h"
+#include "common/records.h"
+#include "common/services.h"
+#include "common/text_util.h"
+#include "common/theme.h"
+#include "common/translation.h"
+#include "common/wave_spinner.h"
+
+namespace {
+
+TextField* field(const char* objectName, TextField* f, Validator validator) {
+    f->setObjectName(QString::fromLatin1(objectName));
+    f->setValidator(std::move(validator));
+    return f;
+}
+
+// What the server said was wrong with an imported file, when it said it in a line a
+// teacher can act on ("Row 7: the last name is empty.").
+QString importReason(const api::Reply& reply) {
+    QString reason;
+    if (reply.body.is_object()) {
+        for (const char* key : {"error", "message"}) {
+            if (auto text = records::stringOf(reply.body, key)) {
+                reason = *text;
+                break;
+            }
+        }
+    } else if (reply.body.is_string() && !reply.isJson) {
+        reason = json::fromStd(reply.body.get<std::string>());
+        if (reason.contains('\n') || reason.contains('<') || reason.size() > 200) reason.clear();
+    }
+    return reason.trimmed();
+}
+
+}  // namespace
+
+Student::Student(Json data, QWidget* parent)
+    : Screen("Class Room", false, parent), m_data(std::move(data)) {
+    setObjectName(QStringLiteral("student"));
+    QVBoxLayout* column = theme::scrollPanel(content());
+
+    auto* top = new QHBoxLayout;
+    m_addHeading = theme::heading(QString(), 24);
+    top->addWidget(m_addHeading);
+    top->addStretch();
+    m_import = theme::iconButton(QStringLiteral("upload_file"), theme::red);
+    m_import->setObjectName(QStringLiteral("importButton"));
+    connect(m_import, &QPushButton::clicked, this, &Student::importExcel);
+    top->addWidget(m_import);
+    column->addLayout(top);
+
+    auto* help = new QHBoxLayout;
+    help->addStretch();
+    m_seeFormat = new QPushButton;
+    m_seeFormat->setObjectName(QStringLiteral("seeFormatButton"));
+    m_seeFormat->setIcon(icons::icon(QStringLiteral("help_outline"), 16, theme::grey));
+    m_seeFormat->setCursor(Qt::PointingHandCursor);
+    m_seeFormat->setStyleSheet(
+        QStringLiteral("QPushButton { background: transparent; border: none; color: %1;"
+                       " padding: 2px; }")
+            .arg(theme::css(theme::grey)));
+    connect(m_seeFormat, &QPushButton::clicked, this, &Student::seeFormatImport);
+    help->addWidget(m_seeFormat);
+    column->addLayout(help);
+    column->addWidget(theme::divider(theme::lightBlue));
+
+    m_code = field("studentCode", new TextField("Input student code"),
+                   notEmpty("Please enter student code"));
+    m_firstName = field("firstName", new TextField("Input student first name"),
+                        notEmpty("Please enter student first name"));
+    m_lastName = field("lastName", new TextField("Input student last name"),
+                       notEmpty("Please enter student last name"));
+    for (TextField* f : {m_code, m_firstName, m_lastName}) m_form.add(f);
+    column->addWidget(m_code);
+    auto* names = new QHBoxLayout;
+    names->setSpacing(12);
+    names->addWidget(m_firstName, 1);
+    names->addWidget(m_lastName, 1);
+    column->addLayout(names);
+    m_button = theme::iconButton(QStringLiteral("add"), theme::blue);
+    m_button->setObjectName(QStringLiteral("addButton"));
+    connect(m_button, &QPushButton::clicked, this, &Student::submit);
+    column->addWidget(m_button);
+
+    column->addSpacing(12);
+    m_listHeading = theme::heading(QString(), 16);
+    column->addWidget(m_listHeading);
+    column->addWidget(theme::divider(theme::red));
+    m_spinner = new WaveSpinner(30);
+    column->addWidget(m_spinner, 0, Qt::AlignHCenter);
+    m_table = new DataTable;
+    m_table->setObjectName(QStringLiteral("studentTable"));
+    tableListStudent();
+    column->addWidget(m_table);
+    column->addStretch();
+
+    retranslate();
+    redraw();
+    listDataStudent();
+}
+
+void Student::tableListStudent() {
+    m_table->setColumns(
+        {
+            TableColumn::plain("Code", [](const Json& r) { return cellValue(r, "student_code"); }),
+            TableColumn::plain("Full name",
+                               [](const Json& r) -> QString {
+                                   return cellValue(r, "first_name") + QLatin1Char(' ') +
+                                          cellValue(r, "last_name");
+                               }),
+            TableColumn::actions({{QStringLiteral("remove_circle"), theme::red},
+                                  {QStringLiteral("edit"), theme::blue}},
+                                 [this](const Json& r, int action) {
+                                     if (action == 0) {
+                                         if (const auto id = records::integerId(r))
+                                             deleteStudent(*id);
+                                     } else {
+                                         selecteditStudent(r);
+                                     }
+                                 }),
+        },
+        {{0, config::ColumnWidth::fixed(100)},
+         {1, config::ColumnWidth::flex()},
+         {2, config::ColumnWidth::fixed(100)}});
+}
+
+void Student::retranslate() {
+    const auto name = m_data.is_object() ? cellValue(m_data, "class_room_name") : QString();
+    setTitleText(tx("Class Room") + QStringLiteral(" - ") + name);
+    m_addHeading->setText(tx("Add New Student"));
+    m_import->setText(tx("Import Exel File"));
+    m_seeFormat->setText(tx("See format"));
+    m_listHeading->setText(tx("List students"));
+    m_button->setText(m_editing ? tx("Edit Student") : tx("Add Student"));
+}
+
+void Student::redraw() {
+    m_spinner->setVisible(!m_list);
+    m_table->setVisible(m_list.has_value());
+    m_button->setText(m_editing ? tx("Edit Student") : tx("Add Student"));
+}
+
+void Student::submit() {
+    if (!m_form.validate()) return;
+    if (m_editing)
+        editStudent(m_idEdit);
+    else
+        addClassRoom();
+}
+
+namespace {
+Json classRoomId(const Json& data) {
+    if (!data.is_object()) return Json();
+    const auto it = data.find("id");
+    return it == data.end() ? Json() : *it;
+}
+}  // namespace
+
+api::Form Student::withStudentFields(api::Form form) const {
+    form.add(QStringLiteral("student_code"), json::toStd(m_code->text()))
+        .add(QStringLiteral("first_name"), json::toStd(m_firstName->text()))
+        .add(QStringLiteral("last_name"), json::toStd(m_lastName->text()))
+        .add(QStringLiteral("class_room_id"), classRoomId(m_data));
+    return form;
+}
+
+void Student::listDataStudent() {
+    const api::Form form =
+        api::Form::withTeacher().add(QStringLiteral("class_room_id"), classRoomId(m_data));
+    api::post(this, QStringLiteral("api/liststudent"), form,
+              [this](const api::Reply& r) { listed(r); });
+}
+
+void Student::listed(const api::Reply& reply) {
+    api::whenOk(reply, QStringLiteral("Wrong List Student"), [&] {
+        records::requireRecordList(reply.body);
+        m_list = reply.body;
+        m_table->setRecords(*m_list);
+        redraw();
+    });
+}
+
+void Student::addClassRoom() {
+    api::post(this, QStringLiteral("api/addstudent"), withStudentFields(api::Form::withToken()),
+              [this](const api::Reply& r) {
+                  api::whenOk(r, QStringLiteral("Wrong add student"), [&] {
+                      records::requireRecord(r.body);
+                      // With no list loaded there is nowhere to show the new student.
+                      if (!m_list) throw records::WrongShape("no student list");
+                      m_list->insert(m_list->begin(), r.body);
+                      for (TextField* f : {m_code, m_firstName, m_lastName}) f->clear();
+                      m_table->setRecords(*m_list);
+                      redraw();
+                  });
+              });
+}
+
+void Student::editStudent(qint64 id) {
+    const api::Form form = withStudentFields(api::Form::withToken()).add(QStringLiteral("id"), id);
+    api::post(this, QStringLiteral("api/editstudent"), form, [this](const api::Reply& r) {
+        api::whenOk(r, QStringLiteral("Wrong edit Student"), [&] {
+            for (TextField* f : {m_code, m_firstName, m_lastName}) f->clear();
+            listDataStudent();
+            m_editing = false;
+            redraw();
+        });
+    });
+}
+
+void Student::deleteStudent(qint64 id) {
+    const api::Form form = api::Form::withToken()
+                               .add(QStringLiteral("id"), id)
+                               .add(QStringLiteral("class_room_id"), classRoomId(m_data));
+    api::post(this, QStringLiteral("api/deletestudent"), form, [this](const api::Reply& r) {
+        api::whenOk(r, QStringLiteral("Wrong delete student"), [&] { listDataStudent(); });
+    });
+}
+
+void Student::selecteditStudent(const Json& record) {
+    const auto id = records::integerId(record);
+    const auto code = records::stringOf(record, "student_code");
+    const auto first = records::stringOf(record, "first_name");
+    const auto last = records::stringOf(record, "last_name");
+    // A record that cannot fill the form leaves the form as it was.
+    if (!id || !code || !first || !last) return;
+    m_code->setText(*code);
+    m_firstName->setText(*first);
+    m_lastName->setText(*last);
+    m_editing = true;
+    m_idEdit = *id;
+    redraw();
+}
+
+void Student::importExcel() {
+    auto loading = dialogs::Loading(this);
+    const std::optional<PickedFile> file = services().filePicker->pickFile(this);
+    if (!file) {
+        loading->close();
+        return;
+    }
+    static const QStringList excel{QStringLiteral("xlsx"), QStringLiteral("xls"),
+                                   QStringLiteral("XLSX"), QStringLiteral("XLS")};
+    if (!text::hasExtension(file->name, excel)) {
+        console::write(QStringLiteral("Errors valudate extension"));
+        loading->close();
+        importError(tx("Your file is not excel file\nThen extension xlsx, xls"));
+        return;
+    }
+    const api::Form form = api::Form::withToken()
+                               .add(QStringLiteral("class_room_id"), classRoomId(m_data))
+                               .addFile(QStringLiteral("upfile"), file->name, file->path);
+    api::post(this, QStringLiteral("api/importcsv"), form, [this, loading](const api::Reply& r) {
+        if (r.exchangeFailed()) {
+            console::write(r.errorText);
+            console::write(QStringLiteral("Wrong import csv student"));
+            loading->close();
+            QString message =
+                tx("Your file format is incorrect\nPlease check your file and reimport");
+            const QString reason = importReason(r);
+            if (!reason.isEmpty()) message += QLatin1Char('\n') + reason;
+            importError(message);
+            return;
+        }
+        if (r.isOk() && r.hasBody()) listDataStudent();
+        loading->close();
+    });
+}
+
+Overlay* Student::importError(const QString& message) { return dialogs::fileError(this, message); }
+
+Overlay* Student::seeFormatImport() {
+    QVBoxLayout* layout = nullptr;
+    QWidget* body = dialogs::panel(0, &layout);
+    auto* picture = new QLabel;
+    picture->setObjectName(QStringLiteral("formatPicture"));
+    picture->setPixmap(QPixmap(QStringLiteral(":/assets/images/formatimport.png")));
+    layout->addWidget(picture);
+    auto* overlay = new Overlay(this, body);
+    overlay->setObjectName(QStringLiteral("formatImport"));
+    overlay->open();
+    return overlay;
+}

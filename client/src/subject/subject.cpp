@@ -1,0 +1,236 @@
+#include "subject/subject.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "common/console.h"
+#include "common/data_table.h"
+#include "common/navigator.h"
+#include "common/records.h"
+#include "common/services.h"
+#include "common/theme.h"
+#include "common/translation.h"
+#include "common/wave_spinner.h"
+#include "config/config.h"
+#include "student/student.h"
+
+namespace {
+
+TextField* field(const char* objectName, TextField* f, Validator validator) {
+    f->setObjectName(QString::fromLatin1(objectName));
+    f->setValidator(std::move(validator));
+    return f;
+}
+
+// The subject's nested class room record; every listed subject has one.
+const Json& classRoomOf(const Json& subject) { return subject.at("classRoom"); }
+
+}  // namespace
+
+Subject::Subject(QWidget* parent) : Screen("Subject", true, parent) {
+    setObjectName(QStringLiteral("subject"));
+    QVBoxLayout* column = theme::scrollPanel(content());
+
+    m_addHeading = theme::heading(QString(), 24);
+    column->addWidget(m_addHeading);
+    column->addWidget(theme::divider(theme::lightBlue));
+    m_classRoom = new DropdownField("Class Room", "Select Class Room");
+    m_classRoom->setObjectName(QStringLiteral("classRoomDropdown"));
+    m_classRoom->setValidator(notEmpty("Please select class room"));
+    connect(m_classRoom, &DropdownField::chosen, this, [this](const QString& name) {
+        m_classRoomName = name;
+        m_selectClassRoom = name;
+    });
+    column->addWidget(m_classRoom);
+    m_title =
+        field("subjectTitle", new TextField("Input Subject"), notEmpty("Please enter subject"));
+    column->addWidget(m_title);
+    m_scoreClassRoom = field("scoreClassRoom", new TextField("Input score class room"),
+                             notEmpty("Please enter score class room"));
+    m_scoreActivity = field("scoreActivity", new TextField("Input score activity"),
+                            notEmpty("Please enter score activity"));
+    m_scoreExam =
+        field("scoreExam", new TextField("Input score exam"), notEmpty("Please enter score exam"));
+    auto* scores = new QHBoxLayout;
+    scores->setSpacing(12);
+    for (TextField* f : {m_scoreClassRoom, m_scoreActivity, m_scoreExam}) scores->addWidget(f, 1);
+    column->addLayout(scores);
+    m_form.add(m_classRoom);
+    for (TextField* f : {m_title, m_scoreClassRoom, m_scoreActivity, m_scoreExam}) m_form.add(f);
+    m_button = theme::iconButton(QStringLiteral("add"), theme::blue);
+    m_button->setObjectName(QStringLiteral("addButton"));
+    connect(m_button, &QPushButton::clicked, this, &Subject::submit);
+    column->addWidget(m_button);
+
+    column->addSpacing(12);
+    m_itemHeading = theme::heading(QString(), 16);
+    column->addWidget(m_itemHeading);
+    column->addWidget(theme::divider(theme::red));
+    m_spinner = new WaveSpinner(30);
+    column->addWidget(m_spinner, 0, Qt::AlignHCenter);
+    m_table = new DataTable;
+    m_table->setObjectName(QStringLiteral("subjectTable"));
+    tableListSubject();
+    column->addWidget(m_table);
+    column->addStretch();
+
+    retranslate();
+    redraw();
+    listDataClassRoom();
+    listDataSubject();
+}
+
+void Subject::tableListSubject() {
+    auto nested = [](const char* key) {
+        return [key](const Json& r) { return cellValue(classRoomOf(r), key); };
+    };
+    auto own = [](const char* key) { return [key](const Json& r) { return cellValue(r, key); }; };
+    m_table->setColumns(
+        {
+            TableColumn::plain("Class room", nested("class_room_name")),
+            TableColumn::plain("Subject", own("title")),
+            TableColumn::plain("Score class room", own("score_class_room"), Qt::AlignCenter),
+            TableColumn::plain("Score activity", own("score_activity"), Qt::AlignCenter),
+            TableColumn::plain("Score exam", own("score_exam"), Qt::AlignCenter),
+            TableColumn::button("Students", nested("count_student"),
+                                {QStringLiteral("person"), theme::blueGrey},
+                                [](const Json& r, int) {
+                                    services().navigator->push(new Student(classRoomOf(r)));
+                                }),
+            TableColumn::actions({{QStringLiteral("remove_circle"), theme::red},
+                                  {QStringLiteral("edit"), theme::blue}},
+                                 [this](const Json& r, int action) {
+                                     if (action == 1) {
+                                         selecteditSubject(r);
+                                     } else if (const auto id =
+                                                    json::normaliseId(r.value("id", Json()))) {
+                                         deleteSubject(*id);
+                                     }
+                                 }),
+        },
+        config::subJectColumnWidths());
+}
+
+void Subject::retranslate() {
+    m_addHeading->setText(tx("Add Subject"));
+    m_itemHeading->setText(tx("Item Subjects"));
+    m_button->setText(m_editing ? tx("Edit") : tx("Add"));
+}
+
+void Subject::redraw() {
+    m_spinner->setVisible(!m_listSubject);
+    m_table->setVisible(m_listSubject.has_value());
+    m_button->setText(m_editing ? tx("Edit") : tx("Add"));
+}
+
+void Subject::submit() {
+    if (!m_form.validate()) return;
+    if (m_editing)
+        editSubject();
+    else
+        addSubject();
+}
+
+void Subject::clearForm() {
+    for (TextField* f : {m_title, m_scoreClassRoom, m_scoreActivity, m_scoreExam}) f->clear();
+    m_classRoomName.clear();
+    m_selectClassRoom.clear();
+    m_classRoom->setSelected(QString());
+}
+
+void Subject::listDataClassRoom() {
+    api::post(this, QStringLiteral("api/listclassroom"), api::Form::withTeacher(),
+              [this](const api::Reply& r) {
+                  api::whenOk(r, QStringLiteral("Wrong List class room"), [&] {
+                      if (!r.body.is_array()) throw records::WrongShape("a list was expected");
+                      QStringList names = m_classRoomNames;
+                      for (const Json& room : r.body)
+                          names.append(json::stringAt(room, "class_room_name"));
+                      m_listClassRoom = r.body;
+                      m_classRoomNames = names;
+                      m_classRoom->setItems(m_classRoomNames);
+                  });
+              });
+}
+
+void Subject::listDataSubject() {
+    api::post(this, QStringLiteral("api/listsubject"), api::Form::withTeacher(),
+              [this](const api::Reply& r) { listed(r); });
+}
+
+void Subject::listed(const api::Reply& reply) {
+    api::whenOk(reply, QStringLiteral("Wrong List subject"), [&] {
+        records::requireRecordList(reply.body);
+        for (const Json& subject : reply.body)
+            records::requireRecord(subject.value("classRoom", Json()));
+        m_listSubject = reply.body;
+        m_table->setRecords(*m_listSubject);
+        redraw();
+    });
+}
+
+api::Form Subject::subjectFields() const {
+    // The last class room of that name wins; with none, the field is left out.
+    std::optional<Json> classRoomId;
+    try {
+        classRoomId = json::lookupId(m_listClassRoom, "class_room_name", m_classRoomName);
+    } catch (const Json::exception&) {
+    }
+    return api::Form::withTeacher()
+        .add(QStringLiteral("class_room_id"), classRoomId.value_or(Json()))
+        .add(QStringLiteral("title"), json::toStd(m_title->text()))
+        .add(QStringLiteral("score_class_room"), json::toStd(m_scoreClassRoom->text()))
+        .add(QStringLiteral("score_activity"), json::toStd(m_scoreActivity->text()))
+        .add(QStringLiteral("score_exam"), json::toStd(m_scoreExam->text()));
+}
+
+void Subject::addSubject() {
+    api::post(this, QStringLiteral("api/addsubject"), subjectFields(), [this](const api::Reply& r) {
+        api::whenOk(r, QStringLiteral("Wrong add subject"), [&] {
+            clearForm();
+            listDataSubject();
+        });
+    });
+}
+
+void Subject::editSubject() {
+    const api::Form form = subjectFields().add(QStringLiteral("id"), m_idEdit);
+    api::post(this, QStringLiteral("api/editsubject"), form, [this](const api::Reply& r) {
+        api::whenOk(r, QStringLiteral("Wrong edit subject"), [&] {
+            clearForm();
+            listDataSubject();
+            m_editing = false;
+            redraw();
+        });
+    });
+}
+
+void Subject::deleteSubject(qint64 id) {
+    const api::Form form = api::Form::withTeacher().add(QStringLiteral("id"), id);
+    api::post(this, QStringLiteral("api/deletesubject"), form, [this](const api::Reply& r) {
+        api::whenOk(r, QStringLiteral("Wrong delete subject"), [&] { listDataSubject(); });
+    });
+}
+
+void Subject::selecteditSubject(const Json& record) {
+    const auto id = json::normaliseId(record.value("id", Json()));
+    const auto title = records::stringOf(record, "title");
+    const auto scoreClassRoom = records::stringOf(record, "score_class_room");
+    const auto scoreActivity = records::stringOf(record, "score_activity");
+    const auto scoreExam = records::stringOf(record, "score_exam");
+    const auto classRoom = records::stringOf(record.value("classRoom", Json()), "class_room_name");
+    // A record that cannot fill the form leaves the form as it was.
+    if (!id || !title || !scoreClassRoom || !scoreActivity || !scoreExam || !classRoom) return;
+    m_title->setText(*title);
+    m_scoreClassRoom->setText(*scoreClassRoom);
+    m_scoreActivity->setText(*scoreActivity);
+    m_scoreExam->setText(*scoreExam);
+    m_classRoomName = *classRoom;
+    m_editing = true;
+    m_idEdit = *id;
+    m_selectClassRoom = *classRoom;
+    m_classRoom->setSelected(m_selectClassRoom);
+    redraw();
+}

@@ -1,0 +1,392 @@
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "app/my_app.h"
+#include "common/app_bar.h"
+#include "common/data_table.h"
+#include "common/form.h"
+#include "student/student.h"
+#include "test_env.h"
+
+namespace {
+
+const char* const kStudents = R"([
+  {"id": 11, "student_code": "ST001", "first_name": "Noy", "last_name": "Phommachanh"},
+  {"id": 12, "student_code": 1002, "first_name": "Bounmy", "last_name": "Sisouvanh"}])";
+
+ScriptedReply students() { return ScriptedReply::json(Json::parse(kStudents)); }
+
+}  // namespace
+
+class TestStudent : public QObject {
+    Q_OBJECT
+    std::unique_ptr<TestEnv> env;
+    QTemporaryDir files;
+
+    Student* open(bool waitForList = true) {
+        env->loggedIn(7, "tok-123");
+        env->startApp();
+        auto* screen =
+            new Student(Json{{"id", 5}, {"class_room_name", "5A"}, {"count_student", 2}});
+        env->nav()->push(screen);
+        if (waitForList && !ui::waitUntil([&] { return screen->listStudent().has_value(); }))
+            return nullptr;
+        return screen;
+    }
+    TextField* code(Student* s) { return ui::find<TextField>(s, "studentCode"); }
+    TextField* first(Student* s) { return ui::find<TextField>(s, "firstName"); }
+    TextField* last(Student* s) { return ui::find<TextField>(s, "lastName"); }
+    QAbstractButton* button(Student* s) { return ui::find<QAbstractButton>(s, "addButton"); }
+    void fill(Student* s, const QString& c, const QString& f, const QString& l) {
+        ui::type(code(s), c);
+        ui::type(first(s), f);
+        ui::type(last(s), l);
+    }
+    // A file on disk to pick; its bytes are what the server must receive.
+    PickedFile file(const QString& name, const QByteArray& bytes = "PK\x03\x04 spreadsheet") {
+        const QString path = files.filePath(name);
+        QFile f(path);
+        if (f.open(QIODevice::WriteOnly)) f.write(bytes);
+        return {name, path};
+    }
+    QStringList openDialogs(Student* s) {
+        QStringList out;
+        for (Overlay* o : ui::overlays(s)) out << o->objectName();
+        return out;
+    }
+
+private Q_SLOTS:
+    void init() {
+        env = std::make_unique<TestEnv>();
+        env->server.on("api/liststudent", students());
+    }
+    void cleanup() { env.reset(); }
+
+    void opensWithTheClassRoomsStudents() {
+        env->server.once("api/liststudent", students().after(150));
+        Student* screen = open(false);
+        QVERIFY(ui::find<QWidget>(screen, "waveSpinner")->isVisible());
+        QVERIFY(ui::waitUntil([&] { return screen->listStudent().has_value(); }));
+        QVERIFY(!ui::find<QWidget>(screen, "waveSpinner")->isVisible());
+        const RecordedRequest r = env->server.last("api/liststudent");
+        QCOMPARE(r.names(), (QStringList{"tokenID", "teacher_id", "class_room_id"}));
+        QCOMPARE(r.value("teacher_id"), QStringLiteral("7"));
+        QCOMPARE(r.value("class_room_id"), QStringLiteral("5"));
+        QCOMPARE(ui::rows(screen->table()), (QList<QStringList>{{"ST001", "Noy Phommachanh", ""},
+                                                                {"1002", "Bounmy Sisouvanh", ""}}));
+        QCOMPARE(screen->appBar()->title(), QStringLiteral("ຫ້ອງຮຽນ - 5A"));
+        env->translation.switchLang("en");
+        QCOMPARE(screen->appBar()->title(), QStringLiteral("Class Room - 5A"));
+        QCOMPARE(screen->table()->headerText(0), QStringLiteral("Code"));
+        QCOMPARE(screen->table()->headerText(1), QStringLiteral("Full name"));
+        QCOMPARE(button(screen)->text(), QStringLiteral("Add Student"));
+        QCOMPARE(ui::find<QAbstractButton>(screen, "importButton")->text(),
+                 QStringLiteral("Import Excel File"));
+    }
+
+    void failedLoads_data() {
+        QTest::addColumn<ScriptedReply>("reply");
+        QTest::addColumn<QStringList>("console");
+        const QStringList wrong{"Wrong List Student"};
+        QTest::newRow("refused") << ScriptedReply::json(Json{{"error", "not yours"}}, 404) << wrong;
+        QTest::newRow("not a list") << ScriptedReply::json(Json{{"id", 1}}) << wrong;
+        QTest::newRow("no body") << ScriptedReply::empty(200) << QStringList();
+    }
+    void failedLoads() {
+        QFETCH(ScriptedReply, reply);
+        QFETCH(QStringList, console);
+        env->server.on("api/liststudent", reply);
+        Student* screen = open(false);
+        QVERIFY(env->server.waitFor("api/liststudent"));
+        ui::waitUntil([&] { return env->console == console; }, 1000);
+        QTest::qWait(30);
+        QCOMPARE(env->console, console);
+        QVERIFY(!screen->listStudent());
+        QVERIFY(ui::find<QWidget>(screen, "waveSpinner")->isVisible());
+    }
+
+    void addingSendsNoTeacherAndPutsTheStudentOnTop() {
+        Student* screen = open();
+        QVERIFY(screen);
+        env->server.once("api/addstudent", ScriptedReply::json(Json{{"id", 13},
+                                                                    {"student_code", "ST003"},
+                                                                    {"first_name", "Keo"},
+                                                                    {"last_name", "Manee"}}));
+        fill(screen, "ST003", "Keo", "Manee");
+        ui::click(button(screen));
+        QVERIFY(ui::waitUntil([&] { return screen->table()->rowCount() == 3; }));
+        const RecordedRequest r = env->server.last("api/addstudent");
+        QCOMPARE(r.names(), (QStringList{"tokenID", "student_code", "first_name", "last_name",
+                                         "class_room_id"}));
+        QCOMPARE(r.value("tokenID"), QStringLiteral("tok-123"));
+        QCOMPARE(r.value("student_code"), QStringLiteral("ST003"));
+        QCOMPARE(r.value("last_name"), QStringLiteral("Manee"));
+        QCOMPARE(r.value("class_room_id"), QStringLiteral("5"));
+        QCOMPARE(ui::rows(screen->table()).first(), (QStringList{"ST003", "Keo Manee", ""}));
+        for (TextField* f : {code(screen), first(screen), last(screen)})
+            QCOMPARE(f->text(), QString());
+        QCOMPARE(env->server.countFor("api/liststudent"), 1);
+    }
+
+    void emptyInputsAreRefusedAndNothingIsSent() {
+        Student* screen = open();
+        QVERIFY(screen);
+        env->translation.switchLang("en");
+        ui::type(first(screen), "Keo");
+        ui::click(button(screen));
+        QCOMPARE(code(screen)->errorText(), QStringLiteral("Please enter student code"));
+        QCOMPARE(first(screen)->errorText(), QString());
+        QCOMPARE(last(screen)->errorText(), QStringLiteral("Please enter student last name"));
+        QTest::qWait(50);
+        QCOMPARE(env->server.countFor("api/addstudent"), 0);
+    }
+
+    void failedAdds_data() {
+        QTest::addColumn<ScriptedReply>("reply");
+        QTest::addColumn<QStringList>("console");
+        const QStringList wrong{"Wrong add student"};
+        QTest::newRow("code taken") << ScriptedReply::json(Json{{"error", "taken"}}, 409) << wrong;
+        QTest::newRow("not a record") << ScriptedReply::text("ok") << wrong;
+        QTest::newRow("other success status")
+            << ScriptedReply::json(Json{{"id", 1}}, 202) << QStringList();
+    }
+    void failedAdds() {
+        QFETCH(ScriptedReply, reply);
+        QFETCH(QStringList, console);
+        Student* screen = open();
+        QVERIFY(screen);
+        env->server.once("api/addstudent", reply);
+        fill(screen, "ST003", "Keo", "Manee");
+        ui::click(button(screen));
+        QVERIFY(env->server.waitFor("api/addstudent"));
+        ui::waitUntil([&] { return env->console == console; }, 1000);
+        QTest::qWait(30);
+        QCOMPARE(env->console, console);
+        QCOMPARE(code(screen)->text(), QStringLiteral("ST003"));
+        QCOMPARE(screen->table()->rowCount(), 2);
+    }
+
+    void editingThenDeletingTheSameRow() {
+        Student* screen = open();
+        QVERIFY(screen);
+        env->translation.switchLang("en");
+        ui::clickCell(screen->table(), 0, 2, 1);
+        QCOMPARE(code(screen)->text(), QStringLiteral("ST001"));
+        QCOMPARE(first(screen)->text(), QStringLiteral("Noy"));
+        QCOMPARE(last(screen)->text(), QStringLiteral("Phommachanh"));
+        QVERIFY(screen->editing());
+        QCOMPARE(button(screen)->text(), QStringLiteral("Edit Student"));
+        // A code that is a number cannot be put into the form.
+        ui::clickCell(screen->table(), 1, 2, 1);
+        QCOMPARE(screen->editingId(), 11);
+        QCOMPARE(code(screen)->text(), QStringLiteral("ST001"));
+
+        env->server.on("api/deletestudent", ScriptedReply::json(Json{{"id", 11}}));
+        ui::clickCell(screen->table(), 0, 2, 0);
+        QVERIFY(env->server.waitFor("api/deletestudent"));
+        const RecordedRequest d = env->server.last("api/deletestudent");
+        QCOMPARE(d.names(), (QStringList{"tokenID", "id", "class_room_id"}));
+        QCOMPARE(d.value("id"), QStringLiteral("11"));
+        QCOMPARE(d.value("class_room_id"), QStringLiteral("5"));
+        QVERIFY(env->server.waitFor("api/liststudent", 2));
+        QVERIFY(screen->editing());
+
+        env->server.once("api/editstudent", ScriptedReply::json(Json{{"id", 11}}));
+        ui::type(last(screen), "Keo");
+        ui::click(button(screen));
+        QVERIFY(ui::waitUntil([&] { return !screen->editing(); }));
+        const RecordedRequest e = env->server.last("api/editstudent");
+        QCOMPARE(e.names(), (QStringList{"tokenID", "student_code", "first_name", "last_name",
+                                         "class_room_id", "id"}));
+        QCOMPARE(e.value("id"), QStringLiteral("11"));
+        QCOMPARE(e.value("last_name"), QStringLiteral("Keo"));
+        QCOMPARE(code(screen)->text(), QString());
+        QCOMPARE(button(screen)->text(), QStringLiteral("Add Student"));
+        QVERIFY(env->server.waitFor("api/liststudent", 3));
+    }
+
+    void failedEditsAndDeletesOnlyReport() {
+        Student* screen = open();
+        QVERIFY(screen);
+        ui::clickCell(screen->table(), 0, 2, 1);
+        env->server.once("api/editstudent", ScriptedReply::json({}, 500));
+        ui::click(button(screen));
+        QVERIFY(ui::waitUntil([&] { return env->console == QStringList{"Wrong edit Student"}; }));
+        QVERIFY(screen->editing());
+        QCOMPARE(code(screen)->text(), QStringLiteral("ST001"));
+        env->server.once("api/deletestudent", ScriptedReply::json({}, 500));
+        ui::clickCell(screen->table(), 1, 2, 0);
+        QVERIFY(ui::waitUntil([&] { return env->console.size() == 2; }));
+        QCOMPARE(env->console.last(), QStringLiteral("Wrong delete student"));
+        QCOMPARE(env->server.last("api/deletestudent").value("id"), QStringLiteral("12"));
+        QCOMPARE(env->server.countFor("api/liststudent"), 1);
+    }
+
+    void importSendsTheFileAndReloads() {
+        Student* screen = open();
+        QVERIFY(screen);
+        const char raw[] = "PK\x03\x04\x00\xff binary";  // a NUL and a high byte travel unchanged
+        const QByteArray bytes(raw, sizeof raw - 1);
+        env->picker.next(file("students.XLSX", bytes));
+        env->server.once("api/importcsv",
+                         ScriptedReply::json(Json{{"added", 2}, {"updated", 0}}).after(150));
+        ui::click(ui::find<QAbstractButton>(screen, "importButton"));
+        QCOMPARE(openDialogs(screen), QStringList{"loadingDialog"});
+        QVERIFY(env->server.waitFor("api/importcsv"));
+        const RecordedRequest r = env->server.last("api/importcsv");
+        QCOMPARE(r.names(), (QStringList{"tokenID", "class_room_id", "upfile"}));
+        QCOMPARE(r.value("class_room_id"), QStringLiteral("5"));
+        QCOMPARE(r.part("upfile")->fileName, QStringLiteral("students.XLSX"));
+        QCOMPARE(r.part("upfile")->value, bytes);
+        QCOMPARE(r.part("upfile")->headers.value("content-type"),
+                 QByteArray("application/octet-stream"));
+        QVERIFY(ui::waitUntil([&] { return openDialogs(screen).isEmpty(); }));
+        QVERIFY(env->server.waitFor("api/liststudent", 2));
+        QVERIFY(env->console.isEmpty());
+    }
+
+    void theExtensionDecidesWhetherAFileIsSent_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("sent");
+        QTest::newRow("XLSX") << "students.XLSX" << true;
+        QTest::newRow("xlsx") << "students.xlsx" << true;
+        QTest::newRow("xls") << "old.sheet.xls" << true;
+        QTest::newRow("XLS") << "OLD.XLS" << true;
+        QTest::newRow("a bare extension as the whole name") << "xlsx" << true;
+        QTest::newRow("mixed case") << "students.Xlsx" << false;
+        QTest::newRow("csv") << "students.csv" << false;
+        QTest::newRow("no extension") << "students" << false;
+        QTest::newRow("ends in a dot") << "students.xlsx." << false;
+    }
+    void theExtensionDecidesWhetherAFileIsSent() {
+        QFETCH(QString, name);
+        QFETCH(bool, sent);
+        Student* screen = open();
+        QVERIFY(screen);
+        env->server.on("api/importcsv", ScriptedReply::json(Json{{"added", 1}}));
+        env->picker.next(file(name));
+        screen->importExcel();
+        if (sent) {
+            QVERIFY(env->server.waitFor("api/importcsv"));
+            QVERIFY(ui::waitUntil([&] { return openDialogs(screen).isEmpty(); }));
+            return;
+        }
+        // The loading dialog goes first, then the alert opens on its own.
+        QCOMPARE(openDialogs(screen), QStringList{"fileError"});
+        QCOMPARE(env->console, QStringList{"Errors valudate extension"});
+        Overlay* alert = ui::overlay(screen, "fileError");
+        QCOMPARE(ui::find<QLabel>(alert, "message")->text(),
+                 QStringLiteral("ໄຟລ໌ຂອງທ່ານບໍ່ແມ່ນໄຟລ໌ Excel\nນາມສະກຸນໄຟລ໌ຕ້ອງເປັນ xlsx, xls"));
+        QTest::qWait(50);
+        QCOMPARE(env->server.countFor("api/importcsv"), 0);
+        QCOMPARE(screen->table()->rowCount(), 2);
+        ui::tapOutside(alert);
+        QVERIFY(ui::waitUntil([&] { return openDialogs(screen).isEmpty(); }));
+    }
+
+    void aCancelledChoiceClosesTheLoadingDialogOnly() {
+        Student* screen = open();
+        QVERIFY(screen);
+        env->picker.next(std::nullopt);
+        ui::click(ui::find<QAbstractButton>(screen, "importButton"));
+        QCOMPARE(env->picker.asked, 1);
+        QVERIFY(ui::waitUntil([&] { return openDialogs(screen).isEmpty(); }));
+        QTest::qWait(50);
+        QCOMPARE(env->server.countFor("api/importcsv"), 0);
+        QVERIFY(env->console.isEmpty());
+        QCOMPARE(screen->table()->rowCount(), 2);
+    }
+
+    void refusedImportsShowTheSecondAlert_data() {
+        QTest::addColumn<ScriptedReply>("reply");
+        QTest::addColumn<QString>("serverSaid");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("422 with a reason")
+            << ScriptedReply::json(Json{{"error", "Row 7: the last name is empty."}}, 422)
+            << R"({"error":"Row 7: the last name is empty."})"
+            << "Row 7: the last name is empty.";
+        QTest::newRow("422 as a line of text")
+            << ScriptedReply::text("Row 3: no student code", 422) << "Row 3: no student code"
+            << "Row 3: no student code";
+        QTest::newRow("500 with a page")
+            << ScriptedReply::text("<html><body>Oops</body></html>", 500)
+            << "<html><body>Oops</body></html>"
+            << "";
+        QTest::newRow("422 without a body") << ScriptedReply::empty(422) << ""
+                                            << "";
+    }
+    void refusedImportsShowTheSecondAlert() {
+        QFETCH(ScriptedReply, reply);
+        QFETCH(QString, serverSaid);
+        QFETCH(QString, reason);
+        Student* screen = open();
+        QVERIFY(screen);
+        env->translation.switchLang("en");
+        env->server.once("api/importcsv", reply);
+        env->picker.next(file("students.xlsx"));
+        screen->importExcel();
+        QVERIFY(ui::waitUntil([&] { return openDialogs(screen) == QStringList{"fileError"}; }));
+        QCOMPARE(env->console.size(), 2);
+        if (!serverSaid.isEmpty()) QCOMPARE(env->console.first(), serverSaid);
+        QCOMPARE(env->console.last(), QStringLiteral("Wrong import csv student"));
+        QString expected = "Your file format is incorrect\nPlease check your file and reimport";
+        if (!reason.isEmpty()) expected += "\n" + reason;
+        QCOMPARE(ui::find<QLabel>(ui::overlay(screen, "fileError"), "message")->text(), expected);
+        QTest::qWait(30);
+        QCOMPARE(env->server.countFor("api/liststudent"), 1);
+    }
+
+    void otherImportEndingsOnlyCloseTheLoadingDialog_data() {
+        QTest::addColumn<ScriptedReply>("reply");
+        QTest::newRow("no body") << ScriptedReply::empty(200);
+        QTest::newRow("other success status") << ScriptedReply::json(Json{{"added", 1}}, 201);
+        QTest::newRow("undecodable JSON") << [] {
+            ScriptedReply r = ScriptedReply::text("{not json", 200);
+            r.contentType = "application/json";
+            return r;
+        }();
+    }
+    void otherImportEndingsOnlyCloseTheLoadingDialog() {
+        QFETCH(ScriptedReply, reply);
+        Student* screen = open();
+        QVERIFY(screen);
+        env->server.once("api/importcsv", reply.after(100));
+        env->picker.next(file("students.xlsx"));
+        screen->importExcel();
+        QCOMPARE(openDialogs(screen), QStringList{"loadingDialog"});
+        QVERIFY(env->server.waitFor("api/importcsv"));
+        QVERIFY(ui::waitUntil([&] { return openDialogs(screen).isEmpty(); }));
+        QTest::qWait(30);
+        QVERIFY(env->console.isEmpty());
+        QCOMPARE(env->server.countFor("api/liststudent"), 1);
+    }
+
+    void anUnreadableFileSendsNothing() {
+        Student* screen = open();
+        QVERIFY(screen);
+        env->picker.next(PickedFile{"gone.xlsx", files.filePath("gone.xlsx")});
+        screen->importExcel();
+        QVERIFY(ui::waitUntil([&] { return openDialogs(screen).isEmpty(); }));
+        QTest::qWait(30);
+        QCOMPARE(env->server.countFor("api/importcsv"), 0);
+        QVERIFY(env->console.isEmpty());
+    }
+
+    void theFormatPictureClosesWhenTappedOutside() {
+        Student* screen = open();
+        QVERIFY(screen);
+        ui::click(ui::find<QAbstractButton>(screen, "seeFormatButton"));
+        Overlay* format = ui::overlay(screen, "formatImport");
+        QVERIFY(format);
+        const QPixmap picture = ui::find<QLabel>(format, "formatPicture")->pixmap();
+        QVERIFY(!picture.isNull());
+        QVERIFY(picture.width() > 400);
+        ui::tapOutside(format);
+        QVERIFY(ui::waitUntil([&] { return openDialogs(screen).isEmpty(); }));
+    }
+};
+
+SORVANE_TEST_MAIN(TestStudent)
+#include "test_student.moc"
