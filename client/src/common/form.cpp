@@ -91,6 +91,7 @@ DropdownField::DropdownField(const char* labelKey, const char* hintKey, QWidget*
         if (m_rebuilding || index < 0) return;
         const QString text = m_combo->itemText(index);
         m_selected = text;
+        showAsHint(false);
         Q_EMIT chosen(text);
     });
     rebuild();
@@ -120,6 +121,15 @@ void DropdownField::rebuild() {
         m_combo->setCurrentIndex(m_selected.isEmpty() ? -1 : index);
     }
     m_rebuilding = false;
+    showAsHint(m_combo->currentIndex() < 0);
+}
+
+void DropdownField::showAsHint(bool hint) {
+    // The hint is greyed, so that it does not read as a chosen value.
+    if (m_combo->property("hint").toBool() == hint) return;
+    m_combo->setProperty("hint", hint);
+    m_combo->style()->unpolish(m_combo);
+    m_combo->style()->polish(m_combo);
 }
 
 void DropdownField::retranslate() {

@@ -82,6 +82,7 @@ protected:
 
 private:
     void rebuild();
+    void showAsHint(bool hint);
     const char* m_hintKey;
     QComboBox* m_combo;
     QStringList m_items;

@@ -42,6 +42,8 @@ void apply(QApplication& app) {
         "  padding: 6px; background: white; min-height: 22px; }"
         "QLineEdit:focus, QPlainTextEdit:focus, QComboBox:focus { border: 2px solid #2196f3; }"
         "QLineEdit[invalid=\"true\"], QComboBox[invalid=\"true\"] { border: 2px solid #d32f2f; }"
+        "QComboBox[hint=\"true\"] { color: #9e9e9e; }"
+        "QComboBox::drop-down { border: none; width: 28px; }"
         "QPushButton[role=\"primary\"] { background: #2196f3; color: white; border: none;"
         "  border-radius: 4px; padding: 8px 16px; font-weight: bold; }"
         "QPushButton[role=\"primary\"]:pressed { background: #1976d2; }"
