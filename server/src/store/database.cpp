@@ -25,6 +25,16 @@ std::string sqliteConnectString(const std::string& path) {
     return "db=" + quoted;
 }
 
+// SQLite keeps memory statistics by default, under one process-wide mutex that
+// every allocation takes: with several workers parsing statements at once,
+// they spent more time waiting for it than working. It has to be switched off
+// before the library starts, so before the first connection.
+void configureSqliteOnce() {
+    // soci-sqlite3.h declares the SQLite API inside sqlite_api.
+    static const int result = sqlite_api::sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    (void)result;  // SQLITE_MISUSE when something in the process started it first
+}
+
 void prepareSession(soci::session& sql, Dialect dialect) {
     if (dialect == Dialect::Sqlite) {
         sql << "PRAGMA busy_timeout = 10000";
@@ -55,6 +65,7 @@ DatabaseUrl parseDatabaseUrl(std::string_view text) {
 
 void openSession(soci::session& sql, const DatabaseUrl& url) {
     if (url.dialect == Dialect::Sqlite) {
+        configureSqliteOnce();
         sql.open(soci::sqlite3, sqliteConnectString(url.target));
     } else {
         sql.open(soci::postgresql, url.target);
