@@ -227,6 +227,9 @@ public:
             s.rng.seed(seeder());
             s.http = std::make_unique<httplib::Client>(o.url);
             s.http->set_keep_alive(true);
+            // As Qt's client does; without it a body written after its headers
+            // waits for the server's delayed acknowledgement.
+            s.http->set_tcp_nodelay(true);
             s.http->set_connection_timeout(10, 0);
             s.http->set_read_timeout(60, 0);
             m_queue.push({start + std::chrono::milliseconds(arrival(s.rng)), i});
