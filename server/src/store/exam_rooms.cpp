@@ -1,5 +1,7 @@
 #include "store/exam_rooms.hpp"
 
+#include "store/database.hpp"
+
 namespace sorvane::store {
 
 using soci::into;
@@ -23,14 +25,12 @@ std::vector<ExamRoomWithSubject> runList(soci::session& sql, const std::string& 
     ExamRoomWithSubject r;
     ExamRoomFields& f = r.examRoom.fields;
     Subject& s = r.subject;
-    soci::details::prepare_temp_type pt = (sql.prepare << query);
-    (pt, ..., uses);
-    pt, into(r.examRoom.id), into(f.subjectId), into(f.startTime), into(f.endTime),
-        into(f.urlAnswer), into(f.timeAnswer), into(s.id), into(s.fields.title),
+    soci::statement st = queryOnce(
+        sql, query, uses..., into(r.examRoom.id), into(f.subjectId), into(f.startTime),
+        into(f.endTime), into(f.urlAnswer), into(f.timeAnswer), into(s.id), into(s.fields.title),
         into(s.fields.scoreClassRoom), into(s.fields.scoreActivity), into(s.fields.scoreExam),
         into(s.classRoom.id), into(s.classRoom.teacherId), into(s.classRoom.name),
-        into(s.classRoom.studentCount);
-    soci::statement st = pt;
+        into(s.classRoom.studentCount));
     st.execute();
     while (st.fetch()) out.push_back(r);
     return out;
@@ -49,11 +49,9 @@ template <typename... Uses>
 std::optional<ExamRoom> findOne(soci::session& sql, const std::string& query, Uses... uses) {
     ExamRoom r;
     ExamRoomFields& f = r.fields;
-    soci::details::prepare_temp_type pt = (sql.prepare << query);
-    (pt, ..., uses);
-    pt, into(r.id), into(f.subjectId), into(f.startTime), into(f.endTime), into(f.urlAnswer),
-        into(f.timeAnswer);
-    soci::statement st = pt;
+    soci::statement st = queryOnce(sql, query, uses..., into(r.id), into(f.subjectId),
+                                   into(f.startTime), into(f.endTime), into(f.urlAnswer),
+                                   into(f.timeAnswer));
     st.execute();
     if (!st.fetch()) return std::nullopt;
     return r;
