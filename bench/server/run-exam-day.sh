@@ -7,7 +7,7 @@
 # Builds a Release tree in build/bench unless BUILD is given; PostgreSQL runs in
 # a throw-away cluster (scripts/with-postgres). Knobs, with their defaults:
 #   SORVANE_BENCH_BACKENDS="sqlite postgres" STUDENTS=2000
-#   SERVER_ARGS="--threads 2 --db-connections 4"
+#   SERVER_ARGS="--threads 2 --db-connections 16"
 #   DISTRICT="--teachers 20" (sorvane-bench-gen sizes around the exam room)
 #   EXAMDAY_ARGS="" (more sorvane-bench-examday options: --think-min-ms ...)
 # Exits non-zero when an answer was lost or stored wrong.
@@ -21,7 +21,7 @@ fi
 
 build=${BUILD:-$root/build/bench}
 students=${STUDENTS:-2000}
-server_args=${SERVER_ARGS:-"--threads 2 --db-connections 4"}
+server_args=${SERVER_ARGS:-"--threads 2 --db-connections 16"}
 district=${DISTRICT:-"--teachers 20"}
 examday_args=${EXAMDAY_ARGS:-}
 port=${PORT:-18481}

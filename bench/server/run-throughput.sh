@@ -8,7 +8,7 @@
 # a throw-away cluster (scripts/with-postgres); SORVANE_BENCH_BACKENDS=sqlite
 # leaves it out. Other knobs, with their defaults:
 #   DURATION=10s CONNECTIONS=64 WRK_THREADS=4
-#   SERVER_ARGS="--threads 2 --db-connections 4"
+#   SERVER_ARGS="--threads 2 --db-connections 16"
 #   SMALL="--teachers 20" LARGE="--teachers 200"  (sorvane-bench-gen sizes)
 #   SIZES="small large" ACTIONS="listclassroom liststudent ..."
 set -euo pipefail
@@ -23,7 +23,7 @@ build=${BUILD:-$root/build/bench}
 duration=${DURATION:-10s}
 connections=${CONNECTIONS:-64}
 wrk_threads=${WRK_THREADS:-4}
-server_args=${SERVER_ARGS:-"--threads 2 --db-connections 4"}
+server_args=${SERVER_ARGS:-"--threads 2 --db-connections 16"}
 small=${SMALL:-"--teachers 20"}
 large=${LARGE:-"--teachers 200"}
 sizes=${SIZES:-"small large"}
