@@ -44,8 +44,8 @@ struct Options {
     int students = 2000;
     int thinkMinMs = 200;
     int thinkMaxMs = 2000;
-    int rampMs = 3000;      // students arrive over this time
-    int changePercent = 20; // chance, after each answer, of changing an earlier one
+    int rampMs = 3000;       // students arrive over this time
+    int changePercent = 20;  // chance, after each answer, of changing an earlier one
     int threads = 256;
     unsigned seed = 1;
 };
@@ -71,17 +71,28 @@ Options parse(int argc, char** argv) {
                 usage(a + " needs a whole number");
             }
         };
-        if (a == "--url") o.url = v;
-        else if (a == "--fixtures") o.fixtures = v;
-        else if (a == "--database") o.database = v;
-        else if (a == "--students") o.students = number();
-        else if (a == "--think-min-ms") o.thinkMinMs = number();
-        else if (a == "--think-max-ms") o.thinkMaxMs = number();
-        else if (a == "--ramp-ms") o.rampMs = number();
-        else if (a == "--change-percent") o.changePercent = number();
-        else if (a == "--threads") o.threads = std::max(1, number());
-        else if (a == "--seed") o.seed = static_cast<unsigned>(number());
-        else usage("unknown argument " + a);
+        if (a == "--url")
+            o.url = v;
+        else if (a == "--fixtures")
+            o.fixtures = v;
+        else if (a == "--database")
+            o.database = v;
+        else if (a == "--students")
+            o.students = number();
+        else if (a == "--think-min-ms")
+            o.thinkMinMs = number();
+        else if (a == "--think-max-ms")
+            o.thinkMaxMs = number();
+        else if (a == "--ramp-ms")
+            o.rampMs = number();
+        else if (a == "--change-percent")
+            o.changePercent = number();
+        else if (a == "--threads")
+            o.threads = std::max(1, number());
+        else if (a == "--seed")
+            o.seed = static_cast<unsigned>(number());
+        else
+            usage("unknown argument " + a);
     }
     if (o.fixtures.empty() || o.database.empty()) usage("--fixtures and --database are needed");
     if (o.thinkMaxMs < o.thinkMinMs) usage("--think-max-ms is below --think-min-ms");
@@ -202,7 +213,7 @@ struct Student {
     std::vector<long long> questions;               // ids, in the exam's order
     std::vector<std::vector<long long>> answerIds;  // per question, A..D
     std::vector<Choice> plan;
-    std::size_t step = 0;   // 0..3 the set-up actions, then the plan
+    std::size_t step = 0;  // 0..3 the set-up actions, then the plan
     int retries = 0;
     bool gaveUp = false;
     std::map<long long, Sent> sent;  // by question id
@@ -261,8 +272,10 @@ public:
                 if (sent.lastAcked && it == stored.end()) {
                     ++lost;
                 } else if (it != stored.end() && it->second != sent.lastAcked) {
-                    if (maybe) ++unsureStored;
-                    else ++wrong;
+                    if (maybe)
+                        ++unsureStored;
+                    else
+                        ++wrong;
                 }
             }
             for (const auto& [question, answer] : stored) {
@@ -396,7 +409,8 @@ private:
                     for (const auto& a : q["answers"]) {
                         answers.push_back(std::stoll(a["id"].get<std::string>()));
                     }
-                    if (answers.size() != 4) throw std::runtime_error("a question without 4 answers");
+                    if (answers.size() != 4)
+                        throw std::runtime_error("a question without 4 answers");
                     s.answerIds.push_back(std::move(answers));
                 }
                 makePlan(s);
@@ -475,8 +489,8 @@ int main(int argc, char** argv) {
         const ExamDay day = readFixtures(o.fixtures);
         ExamDayRun run(o, day);
         std::printf("exam day: %d students, think %d-%d ms, %d%% changed answers, %d threads\n",
-                    std::min<int>(o.students, static_cast<int>(day.students.size())),
-                    o.thinkMinMs, o.thinkMaxMs, o.changePercent, o.threads);
+                    std::min<int>(o.students, static_cast<int>(day.students.size())), o.thinkMinMs,
+                    o.thinkMaxMs, o.changePercent, o.threads);
         run.run();
         soci::session sql;
         store::openSession(sql, store::parseDatabaseUrl(o.database));

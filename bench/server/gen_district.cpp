@@ -40,15 +40,15 @@ using namespace sorvane;
 
 struct Sizes {
     int teachers = 200;
-    int classRooms = 5;      // per teacher
-    int students = 40;       // per class room
-    int subjects = 10;       // per teacher, spread over its class rooms
-    int exams = 20;          // past exam rooms per teacher, spread over its subjects
-    int questions = 30;      // per exam room
-    int termDays = 60;       // attendance lists per subject
-    int scoreLists = 12;     // activity score lists per subject
+    int classRooms = 5;   // per teacher
+    int students = 40;    // per class room
+    int subjects = 10;    // per teacher, spread over its class rooms
+    int exams = 20;       // past exam rooms per teacher, spread over its subjects
+    int questions = 30;   // per exam room
+    int termDays = 60;    // attendance lists per subject
+    int scoreLists = 12;  // activity score lists per subject
     int examDayStudents = 2000;
-    int seats = 200;         // exam-day students given a checked-in token for wrk
+    int seats = 200;  // exam-day students given a checked-in token for wrk
 };
 
 struct Options {
@@ -83,21 +83,36 @@ Options parse(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         Sizes& s = o.sizes;
-        if (a == "--database" && i + 1 < argc) o.database = argv[++i];
-        else if (a == "--fixtures" && i + 1 < argc) o.fixtures = argv[++i];
-        else if (a == "--reset") o.reset = true;
-        else if (a == "--jobs") o.jobs = std::max(1, number(i));
-        else if (a == "--teachers") s.teachers = number(i);
-        else if (a == "--class-rooms") s.classRooms = std::max(1, number(i));
-        else if (a == "--students") s.students = number(i);
-        else if (a == "--subjects") s.subjects = std::max(1, number(i));
-        else if (a == "--exams") s.exams = number(i);
-        else if (a == "--questions") s.questions = std::max(1, number(i));
-        else if (a == "--term-days") s.termDays = number(i);
-        else if (a == "--score-lists") s.scoreLists = number(i);
-        else if (a == "--exam-day-students") s.examDayStudents = std::max(1, number(i));
-        else if (a == "--seats") s.seats = number(i);
-        else usage("unknown argument " + a);
+        if (a == "--database" && i + 1 < argc)
+            o.database = argv[++i];
+        else if (a == "--fixtures" && i + 1 < argc)
+            o.fixtures = argv[++i];
+        else if (a == "--reset")
+            o.reset = true;
+        else if (a == "--jobs")
+            o.jobs = std::max(1, number(i));
+        else if (a == "--teachers")
+            s.teachers = number(i);
+        else if (a == "--class-rooms")
+            s.classRooms = std::max(1, number(i));
+        else if (a == "--students")
+            s.students = number(i);
+        else if (a == "--subjects")
+            s.subjects = std::max(1, number(i));
+        else if (a == "--exams")
+            s.exams = number(i);
+        else if (a == "--questions")
+            s.questions = std::max(1, number(i));
+        else if (a == "--term-days")
+            s.termDays = number(i);
+        else if (a == "--score-lists")
+            s.scoreLists = number(i);
+        else if (a == "--exam-day-students")
+            s.examDayStudents = std::max(1, number(i));
+        else if (a == "--seats")
+            s.seats = number(i);
+        else
+            usage("unknown argument " + a);
     }
     if (o.database.empty() || o.fixtures.empty()) usage("--database and --fixtures are needed");
     return o;
@@ -133,10 +148,11 @@ std::string makeTeacher(soci::session& sql, store::Dialect dialect, const Contex
     const Sizes& s = ctx.sizes;
     store::Transaction tx(sql, dialect);
     const std::string name = "teacher" + std::to_string(n);
-    const store::Teacher teacher = store::insertTeacher(
-        sql, {name, "First" + std::to_string(n), "Last" + std::to_string(n), "020 5555 0000",
-              name + "@school.example"},
-        ctx.passwordHash, ctx.now);
+    const store::Teacher teacher =
+        store::insertTeacher(sql,
+                             {name, "First" + std::to_string(n), "Last" + std::to_string(n),
+                              "020 5555 0000", name + "@school.example"},
+                             ctx.passwordHash, ctx.now);
 
     std::vector<long long> rooms;
     std::vector<std::vector<long long>> studentsOf;
@@ -168,12 +184,13 @@ std::string makeTeacher(soci::session& sql, store::Dialect dialect, const Contex
     std::uniform_int_distribution<int> anyAnswer(0, 3);
     for (int e = 0; e < s.exams; ++e) {
         const int j = e % s.subjects;
-        const std::string day = ctx.pastDays.empty() ? "2025-01-06" : ctx.pastDays[e % ctx.pastDays.size()];
-        const long long exam = store::insertExamRoom(
-            sql,
-            {subjects[j], day + " 08:00:00", day + " 09:30:00",
-             "T" + std::to_string(n) + "E" + std::to_string(e + 1), "90"},
-            ctx.now);
+        const std::string day =
+            ctx.pastDays.empty() ? "2025-01-06" : ctx.pastDays[e % ctx.pastDays.size()];
+        const long long exam =
+            store::insertExamRoom(sql,
+                                  {subjects[j], day + " 08:00:00", day + " 09:30:00",
+                                   "T" + std::to_string(n) + "E" + std::to_string(e + 1), "90"},
+                                  ctx.now);
         for (int q = 0; q < s.questions; ++q) {
             store::insertQuestion(sql, exam, questionFields(q), ctx.now);
         }
@@ -304,14 +321,15 @@ int main(int argc, char** argv) {
             store::migrate(sql, url.dialect);
         }
         auth::initCrypto();
-        Context ctx{o.sizes, auth::hashPassword("bench-password", auth::PasswordCost::Interactive),
+        Context ctx{o.sizes,
+                    auth::hashPassword("bench-password", auth::PasswordCost::Interactive),
                     std::chrono::duration_cast<std::chrono::seconds>(
                         std::chrono::system_clock::now().time_since_epoch())
                         .count(),
                     {}};
         // School days back from yesterday, weekends left out.
-        for (long long t = ctx.now - 86400; static_cast<int>(ctx.pastDays.size()) < o.sizes.termDays;
-             t -= 86400) {
+        for (long long t = ctx.now - 86400;
+             static_cast<int>(ctx.pastDays.size()) < o.sizes.termDays; t -= 86400) {
             const std::time_t tt = static_cast<std::time_t>(t);
             std::tm tm{};
             localtime_r(&tt, &tm);
@@ -333,7 +351,8 @@ int main(int argc, char** argv) {
                     store::openSession(sql, url);
                     std::mt19937_64 rng(1234 + j);
                     for (int n; (n = next++) < o.sizes.teachers;) {
-                        lines[static_cast<std::size_t>(n)] = makeTeacher(sql, url.dialect, ctx, n + 1, rng);
+                        lines[static_cast<std::size_t>(n)] =
+                            makeTeacher(sql, url.dialect, ctx, n + 1, rng);
                     }
                 } catch (const std::exception& e) {
                     std::lock_guard lock(failMutex);

@@ -47,7 +47,8 @@ TEST_F(SqliteFile, AWriteWaitsForAnotherConnectionsLock) {
     });
 
     const auto started = Clock::now();
-    EXPECT_NO_THROW(writer << "INSERT INTO login_failures (username, failed_at) VALUES ('writer', 2)");
+    EXPECT_NO_THROW(
+        writer << "INSERT INTO login_failures (username, failed_at) VALUES ('writer', 2)");
     const auto waited = Clock::now() - started;
     release.join();
 
