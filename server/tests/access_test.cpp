@@ -138,6 +138,22 @@ TEST_P(Access, UnknownActionsAndWrongVerbsAreRefused) {
     }
 }
 
+TEST_P(Access, TheHealthRouteAnswersWithoutADatabaseSession) {
+    // Every session of the pool is leased: a route that needed one would wait.
+    std::vector<std::unique_ptr<soci::session>> held;
+    for (std::size_t i = 0; i < app().database().poolSize(); ++i) {
+        held.push_back(std::make_unique<soci::session>(app().database().pool()));
+    }
+    Reply r = get("/health");
+    EXPECT_EQ(r.status, 200);
+    EXPECT_EQ(r.body, "ok\n");
+    EXPECT_THAT(r.contentType, HasSubstr("text/plain"));
+    EXPECT_THAT(logText(), HasSubstr("GET /health 200"));
+    held.clear();
+
+    EXPECT_EQ(postPath("/health").status, 405);
+}
+
 SORVANE_ON_EVERY_DATABASE(Access);
 
 }  // namespace

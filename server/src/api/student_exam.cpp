@@ -19,13 +19,13 @@ using http::ApiError;
 namespace {
 
 // The seat's exam room, when the request names that one (and its subject).
-store::ExamRoomWithSubject seatExamRoom(ActionContext& ctx, const auth::ExamSeat& seat) {
+store::ExamRoom seatExamRoom(ActionContext& ctx, const auth::ExamSeat& seat) {
     const ApiError other(403, "This is not the exam you entered with your codes.");
     if (requireId(ctx, "exam_id", "exam") != seat.examRoomId) throw other;
     auto examRoom = store::findLiveExamRoom(ctx.sql, seat.examRoomId);
     if (!examRoom) throw ApiError(404, "This exam no longer exists. Please ask your teacher.");
     if (auto subject = optionalId(ctx, "subject_id", "subject");
-        subject && *subject != examRoom->subject.id) {
+        subject && *subject != examRoom->fields.subjectId) {
         throw other;
     }
     return *examRoom;
@@ -69,15 +69,15 @@ constexpr long long kQuestionsShownBeforeStart = 120;
 
 http::Response studentExam(ActionContext& ctx) {
     const auth::ExamSeat seat = auth::requireExamSeat(ctx);
-    const store::ExamRoomWithSubject examRoom = seatExamRoom(ctx, seat);
-    auto start = parseLocalDateTime(examRoom.examRoom.fields.startTime);
+    const store::ExamRoom examRoom = seatExamRoom(ctx, seat);
+    auto start = parseLocalDateTime(examRoom.fields.startTime);
     if (!start) throw std::runtime_error("stored exam time not readable");
     if (ctx.now() < *start - kQuestionsShownBeforeStart) {
         throw ApiError(409, "The exam has not started yet.");
     }
     Json list = Json::array();
     for (const auto& q :
-         store::listQuestions(ctx.sql, examRoom.examRoom.id, store::Order::OldestFirst)) {
+         store::listQuestions(ctx.sql, examRoom.id, store::Order::OldestFirst)) {
         list.push_back(studentQuestionJson(q));
     }
     return http::json(list);
@@ -100,14 +100,14 @@ http::Response listStudentAnswer(ActionContext& ctx) {
 http::Response answerQuestion(ActionContext& ctx) {
     const auth::ExamSeat seat = auth::requireExamSeat(ctx);
     requireSeatStudent(ctx, seat);
-    const store::ExamRoomWithSubject examRoom = seatExamRoom(ctx, seat);
+    const store::ExamRoom examRoom = seatExamRoom(ctx, seat);
     const long long question = requireId(ctx, "question_id", "question");
     const long long answer = requireId(ctx, "answer_id", "answer");
 
     // Open from the first second of the start to the last second of the end.
     const long long now = ctx.now();
-    auto start = parseLocalDateTime(examRoom.examRoom.fields.startTime);
-    auto end = parseLocalDateTime(examRoom.examRoom.fields.endTime);
+    auto start = parseLocalDateTime(examRoom.fields.startTime);
+    auto end = parseLocalDateTime(examRoom.fields.endTime);
     if (!start || !end) throw std::runtime_error("stored exam time not readable");
     if (now < *start) throw ApiError(409, "The exam has not started yet.");
     if (now > *end) throw ApiError(409, "The exam time is over; the answer was not saved.");

@@ -13,6 +13,7 @@ namespace {
 
 constexpr std::string_view kApiPrefix = "api/";
 constexpr std::string_view kFilesPrefix = "/files/";
+constexpr std::string_view kHealthPath = "/health";
 
 // The value of r in the query string, or nothing.
 std::optional<std::string> actionOf(std::string_view query) {
@@ -37,6 +38,7 @@ Service::Service(store::Database& database, const Settings& settings)
 
 std::string Service::label(const Request& request) {
     if (request.path.substr(0, kFilesPrefix.size()) == kFilesPrefix) return "/files";
+    if (request.path == kHealthPath) return "/health";
     if (request.path == "/index.php") {
         if (auto action = actionOf(request.query)) {
             // Only known shapes go into the log, never arbitrary input.
@@ -58,6 +60,12 @@ Response Service::handle(const Request& request) const {
                 return error(405, "Files can only be fetched.");
             }
             return handleFile(request.path.substr(kFilesPrefix.size()));
+        }
+        if (request.path == kHealthPath) {
+            // No database work: the benchmarks' ceiling is what this route costs
+            // (the same I/O threads, worker pool, routing and access log).
+            if (request.method != "GET") return error(405, "/health must be fetched with GET.");
+            return text("ok\n");
         }
         if (request.path == "/index.php") {
             auto action = actionOf(request.query);

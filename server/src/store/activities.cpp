@@ -1,5 +1,7 @@
 #include "store/activities.hpp"
 
+#include "store/database.hpp"
+
 namespace sorvane::store {
 
 using soci::into;
@@ -17,11 +19,9 @@ template <typename... Uses>
 std::vector<ScoreRow> runScores(soci::session& sql, const std::string& query, Uses... uses) {
     std::vector<ScoreRow> out;
     ScoreRow r;
-    soci::details::prepare_temp_type pt = (sql.prepare << query);
-    (pt, ..., uses);
-    pt, into(r.id), into(r.studentId), into(r.activityId), into(r.day), into(r.send), into(r.score),
-        into(r.createdAt);
-    soci::statement st = pt;
+    soci::statement st =
+        queryOnce(sql, query, uses..., into(r.id), into(r.studentId), into(r.activityId),
+                  into(r.day), into(r.send), into(r.score), into(r.createdAt));
     st.execute();
     while (st.fetch()) out.push_back(r);
     return out;
@@ -37,11 +37,9 @@ std::vector<QaScore> runQa(soci::session& sql, const std::string& query, Uses...
     QaScore r;
     long long score = 0;
     soci::indicator scoreInd = soci::i_null;
-    soci::details::prepare_temp_type pt = (sql.prepare << query);
-    (pt, ..., uses);
-    pt, into(r.id), into(r.subjectId), into(r.activityId), into(r.studentId), into(score, scoreInd),
-        into(r.createdAt);
-    soci::statement st = pt;
+    soci::statement st =
+        queryOnce(sql, query, uses..., into(r.id), into(r.subjectId), into(r.activityId),
+                  into(r.studentId), into(score, scoreInd), into(r.createdAt));
     st.execute();
     while (st.fetch()) {
         r.score = scoreInd == soci::i_ok ? std::optional<long long>(score) : std::nullopt;
@@ -61,7 +59,7 @@ std::vector<Activity> listActivities(soci::session& sql) {
     std::vector<Activity> out;
     Activity a;
     soci::statement st =
-        (sql.prepare << "SELECT id, name FROM activities ORDER BY id", into(a.id), into(a.name));
+        queryOnce(sql, "SELECT id, name FROM activities ORDER BY id", into(a.id), into(a.name));
     st.execute();
     while (st.fetch()) out.push_back(a);
     return out;
@@ -102,20 +100,23 @@ void softDeleteScoreList(soci::session& sql, const ScoreListKey& key, long long 
 bool setSendAndScore(soci::session& sql, const ScoreListKey& key, long long studentId, int send,
                      long long score) {
     soci::statement st =
-        (sql.prepare << "UPDATE activity_scores SET send = :send, score = :score"
-                        " WHERE subject_id = :subject AND activity_id = :activity AND day = :day"
-                        " AND student_id = :student AND deleted_at IS NULL",
-         use(send), use(score), use(key.subjectId), use(key.activityId), use(key.day),
-         use(studentId));
+        queryOnce(sql,
+                  "UPDATE activity_scores SET send = :send, score = :score"
+                  " WHERE subject_id = :subject AND activity_id = :activity AND day = :day"
+                  " AND student_id = :student AND deleted_at IS NULL",
+                  use(send), use(score), use(key.subjectId), use(key.activityId), use(key.day),
+                  use(studentId));
     return changed(st);
 }
 
 bool setScore(soci::session& sql, const ScoreListKey& key, long long studentId, long long score) {
     soci::statement st =
-        (sql.prepare << "UPDATE activity_scores SET score = :score"
-                        " WHERE subject_id = :subject AND activity_id = :activity AND day = :day"
-                        " AND student_id = :student AND deleted_at IS NULL",
-         use(score), use(key.subjectId), use(key.activityId), use(key.day), use(studentId));
+        queryOnce(sql,
+                  "UPDATE activity_scores SET score = :score"
+                  " WHERE subject_id = :subject AND activity_id = :activity AND day = :day"
+                  " AND student_id = :student AND deleted_at IS NULL",
+                  use(score), use(key.subjectId), use(key.activityId), use(key.day),
+                  use(studentId));
     return changed(st);
 }
 

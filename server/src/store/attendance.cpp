@@ -1,5 +1,7 @@
 #include "store/attendance.hpp"
 
+#include "store/database.hpp"
+
 namespace sorvane::store {
 
 using soci::into;
@@ -16,10 +18,8 @@ template <typename... Uses>
 std::vector<AttendanceRow> runList(soci::session& sql, const std::string& query, Uses... uses) {
     std::vector<AttendanceRow> out;
     AttendanceRow r;
-    soci::details::prepare_temp_type pt = (sql.prepare << query);
-    (pt, ..., uses);
-    pt, into(r.id), into(r.studentId), into(r.day), into(r.absent), into(r.reason);
-    soci::statement st = pt;
+    soci::statement st = queryOnce(sql, query, uses..., into(r.id), into(r.studentId),
+                                   into(r.day), into(r.absent), into(r.reason));
     st.execute();
     while (st.fetch()) out.push_back(r);
     return out;
@@ -56,10 +56,11 @@ void softDeleteAttendanceOfDay(soci::session& sql, long long subjectId, const st
 bool setAttendanceMark(soci::session& sql, long long subjectId, long long studentId,
                        const std::string& day, int absent, int reason) {
     soci::statement st =
-        (sql.prepare << "UPDATE attendance SET absent = :absent, reason = :reason"
-                        " WHERE subject_id = :subject AND student_id = :student AND day = :day"
-                        " AND deleted_at IS NULL",
-         use(absent), use(reason), use(subjectId), use(studentId), use(day));
+        queryOnce(sql,
+                  "UPDATE attendance SET absent = :absent, reason = :reason"
+                  " WHERE subject_id = :subject AND student_id = :student AND day = :day"
+                  " AND deleted_at IS NULL",
+                  use(absent), use(reason), use(subjectId), use(studentId), use(day));
     st.execute(true);
     return st.get_affected_rows() > 0;
 }
@@ -67,10 +68,11 @@ bool setAttendanceMark(soci::session& sql, long long subjectId, long long studen
 bool setAttendanceReason(soci::session& sql, long long subjectId, long long studentId,
                          const std::string& day, int reason) {
     soci::statement st =
-        (sql.prepare << "UPDATE attendance SET reason = :reason"
-                        " WHERE subject_id = :subject AND student_id = :student AND day = :day"
-                        " AND deleted_at IS NULL",
-         use(reason), use(subjectId), use(studentId), use(day));
+        queryOnce(sql,
+                  "UPDATE attendance SET reason = :reason"
+                  " WHERE subject_id = :subject AND student_id = :student AND day = :day"
+                  " AND deleted_at IS NULL",
+                  use(reason), use(subjectId), use(studentId), use(day));
     st.execute(true);
     return st.get_affected_rows() > 0;
 }

@@ -1,5 +1,7 @@
 #include "store/class_rooms.hpp"
 
+#include "store/database.hpp"
+
 namespace sorvane::store {
 
 using soci::into;
@@ -15,11 +17,10 @@ constexpr const char* kSelect =
 std::vector<ClassRoom> listClassRooms(soci::session& sql, long long teacherId) {
     std::vector<ClassRoom> out;
     ClassRoom row;
-    soci::statement st =
-        (sql.prepare << std::string(kSelect) +
-                            " WHERE c.teacher_id = :t AND c.deleted_at IS NULL ORDER BY c.id DESC",
-         use(teacherId), into(row.id), into(row.teacherId), into(row.name),
-         into(row.studentCount));
+    soci::statement st = queryOnce(
+        sql,
+        std::string(kSelect) + " WHERE c.teacher_id = :t AND c.deleted_at IS NULL ORDER BY c.id DESC",
+        use(teacherId), into(row.id), into(row.teacherId), into(row.name), into(row.studentCount));
     st.execute();
     while (st.fetch()) out.push_back(row);
     return out;

@@ -1,6 +1,8 @@
 #include "store/database.hpp"
 
+#include <chrono>
 #include <stdexcept>
+#include <thread>
 
 #include <soci/postgresql/soci-postgresql.h>
 #include <soci/sqlite3/soci-sqlite3.h>
@@ -25,9 +27,41 @@ std::string sqliteConnectString(const std::string& path) {
     return "db=" + quoted;
 }
 
+// SQLite keeps memory statistics by default, under one process-wide mutex that
+// every allocation takes: with several workers parsing statements at once,
+// they spent more time waiting for it than working. It has to be switched off
+// before the library starts, so before the first connection.
+void configureSqliteOnce() {
+    // soci-sqlite3.h declares the SQLite API inside sqlite_api.
+    static const int result = sqlite_api::sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    (void)result;  // SQLITE_MISUSE when something in the process started it first
+}
+
+// How long a statement waits for another connection's write lock.
+constexpr long long kBusyWaitMicros = 10'000'000;
+
+// Microseconds waited once the handler has been called `count` times.
+long long busyWaited(int count) {
+    // Short naps first: a write holds the lock for tens of microseconds.
+    constexpr int kShortNaps = 20;
+    if (count <= kShortNaps) return 25LL * count * (count + 1);
+    return 25LL * kShortNaps * (kShortNaps + 1) + 1000LL * (count - kShortNaps);
+}
+
+// SQLite's own busy timeout sleeps 1, 2, 5, 10 ... 100 ms between tries,
+// far longer than any write here takes; under many small writes (an exam
+// room answering) that sleep, not the work, made the slowest answers.
+int onBusy(void*, int count) {
+    if (busyWaited(count) >= kBusyWaitMicros) return 0;
+    std::this_thread::sleep_for(
+        std::chrono::microseconds(busyWaited(count + 1) - busyWaited(count)));
+    return 1;
+}
+
 void prepareSession(soci::session& sql, Dialect dialect) {
     if (dialect == Dialect::Sqlite) {
-        sql << "PRAGMA busy_timeout = 10000";
+        auto* backend = static_cast<soci::sqlite3_session_backend*>(sql.get_backend());
+        sqlite_api::sqlite3_busy_handler(backend->conn_, onBusy, nullptr);
         sql << "PRAGMA foreign_keys = ON";
         sql << "PRAGMA journal_mode = WAL";
         sql << "PRAGMA synchronous = NORMAL";
@@ -55,6 +89,7 @@ DatabaseUrl parseDatabaseUrl(std::string_view text) {
 
 void openSession(soci::session& sql, const DatabaseUrl& url) {
     if (url.dialect == Dialect::Sqlite) {
+        configureSqliteOnce();
         sql.open(soci::sqlite3, sqliteConnectString(url.target));
     } else {
         sql.open(soci::postgresql, url.target);

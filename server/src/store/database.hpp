@@ -59,6 +59,24 @@ private:
     bool m_done = false;
 };
 
+// A statement for a query run once, with a fetch loop for its rows. On
+// PostgreSQL SOCI sends a statement made with `sql.prepare << ...` as
+// PREPARE, EXECUTE and DEALLOCATE, three round trips; this one goes in one,
+// as `sql << ...` does. SQLite prepares either kind the same way. Keep
+// `sql.prepare` for a statement executed many times.
+//
+// The elements are taken by reference: exchanging one hands its binding to
+// the statement and empties it, where a copy would leave two owners.
+template <typename... Elements>
+soci::statement queryOnce(soci::session& sql, const std::string& query, Elements&&... elements) {
+    soci::statement st(sql);
+    (st.exchange(elements), ...);
+    st.alloc();
+    st.prepare(query, soci::details::st_one_time_query);
+    st.define_and_bind();
+    return st;
+}
+
 // True when the error is a unique or foreign-key constraint refusal.
 bool isConstraintViolation(const soci::soci_error& error);
 

@@ -1,5 +1,7 @@
 #include "store/exam_rooms.hpp"
 
+#include "store/database.hpp"
+
 namespace sorvane::store {
 
 using soci::into;
@@ -23,17 +25,36 @@ std::vector<ExamRoomWithSubject> runList(soci::session& sql, const std::string& 
     ExamRoomWithSubject r;
     ExamRoomFields& f = r.examRoom.fields;
     Subject& s = r.subject;
-    soci::details::prepare_temp_type pt = (sql.prepare << query);
-    (pt, ..., uses);
-    pt, into(r.examRoom.id), into(f.subjectId), into(f.startTime), into(f.endTime),
-        into(f.urlAnswer), into(f.timeAnswer), into(s.id), into(s.fields.title),
+    soci::statement st = queryOnce(
+        sql, query, uses..., into(r.examRoom.id), into(f.subjectId), into(f.startTime),
+        into(f.endTime), into(f.urlAnswer), into(f.timeAnswer), into(s.id), into(s.fields.title),
         into(s.fields.scoreClassRoom), into(s.fields.scoreActivity), into(s.fields.scoreExam),
         into(s.classRoom.id), into(s.classRoom.teacherId), into(s.classRoom.name),
-        into(s.classRoom.studentCount);
-    soci::statement st = pt;
+        into(s.classRoom.studentCount));
     st.execute();
     while (st.fetch()) out.push_back(r);
     return out;
+}
+
+// The exam room alone, its subject and class room only checked for being
+// live: no join output, and above all no count of the class room's students,
+// which a whole school sitting one exam room would pay for on every answer.
+const std::string kSelectLive =
+    "SELECT e.id, e.subject_id, e.start_time, e.end_time, e.url_answer, e.time_answer"
+    " FROM exam_rooms e JOIN subjects s ON s.id = e.subject_id"
+    " JOIN class_rooms c ON c.id = s.class_room_id"
+    " WHERE e.deleted_at IS NULL AND s.deleted_at IS NULL AND c.deleted_at IS NULL";
+
+template <typename... Uses>
+std::optional<ExamRoom> findOne(soci::session& sql, const std::string& query, Uses... uses) {
+    ExamRoom r;
+    ExamRoomFields& f = r.fields;
+    soci::statement st = queryOnce(sql, query, uses..., into(r.id), into(f.subjectId),
+                                   into(f.startTime), into(f.endTime), into(f.urlAnswer),
+                                   into(f.timeAnswer));
+    st.execute();
+    if (!st.fetch()) return std::nullopt;
+    return r;
 }
 
 std::optional<ExamRoomWithSubject> first(std::vector<ExamRoomWithSubject> rows) {
@@ -44,9 +65,8 @@ std::optional<ExamRoomWithSubject> first(std::vector<ExamRoomWithSubject> rows) 
 }  // namespace
 
 std::optional<ExamRoom> findExamRoom(soci::session& sql, long long teacherId, long long id) {
-    auto found = findExamRoomWithSubject(sql, teacherId, id);
-    if (!found) return std::nullopt;
-    return found->examRoom;
+    return findOne(sql, kSelectLive + " AND c.teacher_id = :t AND e.id = :id", use(teacherId),
+                   use(id));
 }
 
 long long insertExamRoom(soci::session& sql, const ExamRoomFields& f, long long now) {
@@ -77,8 +97,8 @@ std::optional<ExamRoomWithSubject> findExamRoomWithSubject(soci::session& sql, l
                          use(teacherId), use(id)));
 }
 
-std::optional<ExamRoomWithSubject> findLiveExamRoom(soci::session& sql, long long id) {
-    return first(runList(sql, kSelectWithSubject + " AND e.id = :id", use(id)));
+std::optional<ExamRoom> findLiveExamRoom(soci::session& sql, long long id) {
+    return findOne(sql, kSelectLive + " AND e.id = :id", use(id));
 }
 
 std::optional<ExamRoomWithSubject> findExamRoomByCode(soci::session& sql, const std::string& code) {

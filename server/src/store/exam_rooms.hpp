@@ -39,7 +39,7 @@ std::vector<ExamRoomWithSubject> listExamRooms(soci::session& sql, long long tea
 std::optional<ExamRoomWithSubject> findExamRoomWithSubject(soci::session& sql, long long teacherId,
                                                            long long id);
 // A live exam room with a live subject and class room, whoever's it is.
-std::optional<ExamRoomWithSubject> findLiveExamRoom(soci::session& sql, long long id);
+std::optional<ExamRoom> findLiveExamRoom(soci::session& sql, long long id);
 // A live exam room by its code, whoever's it is, with a live subject and class room.
 std::optional<ExamRoomWithSubject> findExamRoomByCode(soci::session& sql, const std::string& code);
 // The live exam room other than `exceptId` that uses the code, if any.

@@ -185,6 +185,11 @@ CREATE TABLE qa_scores (
 );
 CREATE INDEX qa_scores_student ON qa_scores (student_id, subject_id)
 )SQL"},
+        // The exam report walks a subject's questions to their answers; without
+        // this it read every student's answer of every exam.
+        {3, R"SQL(
+CREATE INDEX student_answers_question ON student_answers (question_id)
+)SQL"},
     };
     return list;
 }

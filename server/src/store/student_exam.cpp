@@ -1,5 +1,7 @@
 #include "store/student_exam.hpp"
 
+#include "store/database.hpp"
+
 namespace sorvane::store {
 
 using soci::into;
@@ -37,11 +39,12 @@ std::vector<std::pair<long long, long long>> studentAnswers(soci::session& sql, 
     std::vector<std::pair<long long, long long>> out;
     long long question = 0, answer = 0;
     soci::statement st =
-        (sql.prepare << "SELECT sa.question_id, sa.answer_id FROM student_answers sa"
-                        " JOIN questions q ON q.id = sa.question_id"
-                        " WHERE sa.student_id = :s AND q.exam_room_id = :e"
-                        " AND q.deleted_at IS NULL ORDER BY q.id",
-         use(studentId), use(examRoomId), into(question), into(answer));
+        queryOnce(sql,
+                  "SELECT sa.question_id, sa.answer_id FROM student_answers sa"
+                  " JOIN questions q ON q.id = sa.question_id"
+                  " WHERE sa.student_id = :s AND q.exam_room_id = :e"
+                  " AND q.deleted_at IS NULL ORDER BY q.id",
+                  use(studentId), use(examRoomId), into(question), into(answer));
     st.execute();
     while (st.fetch()) out.emplace_back(question, answer);
     return out;

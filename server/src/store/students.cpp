@@ -1,5 +1,7 @@
 #include "store/students.hpp"
 
+#include "store/database.hpp"
+
 namespace sorvane::store {
 
 using soci::into;
@@ -9,11 +11,12 @@ std::vector<Student> listStudents(soci::session& sql, long long classRoomId) {
     std::vector<Student> out;
     Student r;
     soci::statement st =
-        (sql.prepare << "SELECT id, class_room_id, student_code, first_name, last_name"
-                        " FROM students WHERE class_room_id = :c AND deleted_at IS NULL"
-                        " ORDER BY id DESC",
-         use(classRoomId), into(r.id), into(r.classRoomId), into(r.fields.studentCode),
-         into(r.fields.firstName), into(r.fields.lastName));
+        queryOnce(sql,
+                  "SELECT id, class_room_id, student_code, first_name, last_name"
+                  " FROM students WHERE class_room_id = :c AND deleted_at IS NULL"
+                  " ORDER BY id DESC",
+                  use(classRoomId), into(r.id), into(r.classRoomId), into(r.fields.studentCode),
+                  into(r.fields.firstName), into(r.fields.lastName));
     st.execute();
     while (st.fetch()) out.push_back(r);
     return out;

@@ -1,5 +1,7 @@
 #include "store/subjects.hpp"
 
+#include "store/database.hpp"
+
 namespace sorvane::store {
 
 using soci::into;
@@ -19,12 +21,10 @@ template <typename... Uses>
 std::vector<Subject> runList(soci::session& sql, const std::string& query, Uses... uses) {
     std::vector<Subject> out;
     Subject r;
-    soci::details::prepare_temp_type pt = (sql.prepare << query);
-    (pt, ..., uses);
-    pt, into(r.id), into(r.fields.title), into(r.fields.scoreClassRoom),
+    soci::statement st = queryOnce(
+        sql, query, uses..., into(r.id), into(r.fields.title), into(r.fields.scoreClassRoom),
         into(r.fields.scoreActivity), into(r.fields.scoreExam), into(r.classRoom.id),
-        into(r.classRoom.teacherId), into(r.classRoom.name), into(r.classRoom.studentCount);
-    soci::statement st = pt;
+        into(r.classRoom.teacherId), into(r.classRoom.name), into(r.classRoom.studentCount));
     st.execute();
     while (st.fetch()) out.push_back(r);
     return out;

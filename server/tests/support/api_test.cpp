@@ -119,6 +119,11 @@ Reply ApiTest::get(const std::string& path) {
     return toReply(client.Get(path.c_str()));
 }
 
+Reply ApiTest::postPath(const std::string& path) {
+    httplib::Client client("127.0.0.1", m_app->port());
+    return toReply(client.Post(path.c_str(), "", "text/plain"));
+}
+
 std::string ApiTest::newToken() {
     Reply r = get("/index.php?r=api/apitoken");
     EXPECT_EQ(r.status, 200) << r.body;

@@ -57,6 +57,8 @@ protected:
     Reply postRaw(const std::string& action, const std::string& contentType,
                   const std::string& body);
     Reply get(const std::string& path);
+    // POST with an empty body to any path.
+    Reply postPath(const std::string& path);
 
     std::string newToken();
     // Signs a teacher up with password "pw-<username>" and logs in.

@@ -1,0 +1,62 @@
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "auth/tokens.hpp"
+#include "store/database.hpp"
+#include "store/migrations.hpp"
+
+namespace sorvane::store {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+class SqliteFile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_dir = std::filesystem::temp_directory_path() / ("sorvane-db-" + auth::randomHex(8));
+        std::filesystem::create_directories(m_dir);
+        url = {Dialect::Sqlite, (m_dir / "test.db").string()};
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_dir, ignored);
+    }
+    DatabaseUrl url;
+
+private:
+    std::filesystem::path m_dir;
+};
+
+// A write that meets another connection's write lock waits for it and then
+// succeeds: several workers share one SQLite file.
+TEST_F(SqliteFile, AWriteWaitsForAnotherConnectionsLock) {
+    soci::session holder, writer;
+    openSession(holder, url);
+    openSession(writer, url);
+    migrate(holder, Dialect::Sqlite);
+
+    const auto held = std::chrono::milliseconds(300);
+    Transaction tx(holder, Dialect::Sqlite);
+    holder << "INSERT INTO login_failures (username, failed_at) VALUES ('holder', 1)";
+    std::thread release([&] {
+        std::this_thread::sleep_for(held);
+        tx.commit();
+    });
+
+    const auto started = Clock::now();
+    EXPECT_NO_THROW(
+        writer << "INSERT INTO login_failures (username, failed_at) VALUES ('writer', 2)");
+    const auto waited = Clock::now() - started;
+    release.join();
+
+    EXPECT_GE(waited, held - std::chrono::milliseconds(50));
+    long long rows = 0;
+    writer << "SELECT COUNT(*) FROM login_failures", soci::into(rows);
+    EXPECT_EQ(rows, 2);
+}
+
+}  // namespace
+}  // namespace sorvane::store
