@@ -12,8 +12,9 @@ namespace sorvane {
 struct AppOptions {
     http::ListenOptions listen;
     store::DatabaseUrl database;
-    // Database sessions, and as many worker threads to use them.
-    std::size_t dbConnections = 4;
+    // Database sessions, and as many worker threads to use them. Sixteen keep a
+    // class arriving at an exam from queueing behind PostgreSQL round trips.
+    std::size_t dbConnections = 16;
     Settings settings = defaultSettings();
 };
 

@@ -30,7 +30,7 @@ Options:
                             postgresql:KEY=VALUE... (default: an SQLite file
                             sorvane/sorvane.db under the user's data folder)
   --threads N               I/O threads (default 2)
-  --db-connections N        database connections and worker threads (default 4)
+  --db-connections N        database connections and worker threads (default 16)
   --token-idle-hours H      refuse a login token unused for H hours (default 12)
 
 Kinds for restore: )";
@@ -40,7 +40,7 @@ struct Options {
     unsigned short port = 8080;
     std::optional<std::string> database;
     std::size_t threads = 2;
-    std::size_t dbConnections = 4;
+    std::size_t dbConnections = 16;
     double tokenIdleHours = 12;
     std::vector<std::string> positional;
 };
