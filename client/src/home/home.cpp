@@ -18,14 +18,14 @@
 
 namespace {
 
-struct CardSpec {
+struct CardDef {
     const char* name;
     const char* label;
     const char* icon;
     Module module;
 };
 
-const CardSpec kCards[] = {
+const CardDef kCards[] = {
     {"cardClassRoom", "Class Room", "people_outline", Module::ClassRoom},
     {"cardSubject", "Subject", "menu_book", Module::Subject},
     {"cardAbsent", "Check Absent", "domain_add", Module::Absent},
@@ -34,9 +34,9 @@ const CardSpec kCards[] = {
     {"cardReport", "Report", "bar_chart", Module::Report},
 };
 
-QPushButton* makeCard(const CardSpec& spec, QWidget* parent) {
+QPushButton* makeCard(const CardDef& def, QWidget* parent) {
     auto* card = new QPushButton(parent);
-    card->setObjectName(QString::fromLatin1(spec.name));
+    card->setObjectName(QString::fromLatin1(def.name));
     card->setCursor(Qt::PointingHandCursor);
     card->setMinimumHeight(160);
     card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
@@ -46,7 +46,7 @@ QPushButton* makeCard(const CardSpec& spec, QWidget* parent) {
                             .arg(theme::css(theme::lightBlue), theme::css(theme::paleBlue)));
     auto* column = new QVBoxLayout(card);
     column->addStretch();
-    auto* icon = icons::label(QString::fromLatin1(spec.icon), 80, theme::blue, card);
+    auto* icon = icons::label(QString::fromLatin1(def.icon), 80, theme::blue, card);
     icon->setAttribute(Qt::WA_TransparentForMouseEvents);
     column->addWidget(icon, 0, Qt::AlignHCenter);
     auto* label = new QLabel(card);
@@ -73,13 +73,13 @@ Home::Home(QWidget* parent) : Screen("Home", true, parent) {
     grid->setContentsMargins(16, 16, 16, 16);
     grid->setSpacing(16);
     int index = 0;
-    for (const CardSpec& spec : kCards) {
-        QPushButton* card = makeCard(spec, inner);
+    for (const CardDef& def : kCards) {
+        QPushButton* card = makeCard(def, inner);
         grid->addWidget(card, index / 2, index % 2);
-        const Module module = spec.module;
+        const Module module = def.module;
         connect(card, &QPushButton::clicked, this,
                 [module] { services().navigator->push(makeModule(module)); });
-        m_cards.append({card, spec.label});
+        m_cards.append({card, def.label});
         ++index;
     }
     scroll->setWidget(inner);

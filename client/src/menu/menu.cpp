@@ -67,13 +67,13 @@ Menu::Menu(QWidget* parent) : QWidget(parent) {
     headerColumn->addWidget(m_title);
     column->addWidget(header);
 
-    struct Spec {
+    struct EntryDef {
         const char* name;
         const char* key;
         const char* icon;
         std::function<void(Menu*)> action;
     };
-    const Spec specs[] = {
+    const EntryDef entries[] = {
         {"menuHome", "Home", "home", [](Menu*) { replaceWith(new Home); }},
         {"menuClassRoom", "Class Room", "people", [](Menu*) { replaceWith(makeModule(Module::ClassRoom)); }},
         {"menuSubject", "Subject", "menu_book", [](Menu*) { replaceWith(makeModule(Module::Subject)); }},
@@ -85,9 +85,9 @@ Menu::Menu(QWidget* parent) : QWidget(parent) {
         {"menuAbout", "About App", "help_outline", [](Menu*) {}},
         {"menuLogout", "Logout", "exit_to_app", [](Menu* m) { m->logOut(); }},
     };
-    for (const Spec& spec : specs) {
+    for (const EntryDef& def : entries) {
         auto* entry = new QPushButton(list);
-        entry->setObjectName(QString::fromLatin1(spec.name));
+        entry->setObjectName(QString::fromLatin1(def.name));
         entry->setCursor(Qt::PointingHandCursor);
         entry->setFlat(true);
         entry->setMinimumHeight(52);
@@ -96,7 +96,7 @@ Menu::Menu(QWidget* parent) : QWidget(parent) {
                                  .arg(theme::css(theme::paleBlue)));
         auto* row = new QHBoxLayout(entry);
         row->setContentsMargins(16, 4, 12, 4);
-        auto* icon = icons::label(QString::fromLatin1(spec.icon), 26, theme::blueGrey, entry);
+        auto* icon = icons::label(QString::fromLatin1(def.icon), 26, theme::blueGrey, entry);
         auto* label = new QLabel(entry);
         label->setFont(theme::font(16, true));
         auto* next = icons::label(QStringLiteral("navigate_next"), 24, theme::blueGrey, entry);
@@ -107,8 +107,8 @@ Menu::Menu(QWidget* parent) : QWidget(parent) {
         row->addWidget(label, 1);
         row->addWidget(next);
         column->addWidget(entry);
-        m_entries.append({label, spec.key});
-        auto action = spec.action;
+        m_entries.append({label, def.key});
+        auto action = def.action;
         connect(entry, &QPushButton::clicked, this, [this, action] { action(this); });
     }
     column->addSpacing(8);
