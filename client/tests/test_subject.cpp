@@ -72,12 +72,15 @@ private Q_SLOTS:
     void opensWithClassRoomsAndSubjects() {
         Subject* screen = open();
         QVERIFY(screen);
+        // Both are sent at once, each on its own connection: they may arrive in either order.
         const QList<RecordedRequest> all = env->server.requests();
-        QCOMPARE(all.size(), 2);
-        QCOMPARE(all[0].action, QStringLiteral("api/listclassroom"));
-        QCOMPARE(all[1].action, QStringLiteral("api/listsubject"));
-        for (const RecordedRequest& r : all)
+        QStringList actions;
+        for (const RecordedRequest& r : all) {
+            actions << r.action;
             QCOMPARE(r.names(), (QStringList{"tokenID", "teacher_id"}));
+        }
+        actions.sort();
+        QCOMPARE(actions, (QStringList{"api/listclassroom", "api/listsubject"}));
         QCOMPARE(dropdown(screen)->items(), (QStringList{"5A", "6B", "5A"}));
         QCOMPARE(dropdown(screen)->value(), QString());
         QCOMPARE(ui::rows(screen->table()),
