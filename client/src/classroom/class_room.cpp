@@ -31,16 +31,11 @@ ClassRoom::ClassRoom(QWidget* parent) : Screen("Class room", true, parent) {
     connect(m_button, &QPushButton::clicked, this, &ClassRoom::submit);
     column->addWidget(m_button);
 
-    column->addSpacing(12);
-    m_itemHeading = theme::heading(QString(), 16);
-    column->addWidget(m_itemHeading);
-    column->addWidget(theme::divider(theme::red));
-    m_spinner = new WaveSpinner(30);
-    column->addWidget(m_spinner, 0, Qt::AlignHCenter);
-    m_table = new DataTable;
-    m_table->setObjectName(QStringLiteral("classRoomTable"));
+    const ListSection list = addListSection(column, QStringLiteral("classRoomTable"));
+    m_itemHeading = list.heading;
+    m_spinner = list.spinner;
+    m_table = list.table;
     tableListClassRoom();
-    column->addWidget(m_table);
     column->addStretch();
 
     retranslate();

@@ -3,13 +3,16 @@
 #include <QAbstractTableModel>
 #include <QEvent>
 #include <QHeaderView>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
+#include <QVBoxLayout>
 
 #include "common/icons.h"
 #include "common/theme.h"
 #include "common/translation.h"
+#include "common/wave_spinner.h"
 
 namespace {
 
@@ -435,4 +438,15 @@ void DataTable::changeEvent(QEvent* event) {
         horizontalHeader()->viewport()->update();
     }
     QTableView::changeEvent(event);
+}
+
+ListSection addListSection(QVBoxLayout* column, const QString& tableName) {
+    column->addSpacing(12);
+    ListSection section{theme::heading(QString(), 16), new WaveSpinner(30), new DataTable};
+    column->addWidget(section.heading);
+    column->addWidget(theme::divider(theme::red));
+    column->addWidget(section.spinner, 0, Qt::AlignHCenter);
+    section.table->setObjectName(tableName);
+    column->addWidget(section.table);
+    return section;
 }

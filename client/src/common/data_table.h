@@ -106,3 +106,17 @@ private:
     int m_pressedAction = -1;  // a click runs an action only when pressed and released on it
     bool m_fit = true;
 };
+
+class QLabel;
+class QVBoxLayout;
+class WaveSpinner;
+
+// The list part of an add/edit screen, under its form: a bold heading (its text set by
+// the screen's retranslate), a red divider, the spinner that stands in until the list
+// has loaded, and the table.
+struct ListSection {
+    QLabel* heading;
+    WaveSpinner* spinner;
+    DataTable* table;
+};
+ListSection addListSection(QVBoxLayout* column, const QString& tableName);

@@ -93,16 +93,11 @@ Student::Student(Json data, QWidget* parent)
     connect(m_button, &QPushButton::clicked, this, &Student::submit);
     column->addWidget(m_button);
 
-    column->addSpacing(12);
-    m_listHeading = theme::heading(QString(), 16);
-    column->addWidget(m_listHeading);
-    column->addWidget(theme::divider(theme::red));
-    m_spinner = new WaveSpinner(30);
-    column->addWidget(m_spinner, 0, Qt::AlignHCenter);
-    m_table = new DataTable;
-    m_table->setObjectName(QStringLiteral("studentTable"));
+    const ListSection list = addListSection(column, QStringLiteral("studentTable"));
+    m_listHeading = list.heading;
+    m_spinner = list.spinner;
+    m_table = list.table;
     tableListStudent();
-    column->addWidget(m_table);
     column->addStretch();
 
     retranslate();

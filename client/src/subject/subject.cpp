@@ -64,16 +64,11 @@ Subject::Subject(QWidget* parent) : Screen("Subject", true, parent) {
     connect(m_button, &QPushButton::clicked, this, &Subject::submit);
     column->addWidget(m_button);
 
-    column->addSpacing(12);
-    m_itemHeading = theme::heading(QString(), 16);
-    column->addWidget(m_itemHeading);
-    column->addWidget(theme::divider(theme::red));
-    m_spinner = new WaveSpinner(30);
-    column->addWidget(m_spinner, 0, Qt::AlignHCenter);
-    m_table = new DataTable;
-    m_table->setObjectName(QStringLiteral("subjectTable"));
+    const ListSection list = addListSection(column, QStringLiteral("subjectTable"));
+    m_itemHeading = list.heading;
+    m_spinner = list.spinner;
+    m_table = list.table;
     tableListSubject();
-    column->addWidget(m_table);
     column->addStretch();
 
     retranslate();
