@@ -19,9 +19,8 @@ template <typename... Uses>
 std::vector<ScoreRow> runScores(soci::session& sql, const std::string& query, Uses... uses) {
     std::vector<ScoreRow> out;
     ScoreRow r;
-    soci::statement st =
-        queryOnce(sql, query, uses..., into(r.id), into(r.studentId), into(r.activityId),
-                  into(r.day), into(r.send), into(r.score), into(r.createdAt));
+    Query st(sql, query, uses..., into(r.id), into(r.studentId), into(r.activityId), into(r.day),
+             into(r.send), into(r.score), into(r.createdAt));
     st.execute();
     while (st.fetch()) out.push_back(r);
     return out;
@@ -37,9 +36,8 @@ std::vector<QaScore> runQa(soci::session& sql, const std::string& query, Uses...
     QaScore r;
     long long score = 0;
     soci::indicator scoreInd = soci::i_null;
-    soci::statement st =
-        queryOnce(sql, query, uses..., into(r.id), into(r.subjectId), into(r.activityId),
-                  into(r.studentId), into(score, scoreInd), into(r.createdAt));
+    Query st(sql, query, uses..., into(r.id), into(r.subjectId), into(r.activityId),
+             into(r.studentId), into(score, scoreInd), into(r.createdAt));
     st.execute();
     while (st.fetch()) {
         r.score = scoreInd == soci::i_ok ? std::optional<long long>(score) : std::nullopt;
@@ -48,9 +46,9 @@ std::vector<QaScore> runQa(soci::session& sql, const std::string& query, Uses...
     return out;
 }
 
-bool changed(soci::statement& st) {
+bool changed(Query& st) {
     st.execute(true);
-    return st.get_affected_rows() > 0;
+    return st.affectedRows() > 0;
 }
 
 }  // namespace
@@ -58,8 +56,7 @@ bool changed(soci::statement& st) {
 std::vector<Activity> listActivities(soci::session& sql) {
     std::vector<Activity> out;
     Activity a;
-    soci::statement st =
-        queryOnce(sql, "SELECT id, name FROM activities ORDER BY id", into(a.id), into(a.name));
+    Query st(sql, "SELECT id, name FROM activities ORDER BY id", into(a.id), into(a.name));
     st.execute();
     while (st.fetch()) out.push_back(a);
     return out;
@@ -99,24 +96,21 @@ void softDeleteScoreList(soci::session& sql, const ScoreListKey& key, long long 
 
 bool setSendAndScore(soci::session& sql, const ScoreListKey& key, long long studentId, int send,
                      long long score) {
-    soci::statement st =
-        queryOnce(sql,
-                  "UPDATE activity_scores SET send = :send, score = :score"
-                  " WHERE subject_id = :subject AND activity_id = :activity AND day = :day"
-                  " AND student_id = :student AND deleted_at IS NULL",
-                  use(send), use(score), use(key.subjectId), use(key.activityId), use(key.day),
-                  use(studentId));
+    Query st(sql,
+             "UPDATE activity_scores SET send = :send, score = :score"
+             " WHERE subject_id = :subject AND activity_id = :activity AND day = :day"
+             " AND student_id = :student AND deleted_at IS NULL",
+             use(send), use(score), use(key.subjectId), use(key.activityId), use(key.day),
+             use(studentId));
     return changed(st);
 }
 
 bool setScore(soci::session& sql, const ScoreListKey& key, long long studentId, long long score) {
-    soci::statement st =
-        queryOnce(sql,
-                  "UPDATE activity_scores SET score = :score"
-                  " WHERE subject_id = :subject AND activity_id = :activity AND day = :day"
-                  " AND student_id = :student AND deleted_at IS NULL",
-                  use(score), use(key.subjectId), use(key.activityId), use(key.day),
-                  use(studentId));
+    Query st(sql,
+             "UPDATE activity_scores SET score = :score"
+             " WHERE subject_id = :subject AND activity_id = :activity AND day = :day"
+             " AND student_id = :student AND deleted_at IS NULL",
+             use(score), use(key.subjectId), use(key.activityId), use(key.day), use(studentId));
     return changed(st);
 }
 

@@ -18,8 +18,8 @@ template <typename... Uses>
 std::vector<AttendanceRow> runList(soci::session& sql, const std::string& query, Uses... uses) {
     std::vector<AttendanceRow> out;
     AttendanceRow r;
-    soci::statement st = queryOnce(sql, query, uses..., into(r.id), into(r.studentId),
-                                   into(r.day), into(r.absent), into(r.reason));
+    Query st(sql, query, uses..., into(r.id), into(r.studentId), into(r.day), into(r.absent),
+             into(r.reason));
     st.execute();
     while (st.fetch()) out.push_back(r);
     return out;
@@ -55,26 +55,24 @@ void softDeleteAttendanceOfDay(soci::session& sql, long long subjectId, const st
 
 bool setAttendanceMark(soci::session& sql, long long subjectId, long long studentId,
                        const std::string& day, int absent, int reason) {
-    soci::statement st =
-        queryOnce(sql,
-                  "UPDATE attendance SET absent = :absent, reason = :reason"
-                  " WHERE subject_id = :subject AND student_id = :student AND day = :day"
-                  " AND deleted_at IS NULL",
-                  use(absent), use(reason), use(subjectId), use(studentId), use(day));
+    Query st(sql,
+             "UPDATE attendance SET absent = :absent, reason = :reason"
+             " WHERE subject_id = :subject AND student_id = :student AND day = :day"
+             " AND deleted_at IS NULL",
+             use(absent), use(reason), use(subjectId), use(studentId), use(day));
     st.execute(true);
-    return st.get_affected_rows() > 0;
+    return st.affectedRows() > 0;
 }
 
 bool setAttendanceReason(soci::session& sql, long long subjectId, long long studentId,
                          const std::string& day, int reason) {
-    soci::statement st =
-        queryOnce(sql,
-                  "UPDATE attendance SET reason = :reason"
-                  " WHERE subject_id = :subject AND student_id = :student AND day = :day"
-                  " AND deleted_at IS NULL",
-                  use(reason), use(subjectId), use(studentId), use(day));
+    Query st(sql,
+             "UPDATE attendance SET reason = :reason"
+             " WHERE subject_id = :subject AND student_id = :student AND day = :day"
+             " AND deleted_at IS NULL",
+             use(reason), use(subjectId), use(studentId), use(day));
     st.execute(true);
-    return st.get_affected_rows() > 0;
+    return st.affectedRows() > 0;
 }
 
 std::vector<AttendanceRow> attendanceHistory(soci::session& sql, long long subjectId,

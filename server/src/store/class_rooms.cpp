@@ -17,10 +17,11 @@ constexpr const char* kSelect =
 std::vector<ClassRoom> listClassRooms(soci::session& sql, long long teacherId) {
     std::vector<ClassRoom> out;
     ClassRoom row;
-    soci::statement st = queryOnce(
-        sql,
-        std::string(kSelect) + " WHERE c.teacher_id = :t AND c.deleted_at IS NULL ORDER BY c.id DESC",
-        use(teacherId), into(row.id), into(row.teacherId), into(row.name), into(row.studentCount));
+    Query st(sql,
+             std::string(kSelect) +
+                 " WHERE c.teacher_id = :t AND c.deleted_at IS NULL ORDER BY c.id DESC",
+             use(teacherId), into(row.id), into(row.teacherId), into(row.name),
+             into(row.studentCount));
     st.execute();
     while (st.fetch()) out.push_back(row);
     return out;
@@ -28,29 +29,31 @@ std::vector<ClassRoom> listClassRooms(soci::session& sql, long long teacherId) {
 
 std::optional<ClassRoom> findClassRoom(soci::session& sql, long long teacherId, long long id) {
     ClassRoom row;
-    sql << std::string(kSelect) +
-               " WHERE c.id = :id AND c.teacher_id = :t AND c.deleted_at IS NULL",
-        use(id), use(teacherId), into(row.id), into(row.teacherId), into(row.name),
-        into(row.studentCount);
-    if (!sql.got_data()) return std::nullopt;
+    if (!run(sql,
+             std::string(kSelect) +
+                 " WHERE c.id = :id AND c.teacher_id = :t AND c.deleted_at IS NULL",
+             use(id), use(teacherId), into(row.id), into(row.teacherId), into(row.name),
+             into(row.studentCount)))
+        return std::nullopt;
     return row;
 }
 
 ClassRoom insertClassRoom(soci::session& sql, long long teacherId, const std::string& name,
                           long long now) {
     ClassRoom row{0, teacherId, name, 0};
-    sql << "INSERT INTO class_rooms (teacher_id, class_room_name, created_at)"
-           " VALUES (:t, :n, :now) RETURNING id",
-        use(teacherId), use(name), use(now), into(row.id);
+    run(sql,
+        "INSERT INTO class_rooms (teacher_id, class_room_name, created_at)"
+        " VALUES (:t, :n, :now) RETURNING id",
+        use(teacherId), use(name), use(now), into(row.id));
     return row;
 }
 
 void renameClassRoom(soci::session& sql, long long id, const std::string& name) {
-    sql << "UPDATE class_rooms SET class_room_name = :n WHERE id = :id", use(name), use(id);
+    run(sql, "UPDATE class_rooms SET class_room_name = :n WHERE id = :id", use(name), use(id));
 }
 
 void softDeleteClassRoom(soci::session& sql, long long id, long long now) {
-    sql << "UPDATE class_rooms SET deleted_at = :now WHERE id = :id", use(now), use(id);
+    run(sql, "UPDATE class_rooms SET deleted_at = :now WHERE id = :id", use(now), use(id));
 }
 
 }  // namespace sorvane::store

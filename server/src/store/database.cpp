@@ -1,8 +1,11 @@
 #include "store/database.hpp"
 
 #include <chrono>
+#include <mutex>
+#include <shared_mutex>
 #include <stdexcept>
 #include <thread>
+#include <unordered_map>
 
 #include <soci/postgresql/soci-postgresql.h>
 #include <soci/sqlite3/soci-sqlite3.h>
@@ -72,6 +75,87 @@ void prepareSession(soci::session& sql, Dialect dialect) {
 
 }  // namespace
 
+namespace detail {
+
+struct CachedStatement {
+    std::unique_ptr<soci::statement> statement;
+    Dialect dialect;
+    bool busy = false;
+};
+
+// The statements kept for one pooled session. Only the thread that holds the
+// session's lease touches it, so it needs no lock of its own.
+class StatementCache {
+public:
+    // `sql` is the pooled session itself, which outlives every lease of it.
+    StatementCache(soci::session& sql, Dialect dialect) : m_sql(sql), m_dialect(dialect) {}
+
+    CachedStatement* acquire(const std::string& text) {
+        auto found = m_statements.find(text);
+        if (found == m_statements.end()) {
+            // Texts are the program's own, so they are few; the bound keeps a
+            // text built from varying parts from growing the cache for ever.
+            if (m_statements.size() >= kMaxStatements) return nullptr;
+            auto st = std::make_unique<soci::statement>(m_sql);
+            st->alloc();
+            st->prepare(text, soci::details::st_repeatable_query);
+            found = m_statements.emplace(text, CachedStatement{std::move(st), m_dialect}).first;
+        }
+        CachedStatement& cached = found->second;
+        if (cached.busy) return nullptr;
+        cached.busy = true;
+        return &cached;
+    }
+
+private:
+    static constexpr std::size_t kMaxStatements = 256;
+    soci::session& m_sql;
+    Dialect m_dialect;
+    std::unordered_map<std::string, CachedStatement> m_statements;
+};
+
+namespace {
+std::shared_mutex registryMutex;
+// Keyed by the connection, not the session object: a session leased from
+// the pool is a front of its own for the pooled one, made anew each lease.
+std::unordered_map<const soci::details::session_backend*, StatementCache*>& registry() {
+    static std::unordered_map<const soci::details::session_backend*, StatementCache*> caches;
+    return caches;
+}
+}  // namespace
+
+CachedStatement* acquireStatement(soci::session& sql, const std::string& text) {
+    StatementCache* cache = nullptr;
+    {
+        std::shared_lock lock(registryMutex);
+        auto found = registry().find(sql.get_backend());
+        if (found == registry().end()) return nullptr;
+        cache = found->second;
+    }
+    return cache->acquire(text);
+}
+
+soci::statement& statementOf(CachedStatement& cached) { return *cached.statement; }
+
+void releaseStatement(CachedStatement& cached) noexcept {
+    try {
+        // The bound variables belong to the caller and end with it.
+        cached.statement->bind_clean_up();
+        if (cached.dialect == Dialect::Sqlite) {
+            // A statement stopped before its last row keeps a read snapshot
+            // open; reset, it holds nothing until the next run.
+            auto* backend =
+                static_cast<soci::sqlite3_statement_backend*>(cached.statement->get_backend());
+            sqlite_api::sqlite3_reset(backend->stmt_);
+        }
+        cached.busy = false;
+    } catch (...) {
+        // Left busy: later runs of this text prepare their own statement.
+    }
+}
+
+}  // namespace detail
+
 DatabaseUrl parseDatabaseUrl(std::string_view text) {
     if (startsWith(text, "sqlite:")) {
         std::string path(text.substr(7));
@@ -102,11 +186,22 @@ Database::Database(const DatabaseUrl& url, std::size_t poolSize)
       m_poolSize(poolSize),
       m_pool(std::make_unique<soci::connection_pool>(poolSize)) {
     for (std::size_t i = 0; i < poolSize; ++i) {
-        openSession(m_pool->at(i), url);
+        soci::session& sql = m_pool->at(i);
+        openSession(sql, url);
+        m_caches.push_back(std::make_unique<detail::StatementCache>(sql, m_dialect));
+    }
+    std::unique_lock lock(detail::registryMutex);
+    for (std::size_t i = 0; i < poolSize; ++i) {
+        detail::registry()[m_pool->at(i).get_backend()] = m_caches[i].get();
     }
 }
 
-Database::~Database() = default;
+Database::~Database() {
+    std::unique_lock lock(detail::registryMutex);
+    for (std::size_t i = 0; i < m_poolSize; ++i) {
+        detail::registry().erase(m_pool->at(i).get_backend());
+    }
+}
 
 Transaction::Transaction(soci::session& sql, Dialect dialect) : m_sql(sql) {
     m_sql << (dialect == Dialect::Sqlite ? "BEGIN IMMEDIATE" : "BEGIN");

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <soci/soci.h>
 
@@ -20,6 +21,10 @@ struct DatabaseUrl {
 // Accepts "sqlite:PATH", "postgresql://..." (a libpq URI) and
 // "postgresql:KEY=VALUE ..." (libpq keywords). Throws std::invalid_argument.
 DatabaseUrl parseDatabaseUrl(std::string_view text);
+
+namespace detail {
+class StatementCache;
+}
 
 // A fixed pool of open sessions. A soci::session constructed from pool()
 // leases one for its lifetime.
@@ -38,6 +43,8 @@ private:
     Dialect m_dialect;
     std::size_t m_poolSize;
     std::unique_ptr<soci::connection_pool> m_pool;
+    // Declared after the pool: the kept statements go before their sessions.
+    std::vector<std::unique_ptr<detail::StatementCache>> m_caches;
 };
 
 // Opens one session outside any pool (command-line tools, migrations).
@@ -59,22 +66,75 @@ private:
     bool m_done = false;
 };
 
-// A statement for a query run once, with a fetch loop for its rows. On
-// PostgreSQL SOCI sends a statement made with `sql.prepare << ...` as
-// PREPARE, EXECUTE and DEALLOCATE, three round trips; this one goes in one,
-// as `sql << ...` does. SQLite prepares either kind the same way. Keep
-// `sql.prepare` for a statement executed many times.
+namespace detail {
+struct CachedStatement;
+// The kept statement for this text on this session, marked busy; nullptr
+// when the session keeps none (outside the pool), the cache is full or the
+// same text is already running on this session.
+CachedStatement* acquireStatement(soci::session& sql, const std::string& text);
+soci::statement& statementOf(CachedStatement& cached);
+void releaseStatement(CachedStatement& cached) noexcept;
+}  // namespace detail
+
+// One run of a query: bind, execute, fetch. On a pooled session the statement
+// is prepared once and kept, so later runs skip SQLite's parse and
+// PostgreSQL's parse and plan (it is executed by name, one round trip).
+// Elsewhere it is prepared for this run alone, as `sql << ...` does; on
+// PostgreSQL that is one round trip too, where `sql.prepare << ...` takes
+// three (PREPARE, EXECUTE, DEALLOCATE).
 //
 // The elements are taken by reference: exchanging one hands its binding to
-// the statement and empties it, where a copy would leave two owners.
+// the statement and empties it, where a copy would leave two owners. The
+// bound variables must outlive the Query.
+class Query {
+public:
+    template <typename... Elements>
+    Query(soci::session& sql, const std::string& text, Elements&&... elements)
+        : m_cached(detail::acquireStatement(sql, text)) {
+        if (m_cached) {
+            m_st = &detail::statementOf(*m_cached);
+        } else {
+            m_own = std::make_unique<soci::statement>(sql);
+            m_st = m_own.get();
+        }
+        try {
+            (m_st->exchange(elements), ...);
+            if (m_own) {
+                m_st->alloc();
+                m_st->prepare(text, soci::details::st_one_time_query);
+            }
+            m_st->define_and_bind();
+        } catch (...) {
+            release();
+            throw;
+        }
+    }
+    ~Query() { release(); }
+    Query(const Query&) = delete;
+    Query& operator=(const Query&) = delete;
+
+    // With `withData`, the first row is fetched too; true when one came.
+    bool execute(bool withData = false) { return m_st->execute(withData); }
+    bool fetch() { return m_st->fetch(); }
+    long long affectedRows() { return m_st->get_affected_rows(); }
+
+private:
+    void release() noexcept {
+        if (m_cached) detail::releaseStatement(*m_cached);
+        m_cached = nullptr;
+    }
+
+    detail::CachedStatement* m_cached;
+    std::unique_ptr<soci::statement> m_own;
+    soci::statement* m_st = nullptr;
+};
+
+// `sql << text, elements...` through a kept statement: executes and fetches
+// the first row, if any; true when there was one.
 template <typename... Elements>
-soci::statement queryOnce(soci::session& sql, const std::string& query, Elements&&... elements) {
-    soci::statement st(sql);
-    (st.exchange(elements), ...);
-    st.alloc();
-    st.prepare(query, soci::details::st_one_time_query);
-    st.define_and_bind();
-    return st;
+bool run(soci::session& sql, const std::string& text, Elements&&... elements) {
+    Query q(sql, text, elements...);
+    return q.execute(true);
 }
 
 // True when the error is a unique or foreign-key constraint refusal.

@@ -25,12 +25,11 @@ std::vector<ExamRoomWithSubject> runList(soci::session& sql, const std::string& 
     ExamRoomWithSubject r;
     ExamRoomFields& f = r.examRoom.fields;
     Subject& s = r.subject;
-    soci::statement st = queryOnce(
-        sql, query, uses..., into(r.examRoom.id), into(f.subjectId), into(f.startTime),
-        into(f.endTime), into(f.urlAnswer), into(f.timeAnswer), into(s.id), into(s.fields.title),
-        into(s.fields.scoreClassRoom), into(s.fields.scoreActivity), into(s.fields.scoreExam),
-        into(s.classRoom.id), into(s.classRoom.teacherId), into(s.classRoom.name),
-        into(s.classRoom.studentCount));
+    Query st(sql, query, uses..., into(r.examRoom.id), into(f.subjectId), into(f.startTime),
+             into(f.endTime), into(f.urlAnswer), into(f.timeAnswer), into(s.id),
+             into(s.fields.title), into(s.fields.scoreClassRoom), into(s.fields.scoreActivity),
+             into(s.fields.scoreExam), into(s.classRoom.id), into(s.classRoom.teacherId),
+             into(s.classRoom.name), into(s.classRoom.studentCount));
     st.execute();
     while (st.fetch()) out.push_back(r);
     return out;
@@ -49,9 +48,8 @@ template <typename... Uses>
 std::optional<ExamRoom> findOne(soci::session& sql, const std::string& query, Uses... uses) {
     ExamRoom r;
     ExamRoomFields& f = r.fields;
-    soci::statement st = queryOnce(sql, query, uses..., into(r.id), into(f.subjectId),
-                                   into(f.startTime), into(f.endTime), into(f.urlAnswer),
-                                   into(f.timeAnswer));
+    Query st(sql, query, uses..., into(r.id), into(f.subjectId), into(f.startTime), into(f.endTime),
+             into(f.urlAnswer), into(f.timeAnswer));
     st.execute();
     if (!st.fetch()) return std::nullopt;
     return r;

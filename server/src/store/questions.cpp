@@ -20,12 +20,11 @@ void loadAnswers(soci::session& sql, std::vector<Question>& questions) {
     long long questionId = 0, id = 0;
     int correct = 0;
     std::string text;
-    soci::statement st =
-        queryOnce(sql,
-                  "SELECT a.question_id, a.id, a.answer, a.answer_true FROM answers a"
-                  " JOIN questions q ON q.id = a.question_id"
-                  " WHERE q.exam_room_id = :e ORDER BY a.question_id, a.position",
-                  use(examRoomId), into(questionId), into(id), into(text), into(correct));
+    Query st(sql,
+             "SELECT a.question_id, a.id, a.answer, a.answer_true FROM answers a"
+             " JOIN questions q ON q.id = a.question_id"
+             " WHERE q.exam_room_id = :e ORDER BY a.question_id, a.position",
+             use(examRoomId), into(questionId), into(id), into(text), into(correct));
     st.execute();
     while (st.fetch()) {
         auto it = byId.find(questionId);
@@ -38,12 +37,11 @@ void loadAnswers(soci::session& sql, std::vector<Question>& questions) {
 std::vector<Question> listQuestions(soci::session& sql, long long examRoomId, Order order) {
     std::vector<Question> out;
     Question q;
-    soci::statement st =
-        queryOnce(sql,
-                  std::string("SELECT id, exam_room_id, question FROM questions"
-                              " WHERE exam_room_id = :e AND deleted_at IS NULL ORDER BY id") +
-                      (order == Order::NewestFirst ? " DESC" : ""),
-                  use(examRoomId), into(q.id), into(q.examRoomId), into(q.question));
+    Query st(sql,
+             std::string("SELECT id, exam_room_id, question FROM questions"
+                         " WHERE exam_room_id = :e AND deleted_at IS NULL ORDER BY id") +
+                 (order == Order::NewestFirst ? " DESC" : ""),
+             use(examRoomId), into(q.id), into(q.examRoomId), into(q.question));
     st.execute();
     while (st.fetch()) out.push_back(q);
     loadAnswers(sql, out);

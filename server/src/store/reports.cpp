@@ -13,7 +13,7 @@ namespace {
 void addUp(soci::session& sql, const std::string& query, long long subjectId,
            std::map<long long, long long>& out) {
     long long student = 0, value = 0;
-    soci::statement st = queryOnce(sql, query, use(subjectId), into(student), into(value));
+    Query st(sql, query, use(subjectId), into(student), into(value));
     st.execute();
     while (st.fetch()) out[student] += value;
 }
@@ -23,13 +23,12 @@ void addUp(soci::session& sql, const std::string& query, long long subjectId,
 std::map<long long, AttendanceCount> attendanceCounts(soci::session& sql, long long subjectId) {
     std::map<long long, AttendanceCount> out;
     long long student = 0, come = 0, days = 0;
-    soci::statement st =
-        queryOnce(sql,
-                  "SELECT student_id, CAST(SUM(CASE WHEN absent = 1 THEN 1 ELSE 0 END) AS BIGINT),"
-                  " COUNT(*)"
-                  " FROM attendance WHERE subject_id = :subject AND deleted_at IS NULL"
-                  " GROUP BY student_id",
-                  use(subjectId), into(student), into(come), into(days));
+    Query st(sql,
+             "SELECT student_id, CAST(SUM(CASE WHEN absent = 1 THEN 1 ELSE 0 END) AS BIGINT),"
+             " COUNT(*)"
+             " FROM attendance WHERE subject_id = :subject AND deleted_at IS NULL"
+             " GROUP BY student_id",
+             use(subjectId), into(student), into(come), into(days));
     st.execute();
     while (st.fetch()) out[student] = AttendanceCount{come, days};
     return out;

@@ -10,13 +10,12 @@ using soci::use;
 std::vector<Student> listStudents(soci::session& sql, long long classRoomId) {
     std::vector<Student> out;
     Student r;
-    soci::statement st =
-        queryOnce(sql,
-                  "SELECT id, class_room_id, student_code, first_name, last_name"
-                  " FROM students WHERE class_room_id = :c AND deleted_at IS NULL"
-                  " ORDER BY id DESC",
-                  use(classRoomId), into(r.id), into(r.classRoomId), into(r.fields.studentCode),
-                  into(r.fields.firstName), into(r.fields.lastName));
+    Query st(sql,
+             "SELECT id, class_room_id, student_code, first_name, last_name"
+             " FROM students WHERE class_room_id = :c AND deleted_at IS NULL"
+             " ORDER BY id DESC",
+             use(classRoomId), into(r.id), into(r.classRoomId), into(r.fields.studentCode),
+             into(r.fields.firstName), into(r.fields.lastName));
     st.execute();
     while (st.fetch()) out.push_back(r);
     return out;
@@ -24,45 +23,49 @@ std::vector<Student> listStudents(soci::session& sql, long long classRoomId) {
 
 std::optional<Student> findStudent(soci::session& sql, long long teacherId, long long id) {
     Student r;
-    sql << "SELECT s.id, s.class_room_id, s.student_code, s.first_name, s.last_name"
-           " FROM students s JOIN class_rooms c ON c.id = s.class_room_id"
-           " WHERE s.id = :id AND c.teacher_id = :t"
-           " AND s.deleted_at IS NULL AND c.deleted_at IS NULL",
-        use(id), use(teacherId), into(r.id), into(r.classRoomId), into(r.fields.studentCode),
-        into(r.fields.firstName), into(r.fields.lastName);
-    if (!sql.got_data()) return std::nullopt;
+    if (!run(sql,
+             "SELECT s.id, s.class_room_id, s.student_code, s.first_name, s.last_name"
+             " FROM students s JOIN class_rooms c ON c.id = s.class_room_id"
+             " WHERE s.id = :id AND c.teacher_id = :t"
+             " AND s.deleted_at IS NULL AND c.deleted_at IS NULL",
+             use(id), use(teacherId), into(r.id), into(r.classRoomId), into(r.fields.studentCode),
+             into(r.fields.firstName), into(r.fields.lastName)))
+        return std::nullopt;
     return r;
 }
 
 std::optional<Student> findStudentByCode(soci::session& sql, long long classRoomId,
                                          const std::string& studentCode) {
     Student r;
-    sql << "SELECT id, class_room_id, student_code, first_name, last_name FROM students"
-           " WHERE class_room_id = :c AND student_code = :code AND deleted_at IS NULL",
-        use(classRoomId), use(studentCode), into(r.id), into(r.classRoomId),
-        into(r.fields.studentCode), into(r.fields.firstName), into(r.fields.lastName);
-    if (!sql.got_data()) return std::nullopt;
+    if (!run(sql,
+             "SELECT id, class_room_id, student_code, first_name, last_name FROM students"
+             " WHERE class_room_id = :c AND student_code = :code AND deleted_at IS NULL",
+             use(classRoomId), use(studentCode), into(r.id), into(r.classRoomId),
+             into(r.fields.studentCode), into(r.fields.firstName), into(r.fields.lastName)))
+        return std::nullopt;
     return r;
 }
 
 long long insertStudent(soci::session& sql, long long classRoomId, const StudentFields& f,
                         long long now) {
     long long id = 0;
-    sql << "INSERT INTO students (class_room_id, student_code, first_name, last_name,"
-           " created_at) VALUES (:c, :code, :f, :l, :now) RETURNING id",
+    run(sql,
+        "INSERT INTO students (class_room_id, student_code, first_name, last_name,"
+        " created_at) VALUES (:c, :code, :f, :l, :now) RETURNING id",
         use(classRoomId), use(f.studentCode), use(f.firstName), use(f.lastName), use(now),
-        into(id);
+        into(id));
     return id;
 }
 
 void updateStudent(soci::session& sql, long long id, const StudentFields& f) {
-    sql << "UPDATE students SET student_code = :code, first_name = :f, last_name = :l"
-           " WHERE id = :id",
-        use(f.studentCode), use(f.firstName), use(f.lastName), use(id);
+    run(sql,
+        "UPDATE students SET student_code = :code, first_name = :f, last_name = :l"
+        " WHERE id = :id",
+        use(f.studentCode), use(f.firstName), use(f.lastName), use(id));
 }
 
 void softDeleteStudent(soci::session& sql, long long id, long long now) {
-    sql << "UPDATE students SET deleted_at = :now WHERE id = :id", use(now), use(id);
+    run(sql, "UPDATE students SET deleted_at = :now WHERE id = :id", use(now), use(id));
 }
 
 UpsertCounts upsertStudentsByCode(soci::session& sql, long long classRoomId,

@@ -21,10 +21,9 @@ template <typename... Uses>
 std::vector<Subject> runList(soci::session& sql, const std::string& query, Uses... uses) {
     std::vector<Subject> out;
     Subject r;
-    soci::statement st = queryOnce(
-        sql, query, uses..., into(r.id), into(r.fields.title), into(r.fields.scoreClassRoom),
-        into(r.fields.scoreActivity), into(r.fields.scoreExam), into(r.classRoom.id),
-        into(r.classRoom.teacherId), into(r.classRoom.name), into(r.classRoom.studentCount));
+    Query st(sql, query, uses..., into(r.id), into(r.fields.title), into(r.fields.scoreClassRoom),
+             into(r.fields.scoreActivity), into(r.fields.scoreExam), into(r.classRoom.id),
+             into(r.classRoom.teacherId), into(r.classRoom.name), into(r.classRoom.studentCount));
     st.execute();
     while (st.fetch()) out.push_back(r);
     return out;

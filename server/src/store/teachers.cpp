@@ -38,8 +38,8 @@ Teacher insertTeacher(soci::session& sql, const NewTeacher& n, const std::string
     sql << "INSERT INTO teachers (username, password_hash, first_name, last_name,"
            " phone_number, email, created_at)"
            " VALUES (:u, :h, :f, :l, :p, :e, :now) RETURNING id",
-        use(n.username), use(passwordHash), use(n.firstName), use(n.lastName),
-        use(n.phoneNumber), use(n.email), use(now), into(t.id);
+        use(n.username), use(passwordHash), use(n.firstName), use(n.lastName), use(n.phoneNumber),
+        use(n.email), use(now), into(t.id);
     return t;
 }
 

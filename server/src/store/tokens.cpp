@@ -9,9 +9,10 @@ using soci::use;
 
 bool insertToken(soci::session& sql, const std::string& tokenHash, long long now) {
     try {
-        sql << "INSERT INTO api_tokens (token_hash, created_at, last_used_at)"
-               " VALUES (:h, :now, :now2)",
-            use(tokenHash), use(now), use(now);
+        run(sql,
+            "INSERT INTO api_tokens (token_hash, created_at, last_used_at)"
+            " VALUES (:h, :now, :now2)",
+            use(tokenHash), use(now), use(now));
         return true;
     } catch (const soci::soci_error& e) {
         if (isConstraintViolation(e)) return false;
@@ -29,29 +30,31 @@ std::optional<long long> fromIndicator(long long value, soci::indicator ind) {
 std::optional<TokenRow> findToken(soci::session& sql, const std::string& tokenHash) {
     long long teacher = 0, student = 0, exam = 0, lastUsed = 0;
     soci::indicator teacherInd = soci::i_null, studentInd = soci::i_null, examInd = soci::i_null;
-    sql << "SELECT teacher_id, student_id, exam_room_id, last_used_at FROM api_tokens"
-           " WHERE token_hash = :h",
-        use(tokenHash), into(teacher, teacherInd), into(student, studentInd),
-        into(exam, examInd), into(lastUsed);
-    if (!sql.got_data()) return std::nullopt;
+    if (!run(sql,
+             "SELECT teacher_id, student_id, exam_room_id, last_used_at FROM api_tokens"
+             " WHERE token_hash = :h",
+             use(tokenHash), into(teacher, teacherInd), into(student, studentInd),
+             into(exam, examInd), into(lastUsed)))
+        return std::nullopt;
     return TokenRow{fromIndicator(teacher, teacherInd), fromIndicator(student, studentInd),
                     fromIndicator(exam, examInd), lastUsed};
 }
 
 void touchToken(soci::session& sql, const std::string& tokenHash, long long now) {
-    sql << "UPDATE api_tokens SET last_used_at = :now WHERE token_hash = :h", use(now),
-        use(tokenHash);
+    run(sql, "UPDATE api_tokens SET last_used_at = :now WHERE token_hash = :h", use(now),
+        use(tokenHash));
 }
 
 void bindTokenToTeacher(soci::session& sql, const std::string& tokenHash, long long teacherId,
                         long long now) {
-    sql << "UPDATE api_tokens SET teacher_id = :t, student_id = NULL, exam_room_id = NULL,"
-           " last_used_at = :now WHERE token_hash = :h",
-        use(teacherId), use(now), use(tokenHash);
+    run(sql,
+        "UPDATE api_tokens SET teacher_id = :t, student_id = NULL, exam_room_id = NULL,"
+        " last_used_at = :now WHERE token_hash = :h",
+        use(teacherId), use(now), use(tokenHash));
 }
 
 void deleteTokensIdleSince(soci::session& sql, long long lastUsedBefore) {
-    sql << "DELETE FROM api_tokens WHERE last_used_at < :t", use(lastUsedBefore);
+    run(sql, "DELETE FROM api_tokens WHERE last_used_at < :t", use(lastUsedBefore));
 }
 
 }  // namespace sorvane::store
