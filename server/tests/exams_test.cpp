@@ -93,6 +93,38 @@ TEST_P(Exams, ListsAreTheSubjectsOrAllOfTheTeachersNewestFirst) {
     EXPECT_EQ(post("listexam", as(other, {{"subject_id", std::to_string(subject)}})).status, 404);
 }
 
+// Each exam room carries its class room's count of live students, whether
+// the list is all of the teacher's or one subject's.
+TEST_P(Exams, ListedExamRoomsCountTheirClassRoomsLiveStudents) {
+    addStudent(t, classRoom, "S1");
+    addStudent(t, classRoom, "S2");
+    const long long gone = addStudent(t, classRoom, "S3");
+    ASSERT_EQ(post("deletestudent", tokenOnly(t, {{"id", std::to_string(gone)}})).status, 200);
+    const long long empty = addClassRoom(t, "5B");
+    const long long art = addSubject(t, empty, "Art");
+    createExam(t, subject, "2025-03-05 08:00", "2025-03-05 09:00", "MathsOne00");
+    createExam(t, subject, "2025-03-06 08:00", "2025-03-06 09:00", "MathsTwo00");
+    createExam(t, art, "2025-03-05 10:00", "2025-03-05 11:00", "ArtOne0000");
+    // Another teacher's students are no part of these counts.
+    const Teacher other = signUpAndLogIn("other");
+    addStudent(other, addClassRoom(other, "6A"), "O1");
+
+    auto counts = [](const Json& list) {
+        std::vector<std::pair<std::string, long long>> out;
+        for (const auto& e : list) {
+            out.emplace_back(e["url_answer"].get<std::string>(),
+                             e["subject"]["classRoom"]["count_student"].get<long long>());
+        }
+        return out;
+    };
+    using Counts = std::vector<std::pair<std::string, long long>>;
+    EXPECT_EQ(counts(listExam()),
+              (Counts{{"ArtOne0000", 0}, {"MathsTwo00", 2}, {"MathsOne00", 2}}));
+    EXPECT_EQ(counts(listExam({{"subject_id", std::to_string(subject)}})),
+              (Counts{{"MathsTwo00", 2}, {"MathsOne00", 2}}));
+    EXPECT_EQ(counts(listExam({{"subject_id", std::to_string(art)}})), (Counts{{"ArtOne0000", 0}}));
+}
+
 TEST_P(Exams, CreateRefusesBadFormsAndUsedCodesAndStoresNothing) {
     createExam(t, subject, "2025-03-05 08:00", "2025-03-05 09:00", "TakenCode1");
     const Teacher other = signUpAndLogIn("other");
