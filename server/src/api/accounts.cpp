@@ -62,16 +62,16 @@ http::Response login(ActionContext& ctx) {
                        "again.");
     }
     auto found = store::findTeacherLogin(ctx.sql, username);
-    const bool ok = found ? auth::verifyPassword(found->passwordHash, *password)
-                          : (auth::verifyPassword(decoyHash(ctx.settings.passwordCost), *password),
-                             false);
+    const bool ok =
+        found ? auth::verifyPassword(found->passwordHash, *password)
+              : (auth::verifyPassword(decoyHash(ctx.settings.passwordCost), *password), false);
     if (!ok) {
         store::recordLoginFailure(ctx.sql, username, now);
         throw ApiError(401, "The user name or password is incorrect.");
     }
     store::bindTokenToTeacher(ctx.sql, hash, found->teacher.id, now);
     store::clearLoginFailures(ctx.sql, username);
-    return http::json(teacherJson(found->teacher));
+    return recordAnswer(found->teacher);
 }
 
 http::Response submitSignUp(ActionContext& ctx) {
@@ -91,7 +91,7 @@ http::Response submitSignUp(ActionContext& ctx) {
         if (store::usernameTaken(ctx.sql, t.username)) throw taken;
         store::Teacher teacher = store::insertTeacher(ctx.sql, t, hash, ctx.now());
         tx.commit();
-        return http::json(teacherJson(teacher));
+        return recordAnswer(teacher);
     } catch (const soci::soci_error& e) {
         // Two sign-ups with one name at the same moment: the unique index decides.
         if (store::isConstraintViolation(e)) throw taken;

@@ -10,8 +10,8 @@ void registerClassRoomActions(Router& router);  // listclassroom, add/edit/delet
 void registerSubjectActions(Router& router);    // listsubject(byclassroom), add/edit/deletesubject
 void registerStudentActions(Router& router);    // liststudent, add/edit/deletestudent, importcsv
 void registerImageActions(Router& router);      // uploadimage
-void registerExamActions(Router& router);         // listexam, create/edit/delete/duplicateexam
-void registerQuestionActions(Router& router);     // listquestion, creat/edit/deletequestion
+void registerExamActions(Router& router);       // listexam, create/edit/delete/duplicateexam
+void registerQuestionActions(Router& router);   // listquestion, creat/edit/deletequestion
 void registerStudentExamActions(Router& router);  // checkexam, studentexam, liststudentanswer,
                                                   // answerquestion
 void registerAttendanceActions(Router& router);   // absent...generatedate, editabsent(reason),

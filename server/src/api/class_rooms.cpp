@@ -1,8 +1,8 @@
+#include "store/class_rooms.hpp"
 #include "api/areas.hpp"
 #include "api/fields.hpp"
 #include "api/records.hpp"
 #include "auth/access.hpp"
-#include "store/class_rooms.hpp"
 
 namespace sorvane::api {
 
@@ -10,15 +10,13 @@ namespace {
 
 http::Response listClassRoom(ActionContext& ctx) {
     const long long teacher = auth::requireTeacher(ctx);
-    Json list = Json::array();
-    for (const auto& c : store::listClassRooms(ctx.sql, teacher)) list.push_back(classRoomJson(c));
-    return http::json(list);
+    return listAnswer(store::listClassRooms(ctx.sql, teacher));
 }
 
 http::Response addClassRoom(ActionContext& ctx) {
     const long long teacher = auth::requireTeacher(ctx);
     const std::string name = requireText(ctx, "class_room_name", "class room name");
-    return http::json(classRoomJson(store::insertClassRoom(ctx.sql, teacher, name, ctx.now())));
+    return recordAnswer(store::insertClassRoom(ctx.sql, teacher, name, ctx.now()));
 }
 
 http::Response editClassRoom(ActionContext& ctx) {
@@ -28,7 +26,7 @@ http::Response editClassRoom(ActionContext& ctx) {
     store::ClassRoom c = auth::requireClassRoom(ctx, teacher, id);
     store::renameClassRoom(ctx.sql, id, name);
     c.name = name;
-    return http::json(classRoomJson(c));
+    return recordAnswer(c);
 }
 
 // Soft: the class room, its subjects and students disappear from every list
@@ -38,7 +36,7 @@ http::Response deleteClassRoom(ActionContext& ctx) {
     const long long id = requireId(ctx, "id", "class room");
     store::ClassRoom c = auth::requireClassRoom(ctx, teacher, id);
     store::softDeleteClassRoom(ctx.sql, id, ctx.now());
-    return http::json(classRoomJson(c));
+    return recordAnswer(c);
 }
 
 }  // namespace

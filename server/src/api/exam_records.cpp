@@ -4,36 +4,47 @@
 
 namespace sorvane::api {
 
-Json examRoomJson(const store::ExamRoomWithSubject& r) {
+void writeJson(JsonWriter& out, const store::ExamRoomWithSubject& r) {
     const store::ExamRoomFields& f = r.examRoom.fields;
-    return Json{{"id", std::to_string(r.examRoom.id)},
-                {"subject_id", std::to_string(f.subjectId)},
-                {"subject", subjectJson(r.subject)},
-                {"start_time", f.startTime},
-                {"end_time", f.endTime},
-                {"url_answer", f.urlAnswer},
-                {"time_answer", f.timeAnswer}};
+    out.beginObject()
+        .field("id", std::to_string(r.examRoom.id))
+        .field("subject_id", std::to_string(f.subjectId))
+        .key("subject");
+    writeJson(out, r.subject);
+    out.field("start_time", f.startTime)
+        .field("end_time", f.endTime)
+        .field("url_answer", f.urlAnswer)
+        .field("time_answer", f.timeAnswer)
+        .endObject();
 }
 
-Json questionJson(const store::Question& q) {
-    Json answers = Json::array();
+void writeJson(JsonWriter& out, const store::Question& q) {
+    out.beginObject()
+        .field("id", std::to_string(q.id))
+        .field("exam_id", std::to_string(q.examRoomId))
+        .field("question", q.question)
+        .key("answers")
+        .beginArray();
     for (const store::Answer& a : q.answers) {
-        answers.push_back(Json{{"id", std::to_string(a.id)},
-                               {"answer", a.answer},
-                               {"answer_true", a.correct ? "1" : "0"}});
+        out.beginObject()
+            .field("id", std::to_string(a.id))
+            .field("answer", a.answer)
+            .field("answer_true", a.correct ? "1" : "0")
+            .endObject();
     }
-    return Json{{"id", std::to_string(q.id)},
-                {"exam_id", std::to_string(q.examRoomId)},
-                {"question", q.question},
-                {"answers", answers}};
+    out.endArray().endObject();
 }
 
-Json studentQuestionJson(const store::Question& q) {
-    Json answers = Json::array();
+void writeStudentQuestion(JsonWriter& out, const store::Question& q) {
+    out.beginObject()
+        .field("id", std::to_string(q.id))
+        .field("question", q.question)
+        .key("answers")
+        .beginArray();
     for (const store::Answer& a : q.answers) {
-        answers.push_back(Json{{"id", std::to_string(a.id)}, {"answer", a.answer}});
+        out.beginObject().field("id", std::to_string(a.id)).field("answer", a.answer).endObject();
     }
-    return Json{{"id", std::to_string(q.id)}, {"question", q.question}, {"answers", answers}};
+    out.endArray().endObject();
 }
 
 }  // namespace sorvane::api

@@ -8,13 +8,12 @@
 // unlike class room and student ids: the exam screens read them so.
 namespace sorvane::api {
 
-// "id", "subject_id" strings; "subject" the nested subject record;
-// "time_answer" a string.
-Json examRoomJson(const store::ExamRoomWithSubject& examRoom);
-// For the teacher: answers with "answer_true" "1" or "0".
-Json questionJson(const store::Question& question);
+// writeJson(out, examRoom): "id", "subject_id" strings; "subject" the nested
+// subject record; "time_answer" a string. writeJson(out, question), for the
+// teacher: answers with "answer_true" "1" or "0".
+
 // For a student: answers carry only "id" and "answer", nothing that tells the
 // correct one.
-Json studentQuestionJson(const store::Question& question);
+void writeStudentQuestion(JsonWriter& out, const store::Question& question);
 
 }  // namespace sorvane::api

@@ -76,18 +76,14 @@ store::ExamRoomWithSubject chosenExamRoom(ActionContext& ctx, long long teacher)
 http::Response answerExamRoom(ActionContext& ctx, long long teacher, long long id) {
     auto found = store::findExamRoomWithSubject(ctx.sql, teacher, id);
     if (!found) throw ApiError(404, "This exam room was not found.");
-    return http::json(examRoomJson(*found));
+    return recordAnswer(*found);
 }
 
 http::Response listExam(ActionContext& ctx) {
     const long long teacher = auth::requireTeacher(ctx);
     auto subject = optionalId(ctx, "subject_id", "subject");
     if (subject) auth::requireSubject(ctx, teacher, *subject);
-    Json list = Json::array();
-    for (const auto& r : store::listExamRooms(ctx.sql, teacher, subject)) {
-        list.push_back(examRoomJson(r));
-    }
-    return http::json(list);
+    return listAnswer(store::listExamRooms(ctx.sql, teacher, subject));
 }
 
 http::Response createExam(ActionContext& ctx) {
@@ -113,7 +109,7 @@ http::Response deleteExam(ActionContext& ctx) {
     const long long teacher = auth::requireTeacher(ctx);
     const store::ExamRoomWithSubject examRoom = chosenExamRoom(ctx, teacher);
     store::softDeleteExamRoom(ctx.sql, examRoom.examRoom.id, ctx.now());
-    return http::json(examRoomJson(examRoom));
+    return recordAnswer(examRoom);
 }
 
 // The copy is for the next sitting: same questions, same time of day and

@@ -1,8 +1,8 @@
+#include "store/images.hpp"
 #include "api/areas.hpp"
 #include "api/fields.hpp"
 #include "auth/access.hpp"
 #include "auth/tokens.hpp"
-#include "store/images.hpp"
 
 namespace sorvane::api {
 

@@ -41,12 +41,8 @@ store::QuestionFields questionFields(const ActionContext& ctx) {
 http::Response listQuestion(ActionContext& ctx) {
     const long long teacher = auth::requireTeacher(ctx);
     const store::ExamRoom examRoom = chosenExamRoom(ctx, teacher);
-    Json list = Json::array();
     // Newest first: the editor numbers its rows from the count down.
-    for (const auto& q : store::listQuestions(ctx.sql, examRoom.id, store::Order::NewestFirst)) {
-        list.push_back(questionJson(q));
-    }
-    return http::json(list);
+    return listAnswer(store::listQuestions(ctx.sql, examRoom.id, store::Order::NewestFirst));
 }
 
 http::Response creatQuestion(ActionContext& ctx) {
@@ -59,7 +55,7 @@ http::Response creatQuestion(ActionContext& ctx) {
         id = store::insertQuestion(ctx.sql, examRoom.id, f, ctx.now());
         tx.commit();
     }
-    return http::json(questionJson(auth::requireQuestion(ctx, teacher, id)));
+    return recordAnswer(auth::requireQuestion(ctx, teacher, id));
 }
 
 // The answers are changed where they are, so students' earlier choices keep
@@ -78,7 +74,7 @@ http::Response editQuestion(ActionContext& ctx) {
         store::updateQuestion(ctx.sql, question.id, f);
         tx.commit();
     }
-    return http::json(questionJson(auth::requireQuestion(ctx, teacher, question.id)));
+    return recordAnswer(auth::requireQuestion(ctx, teacher, question.id));
 }
 
 http::Response deleteQuestion(ActionContext& ctx) {
@@ -86,7 +82,7 @@ http::Response deleteQuestion(ActionContext& ctx) {
     const store::Question question =
         auth::requireQuestion(ctx, teacher, requireId(ctx, "question_id", "question"));
     store::softDeleteQuestion(ctx.sql, question.id, ctx.now());
-    return http::json(questionJson(question));
+    return recordAnswer(question);
 }
 
 }  // namespace

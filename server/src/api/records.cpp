@@ -4,33 +4,44 @@
 
 namespace sorvane::api {
 
-Json teacherJson(const store::Teacher& t) {
-    return Json{{"id", t.id},
-                {"username", t.username},
-                {"first_name", t.firstName},
-                {"last_name", t.lastName},
-                {"phone_number", t.phoneNumber},
-                {"email", t.email}};
+void writeJson(JsonWriter& out, const store::Teacher& t) {
+    out.beginObject()
+        .field("id", t.id)
+        .field("username", t.username)
+        .field("first_name", t.firstName)
+        .field("last_name", t.lastName)
+        .field("phone_number", t.phoneNumber)
+        .field("email", t.email)
+        .endObject();
 }
 
-Json classRoomJson(const store::ClassRoom& c) {
-    return Json{{"id", c.id}, {"class_room_name", c.name}, {"count_student", c.studentCount}};
+void writeJson(JsonWriter& out, const store::ClassRoom& c) {
+    out.beginObject()
+        .field("id", c.id)
+        .field("class_room_name", c.name)
+        .field("count_student", c.studentCount)
+        .endObject();
 }
 
-Json subjectJson(const store::Subject& s) {
-    return Json{{"id", std::to_string(s.id)},
-                {"title", s.fields.title},
-                {"score_class_room", s.fields.scoreClassRoom},
-                {"score_activity", s.fields.scoreActivity},
-                {"score_exam", s.fields.scoreExam},
-                {"classRoom", classRoomJson(s.classRoom)}};
+void writeJson(JsonWriter& out, const store::Subject& s) {
+    out.beginObject()
+        .field("id", std::to_string(s.id))
+        .field("title", s.fields.title)
+        .field("score_class_room", s.fields.scoreClassRoom)
+        .field("score_activity", s.fields.scoreActivity)
+        .field("score_exam", s.fields.scoreExam)
+        .key("classRoom");
+    writeJson(out, s.classRoom);
+    out.endObject();
 }
 
-Json studentJson(const store::Student& s) {
-    return Json{{"id", s.id},
-                {"student_code", s.fields.studentCode},
-                {"first_name", s.fields.firstName},
-                {"last_name", s.fields.lastName}};
+void writeJson(JsonWriter& out, const store::Student& s) {
+    out.beginObject()
+        .field("id", s.id)
+        .field("student_code", s.fields.studentCode)
+        .field("first_name", s.fields.firstName)
+        .field("last_name", s.fields.lastName)
+        .endObject();
 }
 
 }  // namespace sorvane::api

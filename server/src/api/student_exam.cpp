@@ -59,7 +59,13 @@ http::Response checkExam(ActionContext& ctx) {
     if (!student) throw noMatch;
 
     store::bindTokenToStudent(ctx.sql, hash, student->id, examRoom->examRoom.id, now);
-    return http::json(Json{{"exam", examRoomJson(*examRoom)}, {"student", studentJson(*student)}});
+    JsonWriter out;
+    out.beginObject().key("exam");
+    writeJson(out, *examRoom);
+    out.key("student");
+    writeJson(out, *student);
+    out.endObject();
+    return http::jsonText(out.take());
 }
 
 // The entry screen lets a student in from one minute before the start; two minutes
@@ -75,12 +81,13 @@ http::Response studentExam(ActionContext& ctx) {
     if (ctx.now() < *start - kQuestionsShownBeforeStart) {
         throw ApiError(409, "The exam has not started yet.");
     }
-    Json list = Json::array();
-    for (const auto& q :
-         store::listQuestions(ctx.sql, examRoom.id, store::Order::OldestFirst)) {
-        list.push_back(studentQuestionJson(q));
+    JsonWriter out;
+    out.beginArray();
+    for (const auto& q : store::listQuestions(ctx.sql, examRoom.id, store::Order::OldestFirst)) {
+        writeStudentQuestion(out, q);
     }
-    return http::json(list);
+    out.endArray();
+    return http::jsonText(out.take());
 }
 
 // The "question" list the client sends along is not needed: the seat names

@@ -1,9 +1,9 @@
+#include "store/students.hpp"
 #include "api/areas.hpp"
 #include "api/fields.hpp"
 #include "api/records.hpp"
 #include "auth/access.hpp"
 #include "import/spreadsheet.hpp"
-#include "store/students.hpp"
 
 namespace sorvane::api {
 
@@ -22,8 +22,8 @@ store::StudentFields studentFields(const ActionContext& ctx) {
 }
 
 ApiError codeTaken(const std::string& code) {
-    return ApiError(409, "Another student of this class room already has the student code " +
-                             code + ".");
+    return ApiError(
+        409, "Another student of this class room already has the student code " + code + ".");
 }
 
 // The class room named by class_room_id, which must be the teacher's.
@@ -45,9 +45,7 @@ store::Student chosenStudent(ActionContext& ctx, long long teacher) {
 http::Response listStudent(ActionContext& ctx) {
     const long long teacher = auth::requireTeacher(ctx);
     const store::ClassRoom classRoom = chosenClassRoom(ctx, teacher);
-    Json list = Json::array();
-    for (const auto& s : store::listStudents(ctx.sql, classRoom.id)) list.push_back(studentJson(s));
-    return http::json(list);
+    return listAnswer(store::listStudents(ctx.sql, classRoom.id));
 }
 
 http::Response addStudent(ActionContext& ctx) {
@@ -65,7 +63,7 @@ http::Response addStudent(ActionContext& ctx) {
         if (store::isConstraintViolation(e)) throw codeTaken(student.fields.studentCode);
         throw;
     }
-    return http::json(studentJson(student));
+    return recordAnswer(student);
 }
 
 http::Response editStudent(ActionContext& ctx) {
@@ -74,8 +72,8 @@ http::Response editStudent(ActionContext& ctx) {
     student.fields = studentFields(ctx);
     try {
         store::Transaction tx(ctx.sql, ctx.dialect);
-        auto holder = store::findStudentByCode(ctx.sql, student.classRoomId,
-                                               student.fields.studentCode);
+        auto holder =
+            store::findStudentByCode(ctx.sql, student.classRoomId, student.fields.studentCode);
         if (holder && holder->id != student.id) throw codeTaken(student.fields.studentCode);
         store::updateStudent(ctx.sql, student.id, student.fields);
         tx.commit();
@@ -83,14 +81,14 @@ http::Response editStudent(ActionContext& ctx) {
         if (store::isConstraintViolation(e)) throw codeTaken(student.fields.studentCode);
         throw;
     }
-    return http::json(studentJson(student));
+    return recordAnswer(student);
 }
 
 http::Response deleteStudent(ActionContext& ctx) {
     const long long teacher = auth::requireTeacher(ctx);
     const store::Student student = chosenStudent(ctx, teacher);
     store::softDeleteStudent(ctx.sql, student.id, ctx.now());
-    return http::json(studentJson(student));
+    return recordAnswer(student);
 }
 
 http::Response importCsv(ActionContext& ctx) {
@@ -104,7 +102,8 @@ http::Response importCsv(ActionContext& ctx) {
     std::vector<store::StudentFields> rows;
     try {
         for (auto& r : import::readStudentRows(file->data)) {
-            rows.push_back({std::move(r.studentCode), std::move(r.firstName), std::move(r.lastName)});
+            rows.push_back(
+                {std::move(r.studentCode), std::move(r.firstName), std::move(r.lastName)});
         }
     } catch (const import::ImportError& e) {
         std::string message = e.what();

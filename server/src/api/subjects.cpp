@@ -1,18 +1,12 @@
+#include "store/subjects.hpp"
 #include "api/areas.hpp"
 #include "api/fields.hpp"
 #include "api/records.hpp"
 #include "auth/access.hpp"
-#include "store/subjects.hpp"
 
 namespace sorvane::api {
 
 namespace {
-
-Json subjectList(const std::vector<store::Subject>& subjects) {
-    Json list = Json::array();
-    for (const auto& s : subjects) list.push_back(subjectJson(s));
-    return list;
-}
 
 // The weights are kept as typed; only an empty one is refused.
 store::SubjectFields subjectFields(const ActionContext& ctx) {
@@ -32,13 +26,13 @@ long long chosenClassRoom(ActionContext& ctx, long long teacher) {
 
 http::Response listSubject(ActionContext& ctx) {
     const long long teacher = auth::requireTeacher(ctx);
-    return http::json(subjectList(store::listSubjects(ctx.sql, teacher)));
+    return listAnswer(store::listSubjects(ctx.sql, teacher));
 }
 
 http::Response listSubjectByClassRoom(ActionContext& ctx) {
     const long long teacher = auth::requireTeacher(ctx);
     const long long classRoom = chosenClassRoom(ctx, teacher);
-    return http::json(subjectList(store::listSubjectsOfClassRoom(ctx.sql, teacher, classRoom)));
+    return listAnswer(store::listSubjectsOfClassRoom(ctx.sql, teacher, classRoom));
 }
 
 http::Response addSubject(ActionContext& ctx) {
@@ -46,7 +40,7 @@ http::Response addSubject(ActionContext& ctx) {
     const long long classRoom = chosenClassRoom(ctx, teacher);
     const store::SubjectFields fields = subjectFields(ctx);
     const long long id = store::insertSubject(ctx.sql, classRoom, fields, ctx.now());
-    return http::json(subjectJson(auth::requireSubject(ctx, teacher, id)));
+    return recordAnswer(auth::requireSubject(ctx, teacher, id));
 }
 
 http::Response editSubject(ActionContext& ctx) {
@@ -55,7 +49,7 @@ http::Response editSubject(ActionContext& ctx) {
     auth::requireSubject(ctx, teacher, id);
     const long long classRoom = chosenClassRoom(ctx, teacher);
     store::updateSubject(ctx.sql, id, classRoom, subjectFields(ctx));
-    return http::json(subjectJson(auth::requireSubject(ctx, teacher, id)));
+    return recordAnswer(auth::requireSubject(ctx, teacher, id));
 }
 
 http::Response deleteSubject(ActionContext& ctx) {
@@ -63,7 +57,7 @@ http::Response deleteSubject(ActionContext& ctx) {
     const long long id = requireId(ctx, "id", "subject");
     store::Subject subject = auth::requireSubject(ctx, teacher, id);
     store::softDeleteSubject(ctx.sql, id, ctx.now());
-    return http::json(subjectJson(subject));
+    return recordAnswer(subject);
 }
 
 }  // namespace

@@ -8,6 +8,10 @@ Response json(const nlohmann::ordered_json& value, int status) {
                     value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace)};
 }
 
+Response jsonText(std::string body, int status) {
+    return Response{status, "application/json; charset=utf-8", std::move(body)};
+}
+
 Response text(std::string body, int status) {
     return Response{status, "text/plain; charset=utf-8", std::move(body)};
 }

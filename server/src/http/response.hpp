@@ -23,6 +23,8 @@ struct Response {
 };
 
 Response json(const nlohmann::ordered_json& value, int status = 200);
+// JSON text already written (JsonWriter).
+Response jsonText(std::string body, int status = 200);
 Response text(std::string body, int status = 200);
 // A refusal: {"error": message}.
 Response error(int status, std::string_view message);

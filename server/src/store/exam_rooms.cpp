@@ -18,6 +18,21 @@ const std::string kSelectWithSubject =
     " JOIN class_rooms c ON c.id = s.class_room_id"
     " WHERE e.deleted_at IS NULL AND s.deleted_at IS NULL AND c.deleted_at IS NULL";
 
+// All of a teacher's exam rooms. A class room has many exam rooms; counting
+// its students once for each of them made most of this query's work, so the
+// class rooms are counted first, once each (MATERIALIZED keeps both
+// databases from folding the count back into every exam room row).
+const std::string kSelectAllOfTeacher =
+    "WITH rooms AS MATERIALIZED (SELECT c.id, c.teacher_id, c.class_room_name,"
+    " (SELECT COUNT(*) FROM students st WHERE st.class_room_id = c.id AND st.deleted_at IS NULL)"
+    " AS students FROM class_rooms c WHERE c.teacher_id = :t AND c.deleted_at IS NULL)"
+    " SELECT e.id, e.subject_id, e.start_time, e.end_time, e.url_answer, e.time_answer,"
+    " s.id, s.title, s.score_class_room, s.score_activity, s.score_exam,"
+    " c.id, c.teacher_id, c.class_room_name, c.students"
+    " FROM rooms c JOIN subjects s ON s.class_room_id = c.id"
+    " JOIN exam_rooms e ON e.subject_id = s.id"
+    " WHERE e.deleted_at IS NULL AND s.deleted_at IS NULL ORDER BY e.id DESC";
+
 template <typename... Uses>
 std::vector<ExamRoomWithSubject> runList(soci::session& sql, const std::string& query,
                                          Uses... uses) {
@@ -85,8 +100,7 @@ std::vector<ExamRoomWithSubject> listExamRooms(soci::session& sql, long long tea
                            " ORDER BY e.id DESC",
                        use(teacherId), use(*subjectId));
     }
-    return runList(sql, kSelectWithSubject + " AND c.teacher_id = :t ORDER BY e.id DESC",
-                   use(teacherId));
+    return runList(sql, kSelectAllOfTeacher, use(teacherId));
 }
 
 std::optional<ExamRoomWithSubject> findExamRoomWithSubject(soci::session& sql, long long teacherId,
