@@ -49,6 +49,7 @@ TEST_P(ClassAdmin, EditingAndDeletingAClassRoom) {
     EXPECT_EQ(edited.json()["class_room_name"], "New name");
     EXPECT_EQ(post("listclassroom", as(t)).json()[0]["class_room_name"], "New name");
 
+    EXPECT_EQ(listStudents(t, id), Json::array()) << "an empty class room lists no students";
     const long long subject = addSubject(t, id, "Maths");
     ASSERT_EQ(post("deleteclassroom", as(t, {{"id", std::to_string(id)}})).status, 200);
     EXPECT_EQ(post("listclassroom", as(t)).json(), Json::array());

@@ -44,8 +44,12 @@ store::Student chosenStudent(ActionContext& ctx, long long teacher) {
 
 http::Response listStudent(ActionContext& ctx) {
     const long long teacher = auth::requireTeacher(ctx);
-    const store::ClassRoom classRoom = chosenClassRoom(ctx, teacher);
-    return listAnswer(store::listStudents(ctx.sql, classRoom.id));
+    // One query in the common case; the class room is looked up only to
+    // tell an empty one from one that is not the teacher's.
+    const long long classRoom = requireId(ctx, "class_room_id", "class room");
+    auto students = store::listStudentsOfTeacher(ctx.sql, teacher, classRoom);
+    if (students.empty()) auth::requireClassRoom(ctx, teacher, classRoom);
+    return listAnswer(students);
 }
 
 http::Response addStudent(ActionContext& ctx) {

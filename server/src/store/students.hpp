@@ -22,6 +22,10 @@ struct Student {
 
 // Live students of a class room, newest first (the client puts a new one on top).
 std::vector<Student> listStudents(soci::session& sql, long long classRoomId);
+// The same, only when the live class room is the teacher's: empty for another
+// teacher's class room (tell that from an empty class room with findClassRoom).
+std::vector<Student> listStudentsOfTeacher(soci::session& sql, long long teacherId,
+                                           long long classRoomId);
 // A live student whose live class room belongs to the teacher.
 std::optional<Student> findStudent(soci::session& sql, long long teacherId, long long id);
 std::optional<Student> findStudentByCode(soci::session& sql, long long classRoomId,
