@@ -15,6 +15,7 @@ protected:
         if (IsSkipped()) return;
         t = signUpAndLogIn("teacher");
         const long long room = addClassRoom(t, "5A");
+        classRoom = std::to_string(room);
         subject = std::to_string(addSubject(t, room, "Maths"));
         student = std::to_string(addStudent(t, room, "S001"));
         setLocalClock("2025-03-05 08:30:00");
@@ -48,7 +49,10 @@ protected:
                                   {"answer2", "b"},       {"answer3", "c"},  {"answer4", "d"},
                                   {"answer_correct", "1"}};
         return {
+            {"listclassroom", {}},
+            {"liststudent", {{"class_room_id", classRoom}}},
             {"listexam", {}},
+            {"listexam", {{"subject_id", subject}}},
             {"createexam", examForm},
             {"editexam", with(examForm, {{"exam_id", exam}})},
             {"deleteexam", {{"exam_id", exam}}},
@@ -98,7 +102,7 @@ protected:
     }
 
     Teacher t;
-    std::string subject, student, exam, question, studentToken;
+    std::string classRoom, subject, student, exam, question, studentToken;
 };
 
 TEST_P(TeacherActions, RefuseTokensThatAreNotALoggedInTeachersAndOtherTeacherIds) {

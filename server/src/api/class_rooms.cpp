@@ -8,9 +8,12 @@ namespace sorvane::api {
 
 namespace {
 
+// The most opened list: the token and the list come in one query.
 http::Response listClassRoom(ActionContext& ctx) {
-    const long long teacher = auth::requireTeacher(ctx);
-    return listAnswer(store::listClassRooms(ctx.sql, teacher));
+    const std::string hash = auth::requireTokenHash(ctx);
+    auto found = store::listClassRoomsByToken(ctx.sql, hash);
+    auth::acceptTeacher(ctx, hash, found.token);
+    return listAnswer(found.rows);
 }
 
 http::Response addClassRoom(ActionContext& ctx) {

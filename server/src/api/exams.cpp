@@ -80,6 +80,13 @@ http::Response answerExamRoom(ActionContext& ctx, long long teacher, long long i
 }
 
 http::Response listExam(ActionContext& ctx) {
+    if (!ctx.form.text("subject_id")) {
+        // All of them, the exam screen's first list: token and list in one query.
+        const std::string hash = auth::requireTokenHash(ctx);
+        auto found = store::listExamRoomsByToken(ctx.sql, hash);
+        auth::acceptTeacher(ctx, hash, found.token);
+        return listAnswer(found.rows);
+    }
     const long long teacher = auth::requireTeacher(ctx);
     auto subject = optionalId(ctx, "subject_id", "subject");
     if (subject) auth::requireSubject(ctx, teacher, *subject);

@@ -43,13 +43,19 @@ store::Student chosenStudent(ActionContext& ctx, long long teacher) {
 }
 
 http::Response listStudent(ActionContext& ctx) {
-    const long long teacher = auth::requireTeacher(ctx);
-    // One query in the common case; the class room is looked up only to
-    // tell an empty one from one that is not the teacher's.
-    const long long classRoom = requireId(ctx, "class_room_id", "class room");
-    auto students = store::listStudentsOfTeacher(ctx.sql, teacher, classRoom);
-    if (students.empty()) auth::requireClassRoom(ctx, teacher, classRoom);
-    return listAnswer(students);
+    // The token, the class room and its students come in one query; without
+    // a readable class room id the usual checks give the usual refusals.
+    const std::string* sentId = ctx.form.text("class_room_id");
+    std::optional<long long> classRoom = sentId ? parseInteger(*sentId) : std::nullopt;
+    if (!classRoom) {
+        auth::requireTeacher(ctx);
+        classRoom = requireId(ctx, "class_room_id", "class room");
+    }
+    const std::string hash = auth::requireTokenHash(ctx);
+    auto found = store::listStudentsByToken(ctx.sql, hash, *classRoom);
+    auth::acceptTeacher(ctx, hash, found.token);
+    if (!found.classRoomFound) throw ApiError(404, "This class room was not found.");
+    return listAnswer(found.rows);
 }
 
 http::Response addStudent(ActionContext& ctx) {

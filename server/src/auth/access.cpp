@@ -13,11 +13,14 @@ namespace {
 constexpr long long kTouchEverySeconds = 60;
 }  // namespace
 
-long long requireTeacher(api::ActionContext& ctx) {
+std::string requireTokenHash(api::ActionContext& ctx) {
     const std::string* token = ctx.form.text("tokenID");
     if (!token || token->empty()) throw ApiError(401, "Please log in first.");
-    const std::string hash = tokenHash(*token);
-    auto row = store::findToken(ctx.sql, hash);
+    return tokenHash(*token);
+}
+
+long long acceptTeacher(api::ActionContext& ctx, const std::string& hash,
+                        const std::optional<store::TokenRow>& row) {
     const long long now = ctx.now();
     if (!row || now - row->lastUsedAt >= ctx.settings.tokenIdle.count()) {
         throw ApiError(401, "Your login has ended. Please log in again.");
@@ -26,11 +29,17 @@ long long requireTeacher(api::ActionContext& ctx) {
     if (const std::string* claimed = ctx.form.text("teacher_id")) {
         auto id = api::parseInteger(*claimed);
         if (!id || *id != *row->teacherId) {
-            throw ApiError(403, "This request was sent for another teacher than the one logged in.");
+            throw ApiError(403,
+                           "This request was sent for another teacher than the one logged in.");
         }
     }
     if (now - row->lastUsedAt >= kTouchEverySeconds) store::touchToken(ctx.sql, hash, now);
     return *row->teacherId;
+}
+
+long long requireTeacher(api::ActionContext& ctx) {
+    const std::string hash = requireTokenHash(ctx);
+    return acceptTeacher(ctx, hash, store::findToken(ctx.sql, hash));
 }
 
 store::ClassRoom requireClassRoom(api::ActionContext& ctx, long long teacherId, long long id) {

@@ -5,6 +5,7 @@
 #include "store/exam_rooms.hpp"
 #include "store/students.hpp"
 #include "store/subjects.hpp"
+#include "store/tokens.hpp"
 
 namespace sorvane::auth {
 
@@ -12,6 +13,12 @@ namespace sorvane::auth {
 // usable token, 403 when a teacher_id field names someone else. Also keeps
 // the token alive.
 long long requireTeacher(api::ActionContext& ctx);
+// The two halves of requireTeacher, for actions that read the token together
+// with their rows: the hash of the sent tokenID (401 without one), then the
+// checks on the token read for it.
+std::string requireTokenHash(api::ActionContext& ctx);
+long long acceptTeacher(api::ActionContext& ctx, const std::string& hash,
+                        const std::optional<store::TokenRow>& row);
 
 // The record with this id if it belongs to the teacher through its owner
 // chain (class room -> subject -> exam room; class room -> student) and

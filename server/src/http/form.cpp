@@ -91,7 +91,8 @@ void addField(ordered_json& root, std::string_view name, std::string value,
     for (std::size_t i = 0; i + 1 < path.size(); ++i) {
         ordered_json& child = (*node)[path[i]];
         if (child.is_null()) child = ordered_json::object();
-        if (!child.is_object()) throw FormError("a form field is named both as a value and as a group");
+        if (!child.is_object())
+            throw FormError("a form field is named both as a value and as a group");
         node = &child;
     }
     appendLeaf((*node)[path.back()], std::move(value));

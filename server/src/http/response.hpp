@@ -9,9 +9,9 @@
 namespace sorvane::http {
 
 struct Request {
-    std::string_view method;       // "GET", "POST"
-    std::string_view path;         // "/index.php", "/files/abc.png"
-    std::string_view query;        // raw, without "?"
+    std::string_view method;  // "GET", "POST"
+    std::string_view path;    // "/index.php", "/files/abc.png"
+    std::string_view query;   // raw, without "?"
     std::string_view contentType;
     std::string_view body;
 };

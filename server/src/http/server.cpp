@@ -17,20 +17,34 @@ constexpr std::uint64_t kMaxBodyBytes = 12u * 1024 * 1024;
 
 const char* reasonPhrase(int status) {
     switch (status) {
-        case 200: return "OK";
-        case 400: return "Bad Request";
-        case 401: return "Unauthorized";
-        case 403: return "Forbidden";
-        case 404: return "Not Found";
-        case 405: return "Method Not Allowed";
-        case 409: return "Conflict";
-        case 413: return "Payload Too Large";
-        case 415: return "Unsupported Media Type";
-        case 422: return "Unprocessable Entity";
-        case 429: return "Too Many Requests";
-        case 500: return "Internal Server Error";
-        case 503: return "Service Unavailable";
-        default: return "Unknown";
+        case 200:
+            return "OK";
+        case 400:
+            return "Bad Request";
+        case 401:
+            return "Unauthorized";
+        case 403:
+            return "Forbidden";
+        case 404:
+            return "Not Found";
+        case 405:
+            return "Method Not Allowed";
+        case 409:
+            return "Conflict";
+        case 413:
+            return "Payload Too Large";
+        case 415:
+            return "Unsupported Media Type";
+        case 422:
+            return "Unprocessable Entity";
+        case 429:
+            return "Too Many Requests";
+        case 500:
+            return "Internal Server Error";
+        case 503:
+            return "Service Unavailable";
+        default:
+            return "Unknown";
     }
 }
 
@@ -45,19 +59,21 @@ struct Server::Impl {
     std::atomic<unsigned short> port{0};
     restinio::running_server_handle_t<Traits> running;
 
-    Impl(const Service& s, WorkerPool& w, const Settings& st) : service(s), workers(w), settings(st) {}
+    Impl(const Service& s, WorkerPool& w, const Settings& st)
+        : service(s), workers(w), settings(st) {}
 
     void send(const restinio::request_handle_t& req, const Response& response,
               std::chrono::steady_clock::time_point started, const std::string& label) {
         // Logged before sending, so the line is there by the time the client has its answer.
-        const auto ms = std::chrono::duration<double, std::milli>(
-                            std::chrono::steady_clock::now() - started)
-                            .count();
+        const auto ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started)
+                .count();
         settings.log(fmt::format("{} {} {} {:.1f}ms", view(req->header().method().c_str()), label,
                                  response.status, ms));
-        req->create_response(restinio::http_status_line_t{
-                                 restinio::http_status_code_t{static_cast<std::uint16_t>(response.status)},
-                                 reasonPhrase(response.status)})
+        req
+            ->create_response(restinio::http_status_line_t{
+                restinio::http_status_code_t{static_cast<std::uint16_t>(response.status)},
+                reasonPhrase(response.status)})
             .append_header(restinio::http_field::content_type, response.contentType)
             .set_body(response.body)
             .done();
@@ -75,8 +91,11 @@ struct Server::Impl {
             send(req, service.handle(request), started, Service::label(request));
         };
         if (!workers.tryPost(job)) {
-            const Request request{view(req->header().method().c_str()), view(req->header().path()),
-                                  view(req->header().query()), {}, {}};
+            const Request request{view(req->header().method().c_str()),
+                                  view(req->header().path()),
+                                  view(req->header().query()),
+                                  {},
+                                  {}};
             send(req, error(503, "The server is too busy right now. Please try again."), started,
                  Service::label(request));
         }
@@ -92,9 +111,8 @@ Server::Server(const ListenOptions& options, const Service& service, WorkerPool&
         restinio::server_settings_t<Traits>{}
             .address(options.host)
             .port(options.port)
-            .request_handler([impl](restinio::request_handle_t req) {
-                return impl->onRequest(std::move(req));
-            })
+            .request_handler(
+                [impl](restinio::request_handle_t req) { return impl->onRequest(std::move(req)); })
             .incoming_http_msg_limits(
                 restinio::incoming_http_msg_limits_t{}.max_body_size(kMaxBodyBytes))
             .handle_request_timeout(std::chrono::seconds(120))

@@ -76,8 +76,7 @@ public:
     void set_segment_italic(bool) override {}
     void set_segment_font_name(std::string_view) override {}
     void set_segment_font_size(double) override {}
-    void set_segment_font_color(orcus::spreadsheet::color_elem_t,
-                                orcus::spreadsheet::color_elem_t,
+    void set_segment_font_color(orcus::spreadsheet::color_elem_t, orcus::spreadsheet::color_elem_t,
                                 orcus::spreadsheet::color_elem_t,
                                 orcus::spreadsheet::color_elem_t) override {}
     void append_segment(std::string_view s) override { m_segments += s; }
@@ -98,11 +97,15 @@ class Sheet final : public iface::import_sheet {
 public:
     Sheet(Grid* grid, const SharedStrings& strings) : m_grid(grid), m_strings(strings) {}
 
-    void set_auto(row_t row, col_t col, std::string_view s) override { put(row, col, std::string(s)); }
+    void set_auto(row_t row, col_t col, std::string_view s) override {
+        put(row, col, std::string(s));
+    }
     void set_string(row_t row, col_t col, orcus::spreadsheet::string_id_t id) override {
         put(row, col, m_strings.at(id));
     }
-    void set_value(row_t row, col_t col, double value) override { put(row, col, numberText(value)); }
+    void set_value(row_t row, col_t col, double value) override {
+        put(row, col, numberText(value));
+    }
     void set_bool(row_t row, col_t col, bool value) override {
         put(row, col, value ? "TRUE" : "FALSE");
     }
@@ -136,12 +139,16 @@ public:
         orcus::spreadsheet::src_address_t address{0, 0, 0};
         std::size_t i = 0;
         long column = 0, row = 0;
-        while (i < text.size() && (text[i] == '$' || std::isalpha(static_cast<unsigned char>(text[i])))) {
-            if (text[i] != '$') column = column * 26 + (std::toupper(static_cast<unsigned char>(text[i])) - 'A' + 1);
+        while (i < text.size() &&
+               (text[i] == '$' || std::isalpha(static_cast<unsigned char>(text[i])))) {
+            if (text[i] != '$')
+                column =
+                    column * 26 + (std::toupper(static_cast<unsigned char>(text[i])) - 'A' + 1);
             if (column > 1'000'000) break;
             ++i;
         }
-        while (i < text.size() && (text[i] == '$' || std::isdigit(static_cast<unsigned char>(text[i])))) {
+        while (i < text.size() &&
+               (text[i] == '$' || std::isdigit(static_cast<unsigned char>(text[i])))) {
             if (text[i] != '$') row = row * 10 + (text[i] - '0');
             if (row > 100'000'000) break;
             ++i;
@@ -172,7 +179,8 @@ public:
         return &m_resolver;
     }
     iface::import_shared_strings* get_shared_strings() override { return &m_strings; }
-    iface::import_sheet* append_sheet(orcus::spreadsheet::sheet_t index, std::string_view name) override {
+    iface::import_sheet* append_sheet(orcus::spreadsheet::sheet_t index,
+                                      std::string_view name) override {
         auto sheet = std::make_unique<Sheet>(m_sheets.empty() ? &m_grid : nullptr, m_strings);
         m_byName[std::string(name)] = sheet.get();
         m_byIndex[index] = sheet.get();
@@ -230,9 +238,15 @@ void readWithOrcus(Format format, std::string_view bytes, Grid& grid) {
     Factory factory(grid);
     std::unique_ptr<orcus::iface::import_filter> filter;
     switch (format) {
-        case Format::Xlsx: filter = std::make_unique<orcus::orcus_xlsx>(&factory); break;
-        case Format::Ods: filter = std::make_unique<orcus::orcus_ods>(&factory); break;
-        default: filter = std::make_unique<orcus::orcus_csv>(&factory); break;
+        case Format::Xlsx:
+            filter = std::make_unique<orcus::orcus_xlsx>(&factory);
+            break;
+        case Format::Ods:
+            filter = std::make_unique<orcus::orcus_ods>(&factory);
+            break;
+        default:
+            filter = std::make_unique<orcus::orcus_csv>(&factory);
+            break;
     }
     try {
         filter->read_stream(bytes);
@@ -288,7 +302,8 @@ void readXls(std::string_view bytes, Grid& grid) {
         freexl_worksheet_dimensions(handle, &rows, &columns) != FREEXL_OK) {
         throw ImportError("the file is damaged or is not a spreadsheet");
     }
-    const unsigned short used = columns < kColumns ? columns : static_cast<unsigned short>(kColumns);
+    const unsigned short used =
+        columns < kColumns ? columns : static_cast<unsigned short>(kColumns);
     for (unsigned int r = 0; r < rows; ++r) {
         for (unsigned short c = 0; c < used; ++c) {
             FreeXL_CellValue cell;
@@ -296,8 +311,12 @@ void readXls(std::string_view bytes, Grid& grid) {
                 throw ImportError("row " + std::to_string(r + 1) + ": a cell cannot be read");
             }
             switch (cell.type) {
-                case FREEXL_CELL_INT: grid.set(r, c, std::to_string(cell.value.int_value)); break;
-                case FREEXL_CELL_DOUBLE: grid.set(r, c, numberText(cell.value.double_value)); break;
+                case FREEXL_CELL_INT:
+                    grid.set(r, c, std::to_string(cell.value.int_value));
+                    break;
+                case FREEXL_CELL_DOUBLE:
+                    grid.set(r, c, numberText(cell.value.double_value));
+                    break;
                 case FREEXL_CELL_TEXT:
                 case FREEXL_CELL_SST_TEXT:
                 case FREEXL_CELL_DATE:
@@ -305,7 +324,8 @@ void readXls(std::string_view bytes, Grid& grid) {
                 case FREEXL_CELL_TIME:
                     if (cell.value.text_value) grid.set(r, c, cell.value.text_value);
                     break;
-                default: break;
+                default:
+                    break;
             }
         }
     }
@@ -357,7 +377,7 @@ std::vector<StudentRow> readStudentRows(std::string_view bytes, const ImportLimi
     }
 
     static const std::array<const char*, kColumns> names = {"student code", "first name",
-                                                           "last name"};
+                                                            "last name"};
     std::vector<StudentRow> out;
     for (const auto& [index, cells] : grid.rows) {
         if (index == 0) continue;  // header

@@ -20,7 +20,9 @@ constexpr std::uint32_t kDirectoryEntry = 0x02014b50;
 constexpr std::size_t kEndRecordSize = 22;
 constexpr std::size_t kEntryHeaderSize = 46;
 
-ImportError broken() { return ImportError("the file is damaged: its zip directory cannot be read"); }
+ImportError broken() {
+    return ImportError("the file is damaged: its zip directory cannot be read");
+}
 
 }  // namespace
 
@@ -33,9 +35,8 @@ std::vector<ZipEntry> readZipDirectory(std::string_view bytes) {
     // The end record sits at the very end, followed only by a comment of at
     // most 65535 bytes.
     std::size_t end = std::string_view::npos;
-    const std::size_t lowest = bytes.size() > kEndRecordSize + 65535
-                                   ? bytes.size() - kEndRecordSize - 65535
-                                   : 0;
+    const std::size_t lowest =
+        bytes.size() > kEndRecordSize + 65535 ? bytes.size() - kEndRecordSize - 65535 : 0;
     for (std::size_t at = bytes.size() - kEndRecordSize + 1; at-- > lowest;) {
         if (read32(bytes, at) == kEndOfDirectory) {
             end = at;

@@ -27,6 +27,29 @@ std::vector<ClassRoom> listClassRooms(soci::session& sql, long long teacherId) {
     return out;
 }
 
+TokenWith<ClassRoom> listClassRoomsByToken(soci::session& sql, const std::string& tokenHash) {
+    TokenWith<ClassRoom> out;
+    TokenColumns t;
+    ClassRoom row;
+    Query st(sql,
+             std::string(TokenColumns::kSelect) +
+                 ", COALESCE(c.id, 0), COALESCE(c.teacher_id, 0), COALESCE(c.class_room_name, ''),"
+                 " (SELECT COUNT(*) FROM students s WHERE s.class_room_id = c.id"
+                 " AND s.deleted_at IS NULL)"
+                 " FROM api_tokens t LEFT JOIN class_rooms c"
+                 " ON c.teacher_id = t.teacher_id AND c.deleted_at IS NULL"
+                 " WHERE t.token_hash = :h ORDER BY c.id DESC",
+             use(tokenHash), into(t.teacher, t.teacherInd), into(t.student, t.studentInd),
+             into(t.exam, t.examInd), into(t.lastUsed), into(row.id), into(row.teacherId),
+             into(row.name), into(row.studentCount));
+    st.execute();
+    while (st.fetch()) {
+        out.token = t.row();
+        if (row.id != 0) out.rows.push_back(row);
+    }
+    return out;
+}
+
 std::optional<ClassRoom> findClassRoom(soci::session& sql, long long teacherId, long long id) {
     ClassRoom row;
     if (!run(sql,

@@ -7,6 +7,7 @@
 #include <soci/soci.h>
 
 #include "store/subjects.hpp"
+#include "store/tokens.hpp"
 
 namespace sorvane::store {
 
@@ -36,6 +37,9 @@ long long insertExamRoom(soci::session& sql, const ExamRoomFields& fields, long 
 // Live exam rooms of the teacher (of one subject when given), newest first.
 std::vector<ExamRoomWithSubject> listExamRooms(soci::session& sql, long long teacherId,
                                                std::optional<long long> subjectId);
+// All of them for the teacher the token is bound to, with the token.
+TokenWith<ExamRoomWithSubject> listExamRoomsByToken(soci::session& sql,
+                                                    const std::string& tokenHash);
 std::optional<ExamRoomWithSubject> findExamRoomWithSubject(soci::session& sql, long long teacherId,
                                                            long long id);
 // A live exam room with a live subject and class room, whoever's it is.

@@ -37,6 +37,34 @@ std::vector<Student> listStudentsOfTeacher(soci::session& sql, long long teacher
     return out;
 }
 
+StudentsByToken listStudentsByToken(soci::session& sql, const std::string& tokenHash,
+                                    long long classRoomId) {
+    StudentsByToken out;
+    TokenColumns t;
+    long long classRoom = 0;
+    Student r;
+    Query st(sql,
+             std::string(TokenColumns::kSelect) +
+                 ", COALESCE(c.id, 0), COALESCE(s.id, 0), COALESCE(s.class_room_id, 0),"
+                 " COALESCE(s.student_code, ''), COALESCE(s.first_name, ''),"
+                 " COALESCE(s.last_name, '')"
+                 " FROM api_tokens t LEFT JOIN class_rooms c ON c.id = :c"
+                 " AND c.teacher_id = t.teacher_id AND c.deleted_at IS NULL"
+                 " LEFT JOIN students s ON s.class_room_id = c.id AND s.deleted_at IS NULL"
+                 " WHERE t.token_hash = :h ORDER BY s.id DESC",
+             use(classRoomId), use(tokenHash), into(t.teacher, t.teacherInd),
+             into(t.student, t.studentInd), into(t.exam, t.examInd), into(t.lastUsed),
+             into(classRoom), into(r.id), into(r.classRoomId), into(r.fields.studentCode),
+             into(r.fields.firstName), into(r.fields.lastName));
+    st.execute();
+    while (st.fetch()) {
+        out.token = t.row();
+        out.classRoomFound = classRoom != 0;
+        if (r.id != 0) out.rows.push_back(r);
+    }
+    return out;
+}
+
 std::optional<Student> findStudent(soci::session& sql, long long teacherId, long long id) {
     Student r;
     if (!run(sql,

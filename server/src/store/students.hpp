@@ -6,6 +6,8 @@
 
 #include <soci/soci.h>
 
+#include "store/tokens.hpp"
+
 namespace sorvane::store {
 
 struct StudentFields {
@@ -26,6 +28,13 @@ std::vector<Student> listStudents(soci::session& sql, long long classRoomId);
 // teacher's class room (tell that from an empty class room with findClassRoom).
 std::vector<Student> listStudentsOfTeacher(soci::session& sql, long long teacherId,
                                            long long classRoomId);
+// The same for the teacher the token is bound to, with the token;
+// `classRoomFound` tells an empty class room from one that is not the teacher's.
+struct StudentsByToken : TokenWith<Student> {
+    bool classRoomFound = false;
+};
+StudentsByToken listStudentsByToken(soci::session& sql, const std::string& tokenHash,
+                                    long long classRoomId);
 // A live student whose live class room belongs to the teacher.
 std::optional<Student> findStudent(soci::session& sql, long long teacherId, long long id);
 std::optional<Student> findStudentByCode(soci::session& sql, long long classRoomId,

@@ -27,6 +27,11 @@ std::optional<long long> fromIndicator(long long value, soci::indicator ind) {
 }
 }  // namespace
 
+TokenRow TokenColumns::row() const {
+    return TokenRow{fromIndicator(teacher, teacherInd), fromIndicator(student, studentInd),
+                    fromIndicator(exam, examInd), lastUsed};
+}
+
 std::optional<TokenRow> findToken(soci::session& sql, const std::string& tokenHash) {
     long long teacher = 0, student = 0, exam = 0, lastUsed = 0;
     soci::indicator teacherInd = soci::i_null, studentInd = soci::i_null, examInd = soci::i_null;

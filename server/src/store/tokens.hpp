@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <soci/soci.h>
 
@@ -14,6 +15,26 @@ struct TokenRow {
     std::optional<long long> studentId;
     std::optional<long long> examRoomId;
     long long lastUsedAt = 0;
+};
+
+// A token read together with rows of the teacher it is bound to, in one
+// query: on PostgreSQL one round trip where a token check and a list took two,
+// and the lists are what teachers open most. `token` is empty when the hash
+// is not stored; `rows` is empty too when the token is bound to nobody. The
+// token must still be checked (auth::acceptTeacher) before the rows are used.
+template <typename Row>
+struct TokenWith {
+    std::optional<TokenRow> token;
+    std::vector<Row> rows;
+};
+
+// The token columns such a query selects first, from "api_tokens t".
+struct TokenColumns {
+    static constexpr const char* kSelect =
+        "SELECT t.teacher_id, t.student_id, t.exam_room_id, t.last_used_at";
+    long long teacher = 0, student = 0, exam = 0, lastUsed = 0;
+    soci::indicator teacherInd = soci::i_null, studentInd = soci::i_null, examInd = soci::i_null;
+    TokenRow row() const;
 };
 
 // False when the hash is already stored.
