@@ -7,7 +7,7 @@
 # Builds a Release tree in build/bench unless BUILD is given. PostgreSQL runs in
 # a throw-away cluster (scripts/with-postgres); SORVANE_BENCH_BACKENDS=sqlite
 # leaves it out. Other knobs, with their defaults:
-#   DURATION=10s CONNECTIONS=64 WRK_THREADS=4
+#   DURATION=5s REPEAT=3 CONNECTIONS=64 WRK_THREADS=4
 #   SERVER_ARGS="--threads 2 --db-connections 16"
 #   SMALL="--teachers 20" LARGE="--teachers 200"  (sorvane-bench-gen sizes)
 #   SIZES="small large" ACTIONS="listclassroom liststudent ..."
@@ -20,7 +20,8 @@ if [[ $backends == *postgres* && -z ${SORVANE_TEST_POSTGRES_URL:-} ]]; then
 fi
 
 build=${BUILD:-$root/build/bench}
-duration=${DURATION:-10s}
+duration=${DURATION:-5s}
+repeat=${REPEAT:-3}
 connections=${CONNECTIONS:-64}
 wrk_threads=${WRK_THREADS:-4}
 server_args=${SERVER_ARGS:-"--threads 2 --db-connections 16"}
@@ -88,10 +89,15 @@ measure() {
     END { printf "%.0f %.2f %.2f %d\n", rps, p50, p99, bad }'
 }
 
+# The run with the median requests/s among the lines given ("rps p50 p99 bad").
+median() {
+  printf '%s' "$1" | sed '/^$/d' | sort -n -k1,1 | awk '{ line[NR] = $0 } END { print line[int((NR + 1) / 2)] }'
+}
+
 {
   echo "Throughput on $(nproc) cores, $(date -u +%Y-%m-%d); wrk -t$wrk_threads -c$connections -d$duration;"
-  echo "server $server_args. Ratio: the action's requests/s over the ceiling's (GET /health,"
-  echo "mean of a run before and after the actions)."
+  echo "server $server_args. Each route $repeat times, interleaved; the median run. Ratio: the"
+  echo "action's requests/s over the ceiling's (GET /health)."
   echo
   echo "| database | size | action | requests/s | p50 ms | p99 ms | ratio to ceiling | non-2xx |"
   echo "|---|---|---|---:|---:|---:|---:|---:|"
@@ -110,18 +116,20 @@ for backend in $backends; do
     "$build/bench/server/sorvane-bench-gen" --database "$url" --fixtures "$work/fixtures" --reset \
       $gen_args 2>>"$results/gen.log"
     start_server "$url"
-    read -r c1 c1p50 c1p99 c1bad < <(measure health)
-    declare -A rows=()
-    for action in $actions; do rows[$action]=$(measure "$action"); done
-    read -r c2 _ _ _ < <(measure health)
-    ceiling=$(( (c1 + c2) / 2 ))
+    # The machine may be shared: each route runs $repeat times, rounds
+    # interleaved, and the median round counts.
+    declare -A runs=()
+    for _ in $(seq "$repeat"); do
+      for route in health $actions; do runs[$route]+="$(measure "$route")"$'\n'; done
+    done
+    read -r ceiling c1p50 c1p99 c1bad < <(median "${runs[health]}")
     echo "| $backend | $size | GET /health (ceiling) | $ceiling | $c1p50 | $c1p99 | 1.00 | $c1bad |" | tee -a "$table"
     for action in $actions; do
-      read -r rps p50 p99 bad <<<"${rows[$action]}"
+      read -r rps p50 p99 bad < <(median "${runs[$action]}")
       ratio=$(awk -v a="$rps" -v c="$ceiling" 'BEGIN { printf "%.2f", a / c }')
       echo "| $backend | $size | $action | $rps | $p50 | $p99 | $ratio | $bad |" | tee -a "$table"
     done
-    unset rows
+    unset runs
     stop_server
   done
 done
