@@ -8,10 +8,11 @@
 // unlike class room and student ids: the exam screens read them so.
 namespace sorvane::api {
 
-// writeJson(out, examRoom): "id", "subject_id" strings; "subject" the nested
-// subject record; "time_answer" a string. writeJson(out, question), for the
-// teacher: answers with "answer_true" "1" or "0".
-
+// writeJson(out, examRoom) and writeJson(out, question) are declared in
+// records.hpp beside the other records. An exam room has "id", "subject_id"
+// strings, "subject" the nested subject record and "time_answer" a string; the
+// teacher's question has answers with "answer_true" "1" or "0".
+//
 // For a student: answers carry only "id" and "answer", nothing that tells the
 // correct one.
 void writeStudentQuestion(JsonWriter& out, const store::Question& question);

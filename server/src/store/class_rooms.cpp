@@ -14,19 +14,6 @@ constexpr const char* kSelect =
     " FROM class_rooms c";
 }
 
-std::vector<ClassRoom> listClassRooms(soci::session& sql, long long teacherId) {
-    std::vector<ClassRoom> out;
-    ClassRoom row;
-    Query st(sql,
-             std::string(kSelect) +
-                 " WHERE c.teacher_id = :t AND c.deleted_at IS NULL ORDER BY c.id DESC",
-             use(teacherId), into(row.id), into(row.teacherId), into(row.name),
-             into(row.studentCount));
-    st.execute();
-    while (st.fetch()) out.push_back(row);
-    return out;
-}
-
 TokenWith<ClassRoom> listClassRoomsByToken(soci::session& sql, const std::string& tokenHash) {
     TokenWith<ClassRoom> out;
     TokenColumns t;

@@ -17,9 +17,8 @@ struct ClassRoom {
     long long studentCount = 0;  // live students only
 };
 
+// The live class rooms of the teacher the token is bound to, with the token.
 // Newest first: the client puts a new class room at the top of its list.
-std::vector<ClassRoom> listClassRooms(soci::session& sql, long long teacherId);
-// The same for the teacher the token is bound to, with the token.
 TokenWith<ClassRoom> listClassRoomsByToken(soci::session& sql, const std::string& tokenHash);
 // A live class room of this teacher; nothing for another teacher's or a deleted one.
 std::optional<ClassRoom> findClassRoom(soci::session& sql, long long teacherId, long long id);

@@ -21,22 +21,6 @@ std::vector<Student> listStudents(soci::session& sql, long long classRoomId) {
     return out;
 }
 
-std::vector<Student> listStudentsOfTeacher(soci::session& sql, long long teacherId,
-                                           long long classRoomId) {
-    std::vector<Student> out;
-    Student r;
-    Query st(sql,
-             "SELECT s.id, s.class_room_id, s.student_code, s.first_name, s.last_name"
-             " FROM students s JOIN class_rooms c ON c.id = s.class_room_id"
-             " WHERE s.class_room_id = :c AND c.teacher_id = :t"
-             " AND s.deleted_at IS NULL AND c.deleted_at IS NULL ORDER BY s.id DESC",
-             use(classRoomId), use(teacherId), into(r.id), into(r.classRoomId),
-             into(r.fields.studentCode), into(r.fields.firstName), into(r.fields.lastName));
-    st.execute();
-    while (st.fetch()) out.push_back(r);
-    return out;
-}
-
 StudentsByToken listStudentsByToken(soci::session& sql, const std::string& tokenHash,
                                     long long classRoomId) {
     StudentsByToken out;

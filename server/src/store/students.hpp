@@ -24,12 +24,9 @@ struct Student {
 
 // Live students of a class room, newest first (the client puts a new one on top).
 std::vector<Student> listStudents(soci::session& sql, long long classRoomId);
-// The same, only when the live class room is the teacher's: empty for another
-// teacher's class room (tell that from an empty class room with findClassRoom).
-std::vector<Student> listStudentsOfTeacher(soci::session& sql, long long teacherId,
-                                           long long classRoomId);
-// The same for the teacher the token is bound to, with the token;
-// `classRoomFound` tells an empty class room from one that is not the teacher's.
+// The same for a class room of the teacher the token is bound to, with the
+// token; `classRoomFound` tells an empty class room from one that is not the
+// teacher's (or is deleted).
 struct StudentsByToken : TokenWith<Student> {
     bool classRoomFound = false;
 };
