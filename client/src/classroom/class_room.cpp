@@ -1,5 +1,7 @@
 #include "classroom/class_room.h"
 
+#include "classroom/requests.h"
+
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -90,17 +92,14 @@ void ClassRoom::submit() {
 }
 
 void ClassRoom::listDataClassRoom() {
-    api::post(this, QStringLiteral("api/listclassroom"), api::Form::withTeacher(),
-              [this](const api::Reply& r) { listed(r); });
+    classroom::listClassRooms(this, QStringLiteral("Wrong List class room"),
+                              [this](const Json& list) { listed(list); });
 }
 
-void ClassRoom::listed(const api::Reply& reply) {
-    api::whenOk(reply, QStringLiteral("Wrong List class room"), [&] {
-        records::requireRecordList(reply.body);
-        m_list = reply.body;
-        m_table->setRecords(*m_list);
-        redraw();
-    });
+void ClassRoom::listed(const Json& list) {
+    m_list = list;
+    m_table->setRecords(*m_list);
+    redraw();
 }
 
 void ClassRoom::addClassRoom() {
