@@ -1,5 +1,6 @@
 #include "classroom/class_room.h"
 
+#include "app/routes.h"
 #include "classroom/requests.h"
 
 #include <QLabel>
@@ -15,7 +16,6 @@
 #include "common/translation.h"
 #include "common/wave_spinner.h"
 #include "config/config.h"
-#include "student/student.h"
 
 ClassRoom::ClassRoom(QWidget* parent) : Screen("Class room", true, parent) {
     setObjectName(QStringLiteral("classRoom"));
@@ -54,7 +54,7 @@ void ClassRoom::tableListClassRoom() {
             TableColumn::button(
                 "Students", [](const Json& r) { return cellValue(r, "count_student"); },
                 {QStringLiteral("person"), theme::blueGrey},
-                [](const Json& r, int) { services().navigator->push(new Student(r)); }),
+                [](const Json& r, int) { services().navigator->push(routes::students(r)); }),
             TableColumn::actions({{QStringLiteral("remove_circle"), theme::red},
                                   {QStringLiteral("edit"), theme::blue}},
                                  [this](const Json& r, int action) {

@@ -1,5 +1,6 @@
 #include "subject/subject.h"
 
+#include "app/routes.h"
 #include "classroom/requests.h"
 
 #include <QHBoxLayout>
@@ -16,7 +17,6 @@
 #include "common/translation.h"
 #include "common/wave_spinner.h"
 #include "config/config.h"
-#include "student/student.h"
 
 namespace {
 
@@ -94,7 +94,7 @@ void Subject::tableListSubject() {
             TableColumn::button("Students", nested("count_student"),
                                 {QStringLiteral("person"), theme::blueGrey},
                                 [](const Json& r, int) {
-                                    services().navigator->push(new Student(classRoomOf(r)));
+                                    services().navigator->push(routes::students(classRoomOf(r)));
                                 }),
             TableColumn::actions({{QStringLiteral("remove_circle"), theme::red},
                                   {QStringLiteral("edit"), theme::blue}},
