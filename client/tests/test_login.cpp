@@ -159,7 +159,7 @@ private Q_SLOTS:
         QCOMPARE(env->prefs->userId(), std::nullopt);
         QLabel* failed = ui::find<QLabel>(login, "loginFailedText");
         QVERIFY(failed->isVisible());
-        QCOMPARE(failed->text(), QStringLiteral("ຊື່ຜູ້ໃຊ້ ຫຼື ລະຫັດຜ່ານບໍ່ຖືກຕ້ອງ.!"));
+        QCOMPARE(failed->text(), QStringLiteral("ຊື່ຜູ້ໃຊ້ ຫຼື ລະຫັດຜ່ານບໍ່ຖືກຕ້ອງ"));
         // The text stays during the next attempt.
         env->server.once("api/login", ScriptedReply::json(Json{{"id", 1}}).after(100));
         ui::click(ui::find<QAbstractButton>(login, "loginButton"));

@@ -40,7 +40,7 @@ private Q_SLOTS:
         for (const QString& name : fieldNames) messages << ui::find<TextField>(r, name)->errorText();
         QCOMPARE(messages, (QStringList{"Please enter first name", "Please enter last name",
                                         "Please enter phone number", "Please enter email",
-                                        "Please enter username", "Please enter Password"}));
+                                        "Please enter username", "Please enter password"}));
         QTest::qWait(30);
         QCOMPARE(env->server.countFor("api/submitsignup"), 0);
     }
@@ -61,7 +61,7 @@ private Q_SLOTS:
         QCOMPARE(env->prefs->userId(), std::nullopt);  // registering logs nobody in
 
         Overlay* done = ui::overlay(r, "registrationDone");
-        QVERIFY(ui::visibleTexts(done).contains(QStringLiteral("ທ່ານໄດ້ລົງທະບຽນເປັນຄູສຳເລັດແລ້ວ.!")));
+        QVERIFY(ui::visibleTexts(done).contains(QStringLiteral("ທ່ານລົງທະບຽນເປັນຄູສຳເລັດແລ້ວ")));
         ui::tapOutside(done);
         QTest::qWait(30);
         QVERIFY(ui::overlay(r, "registrationDone"));  // only its button leaves

@@ -94,7 +94,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("title");
         QTest::newRow("home") << "menuHome" << "ໜ້າຫຼັກ";
         QTest::newRow("class room") << "menuClassRoom" << "ຫ້ອງຮຽນ";
-        QTest::newRow("subject") << "menuSubject" << "ວິຊາຮຽນ";
+        QTest::newRow("subject") << "menuSubject" << "ວິຊາ";
         QTest::newRow("absent") << "menuAbsent" << "ກວດການຂາດຮຽນ";
         QTest::newRow("activity") << "menuActivity" << "ກິດຈະກຳ";
         QTest::newRow("exam") << "menuExam" << "ຫ້ອງສອບເສັງ";

@@ -278,7 +278,7 @@ private Q_SLOTS:
         QCOMPARE(env->console, QStringList{"Errors valudate extension"});
         Overlay* alert = ui::overlay(screen, "fileError");
         QCOMPARE(ui::find<QLabel>(alert, "message")->text(),
-                 QStringLiteral("ໄຟລ໌ຂອງທ່ານບໍ່ແມ່ນໄຟລ໌ Excel\nນາມສະກຸນໄຟລ໌ຕ້ອງເປັນ xlsx, xls"));
+                 QStringLiteral("ໄຟລ໌ທີ່ເລືອກບໍ່ແມ່ນໄຟລ໌ Excel\nກະລຸນາເລືອກໄຟລ໌ .xlsx ຫຼື .xls"));
         QTest::qWait(50);
         QCOMPARE(env->server.countFor("api/importcsv"), 0);
         QCOMPARE(screen->table()->rowCount(), 2);

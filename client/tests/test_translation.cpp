@@ -46,13 +46,20 @@ private Q_SLOTS:
     void startLanguageFollowsTheSystem_data() {
         QTest::addColumn<QString>("system");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("Lao") << "lo_LA" << "lo";
-        QTest::newRow("US English by language code") << "en_US" << "en";
-        QTest::newRow("exact code") << "en" << "en";
-        QTest::newRow("dash form") << "en-GB" << "en";
-        QTest::newRow("unsupported") << "fr_FR" << "lo";
-        QTest::newRow("unreadable") << "" << "lo";
-        QTest::newRow("C locale") << "C" << "lo";
+        QTest::newRow("Lao") << "lo_LA"
+                             << "lo";
+        QTest::newRow("US English by language code") << "en_US"
+                                                     << "en";
+        QTest::newRow("exact code") << "en"
+                                    << "en";
+        QTest::newRow("dash form") << "en-GB"
+                                   << "en";
+        QTest::newRow("unsupported") << "fr_FR"
+                                     << "lo";
+        QTest::newRow("unreadable") << ""
+                                    << "lo";
+        QTest::newRow("C locale") << "C"
+                                  << "lo";
     }
     void startLanguageFollowsTheSystem() {
         QFETCH(QString, system);
@@ -109,20 +116,40 @@ private Q_SLOTS:
         QCOMPARE(t.current(), QStringLiteral("lo"));
     }
 
+    // Lao sentences end without a full stop; ".", "!" or ".!" at the end of a Lao text is
+    // punctuation carried over from its English key. An ellipsis ("Loading...") is kept.
+    void noLaoTextEndsWithPunctuationCopiedFromEnglish() {
+        const auto lao = Translation::readTable(":/assets/i18n/lo.json");
+        QVERIFY(lao.has_value());
+        QVERIFY(!lao->isEmpty());
+        QStringList wrong;
+        for (auto it = lao->cbegin(); it != lao->cend(); ++it) {
+            const QString& text = it.value();
+            const bool ellipsis = text.endsWith(QLatin1String("..."));
+            if (!ellipsis && (text.endsWith(u'.') || text.endsWith(u'!')))
+                wrong << it.key() + " = " + text;
+        }
+        QVERIFY2(wrong.isEmpty(),
+                 qPrintable("Lao texts ending in copied punctuation:\n" + wrong.join('\n')));
+    }
+
     void everyTextInTheCodeHasALaoEntry() {
         const auto lao = Translation::readTable(":/assets/i18n/lo.json");
         QVERIFY(lao.has_value());
-        const QRegularExpression call(QString::fromLatin1("\\btx\\(\\s*\"((?:[^\"\\\\]|\\\\.)*)\"\\s*\\)"));
+        const QRegularExpression call(
+            QString::fromLatin1("\\btx\\(\\s*\"((?:[^\"\\\\]|\\\\.)*)\"\\s*\\)"));
         // Keys handed over as names: notEmpty("..."), TextField("...", ...), screen titles,
         // table headers.
-        const QRegularExpression keyed(QString::fromLatin1(
-            "(?:notEmpty|TextField|DropdownField|Screen|ModulePlaceholder|setTitleKey|TableColumn::plain|TableColumn::button)"
-            "\\(\\s*\"((?:[^\"\\\\]|\\\\.)*)\""));
-        const QRegularExpression tableKey(QString::fromLatin1("\\{\"(?:card|menu)\\w*\",\\s*\"((?:[^\"\\\\]|\\\\.)*)\""));
+        const QRegularExpression keyed(
+            QString::fromLatin1("(?:notEmpty|TextField|DropdownField|Screen|ModulePlaceholder|"
+                                "setTitleKey|TableColumn::plain|TableColumn::button)"
+                                "\\(\\s*\"((?:[^\"\\\\]|\\\\.)*)\""));
+        const QRegularExpression tableKey(
+            QString::fromLatin1("\\{\"(?:card|menu)\\w*\",\\s*\"((?:[^\"\\\\]|\\\\.)*)\""));
         QStringList missing;
         int seen = 0;
-        QDirIterator it(QStringLiteral(SORVANE_SOURCE_DIR "/client/src"), {"*.cpp", "*.h"}, QDir::Files,
-                        QDirIterator::Subdirectories);
+        QDirIterator it(QStringLiteral(SORVANE_SOURCE_DIR "/client/src"), {"*.cpp", "*.h"},
+                        QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext()) {
             QFile f(it.next());
             QVERIFY(f.open(QIODevice::ReadOnly));
@@ -131,7 +158,9 @@ private Q_SLOTS:
                 auto matches = re->globalMatch(source);
                 while (matches.hasNext()) {
                     const QString key = unescape(matches.next().captured(1));
-                    if (key.isEmpty() || key.startsWith(QLatin1String("Q")) || key == QLatin1String("*.json")) continue;
+                    if (key.isEmpty() || key.startsWith(QLatin1String("Q")) ||
+                        key == QLatin1String("*.json"))
+                        continue;
                     ++seen;
                     if (!lao->contains(key) || lao->value(key).isEmpty())
                         missing << QFileInfo(f.fileName()).fileName() + ": " + key;
