@@ -1,3 +1,4 @@
+#include <QUuid>
 #include <QtTest>
 
 #include <QTcpServer>
@@ -38,7 +39,9 @@ private Q_SLOTS:
                                               "answers": [{"id": "31", "answer": "4"}, {"id": "32", "answer": "5"}]}])");
         const Json map = Json::parse(R"({"a": 1, "b": [7, {"c": 2}], "d": null})");
         api::Form form;
-        form.add("students", students).add("question", question).add("tags", Json::array({"x", "y"}));
+        form.add("students", students)
+            .add("question", question)
+            .add("tags", Json::array({"x", "y"}));
         form.add("m", map).add("skip", nullptr).add("n", 3);
         QStringList names;
         QStringList values;
@@ -46,13 +49,14 @@ private Q_SLOTS:
             names << p.name;
             values << QString::fromUtf8(p.value);
         }
-        QCOMPARE(names, (QStringList{"students[0][id]", "students[0][first_name]", "students[1][id]",
-                                     "students[1][first_name]", "question[0][id]", "question[0][question]",
-                                     "question[0][answers][0][id]", "question[0][answers][0][answer]",
-                                     "question[0][answers][1][id]", "question[0][answers][1][answer]",
-                                     "tags", "tags", "m[a]", "m[b]", "m[b][1][c]", "n"}));
-        QCOMPARE(values, (QStringList{"1", "Noy", "2", "Kham", "9", "2+2?", "31", "4", "32", "5", "x", "y",
-                                      "1", "7", "2", "3"}));
+        QCOMPARE(names,
+                 (QStringList{"students[0][id]", "students[0][first_name]", "students[1][id]",
+                              "students[1][first_name]", "question[0][id]", "question[0][question]",
+                              "question[0][answers][0][id]", "question[0][answers][0][answer]",
+                              "question[0][answers][1][id]", "question[0][answers][1][answer]",
+                              "tags", "tags", "m[a]", "m[b]", "m[b][1][c]", "n"}));
+        QCOMPARE(values, (QStringList{"1", "Noy", "2", "Kham", "9", "2+2?", "31", "4", "32", "5",
+                                      "x", "y", "1", "7", "2", "3"}));
     }
 
     void partsArriveInOrderWithTheirHeaders() {
@@ -74,7 +78,8 @@ private Q_SLOTS:
         QCOMPARE(r.names(), (QStringList{"plain", "lao", "count", "upfile"}));
         QVERIFY(!r.part("plain")->headers.contains("content-type"));
         QCOMPARE(r.value("lao"), QStringLiteral("ຫ້ອງ 5A"));
-        QCOMPARE(r.part("lao")->headers.value("content-type"), QByteArray("text/plain; charset=utf-8"));
+        QCOMPARE(r.part("lao")->headers.value("content-type"),
+                 QByteArray("text/plain; charset=utf-8"));
         QCOMPARE(r.part("lao")->headers.value("content-transfer-encoding"), QByteArray("binary"));
         QCOMPARE(r.value("count"), QStringLiteral("12"));
         const RecordedPart* upfile = r.part("upfile");
@@ -92,6 +97,23 @@ private Q_SLOTS:
         QCOMPARE(env->server.last("api/echo").value("teacher_id"), QStringLiteral("42"));
         send(*env, "api/echo", api::Form::withToken());
         QCOMPARE(env->server.last("api/echo").names(), QStringList{"tokenID"});
+    }
+
+    // A key per request, not per network-level resend, so that the server can tell a
+    // repeated copy from a new request.
+    void everyPostCarriesItsOwnIdempotencyKey() {
+        env->server.on("api/echo", ScriptedReply::json(Json::object()));
+        send(*env, "api/echo", api::Form().add("x", "1"));
+        send(*env, "api/echo", api::Form().add("x", "1"));
+        const auto requests = env->server.requestsFor("api/echo");
+        QCOMPARE(requests.size(), 2);
+        QSet<QByteArray> keys;
+        for (const RecordedRequest& r : requests) {
+            const QByteArray key = r.headers.value("idempotency-key");
+            QVERIFY2(!QUuid::fromString(QString::fromLatin1(key)).isNull(), key.constData());
+            keys.insert(key);
+        }
+        QCOMPARE(keys.size(), 2);
     }
 
     void getSendsNoBody() {
@@ -113,12 +135,18 @@ private Q_SLOTS:
         QTest::addColumn<bool>("isJson");
         QTest::addColumn<bool>("decodeError");
         QTest::addColumn<QString>("decoded");
-        QTest::newRow("application/json") << QByteArray("application/json; charset=utf-8") << QByteArray("[1,2]") << true << false << "[1,2]";
-        QTest::newRow("text/json") << QByteArray("text/json") << QByteArray("{\"a\":1}") << true << false << "{\"a\":1}";
-        QTest::newRow("+json") << QByteArray("application/problem+json") << QByteArray("{\"a\":1}") << true << false << "{\"a\":1}";
-        QTest::newRow("text stays text") << QByteArray("text/html") << QByteArray("[1,2]") << false << false << "\"[1,2]\"";
-        QTest::newRow("empty json is no body") << QByteArray("application/json") << QByteArray("") << true << false << "null";
-        QTest::newRow("broken json") << QByteArray("application/json") << QByteArray("{oops") << true << true << "null";
+        QTest::newRow("application/json") << QByteArray("application/json; charset=utf-8")
+                                          << QByteArray("[1,2]") << true << false << "[1,2]";
+        QTest::newRow("text/json")
+            << QByteArray("text/json") << QByteArray("{\"a\":1}") << true << false << "{\"a\":1}";
+        QTest::newRow("+json") << QByteArray("application/problem+json") << QByteArray("{\"a\":1}")
+                               << true << false << "{\"a\":1}";
+        QTest::newRow("text stays text")
+            << QByteArray("text/html") << QByteArray("[1,2]") << false << false << "\"[1,2]\"";
+        QTest::newRow("empty json is no body")
+            << QByteArray("application/json") << QByteArray("") << true << false << "null";
+        QTest::newRow("broken json")
+            << QByteArray("application/json") << QByteArray("{oops") << true << true << "null";
     }
     void bodyIsDecodedByContentType() {
         QFETCH(QByteArray, contentType);

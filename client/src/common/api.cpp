@@ -6,6 +6,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
+#include <QUuid>
 
 #include "common/console.h"
 #include "common/prefs.h"
@@ -87,7 +88,8 @@ QNetworkRequest requestFor(const QString& path) {
 
 Form Form::withToken() {
     Form f;
-    if (auto token = services().prefs->apiToken()) f.add(QStringLiteral("tokenID"), json::toStd(*token));
+    if (auto token = services().prefs->apiToken())
+        f.add(QStringLiteral("tokenID"), json::toStd(*token));
     return f;
 }
 
@@ -145,8 +147,8 @@ void post(QObject* context, const QString& path, const Form& form, Callback done
                 return;
             }
             part.setHeader(QNetworkRequest::ContentDispositionHeader,
-                           QByteArray("form-data; name=" + quoted(p.name) + "; filename=" +
-                                      quoted(p.fileName)));
+                           QByteArray("form-data; name=" + quoted(p.name) +
+                                      "; filename=" + quoted(p.fileName)));
             part.setHeader(QNetworkRequest::ContentTypeHeader, "application/octet-stream");
             part.setBody(file.readAll());
         } else {
@@ -160,7 +162,12 @@ void post(QObject* context, const QString& path, const Form& form, Callback done
         }
         multi->append(part);
     }
-    QNetworkReply* reply = manager()->post(requestFor(path), multi);
+    QNetworkRequest request = requestFor(path);
+    // Qt sends a POST again by itself when a kept-alive connection drops before the
+    // answer; under the same key the server answers that copy without a second record.
+    request.setRawHeader("Idempotency-Key",
+                         QUuid::createUuid().toString(QUuid::WithoutBraces).toLatin1());
+    QNetworkReply* reply = manager()->post(request, multi);
     multi->setParent(reply);
     track(context, reply, std::move(done));
 }
