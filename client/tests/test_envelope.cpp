@@ -235,6 +235,9 @@ private Q_SLOTS:
         QCOMPARE(env->console, QStringList{"Wrong Thing"});
         QVERIFY(!run(ScriptedReply::json(Json::array(), 201)));
         QVERIFY(!run(ScriptedReply::empty(200)));
+        ScriptedReply unreadable = ScriptedReply::text("{not json", 201);
+        unreadable.contentType = "application/json";
+        QVERIFY(!run(unreadable));
         QCOMPARE(env->console.size(), 1);
         QVERIFY(!run(ScriptedReply::json(Json::array(), 500)));
         QCOMPARE(env->console, (QStringList{"Wrong Thing", "Wrong Thing"}));

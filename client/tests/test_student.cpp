@@ -338,6 +338,41 @@ private Q_SLOTS:
         QCOMPARE(env->server.countFor("api/liststudent"), 1);
     }
 
+    void anImportThatGetsNoAnswerShowsTheSecondAlert() {
+        Student* screen = open();
+        QVERIFY(screen);
+        env->translation.switchLang("en");
+        // Standing: the network stack tries a dropped request again before it gives up.
+        env->server.on("api/importcsv", ScriptedReply::networkFailure());
+        env->picker.next(file("students.xlsx"));
+        screen->importExcel();
+        QVERIFY(ui::waitUntil([&] { return openDialogs(screen) == QStringList{"fileError"}; }));
+        QVERIFY(!env->console.isEmpty());
+        QCOMPARE(env->console.last(), QStringLiteral("Wrong import csv student"));
+        QCOMPARE(
+            ui::find<QLabel>(ui::overlay(screen, "fileError"), "message")->text(),
+            QStringLiteral("Your file format is incorrect\nPlease check your file and reimport"));
+        QCOMPARE(env->server.countFor("api/liststudent"), 1);
+    }
+
+    void anAddBeforeTheListHasLoadedReachesTheServerButCannotBeShown() {
+        env->server.on("api/liststudent", [] {
+            ScriptedReply r;
+            r.hang = true;
+            return r;
+        }());
+        env->server.on("api/addstudent",
+                       ScriptedReply::json(Json{{"id", 9}, {"student_code", "ST003"}}));
+        Student* screen = open(false);
+        QVERIFY(env->server.waitFor("api/liststudent"));
+        fill(screen, "ST003", "Keo", "Manee");
+        ui::click(button(screen));
+        QVERIFY(env->server.waitFor("api/addstudent"));
+        QVERIFY(ui::waitUntil([&] { return !env->console.isEmpty(); }));
+        QCOMPARE(env->console, QStringList{"Wrong add student"});
+        QVERIFY(ui::find<QWidget>(screen, "waveSpinner")->isVisible());
+    }
+
     void otherImportEndingsOnlyCloseTheLoadingDialog_data() {
         QTest::addColumn<ScriptedReply>("reply");
         QTest::newRow("no body") << ScriptedReply::empty(200);

@@ -42,20 +42,21 @@ private:
 };
 
 struct Reply {
-    int status = 0;              // 0 when no HTTP answer arrived
-    bool networkError = false;   // the connection failed
-    bool localError = false;     // nothing was sent (a file part could not be read)
-    bool decodeError = false;    // a JSON content type whose body does not parse
+    int status = 0;             // 0 when no HTTP answer arrived
+    bool networkError = false;  // the connection failed
+    bool localError = false;    // nothing was sent (a file part could not be read)
+    bool decodeError = false;   // a JSON content type whose body does not parse
     bool isJson = false;
-    Json body;                   // decoded JSON, or the body text as a JSON string; null when empty
-    QString errorText;           // what the console gets as "the error's response"
+    Json body;          // decoded JSON, or the body text as a JSON string; null when empty
+    QString errorText;  // what the console gets as "the error's response"
 
     // A network error or a status outside 200..299.
     bool exchangeFailed() const {
         return !localError && (networkError || status < 200 || status > 299);
     }
-    // The exchange failed or the body could not be decoded.
-    bool failed() const { return exchangeFailed() || decodeError; }
+    // The exchange failed, or a 200 answer whose body could not be decoded (another
+    // success status is no success either way, and says nothing).
+    bool failed() const { return exchangeFailed() || (decodeError && status == 200); }
     bool isOk() const { return !failed() && !localError && status == 200; }
     bool hasBody() const { return json::isPresent(body); }
 };

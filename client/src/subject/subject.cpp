@@ -138,6 +138,11 @@ void Subject::clearForm() {
 void Subject::listDataClassRoom() {
     api::post(this, QStringLiteral("api/listclassroom"), api::Form::withTeacher(),
               [this](const api::Reply& r) {
+                  // The drop-down needs a list: a 200 without one is as wrong as a wrong shape.
+                  if (r.isOk() && !r.hasBody()) {
+                      console::write(QStringLiteral("Wrong List class room"));
+                      return;
+                  }
                   api::whenOk(r, QStringLiteral("Wrong List class room"), [&] {
                       if (!r.body.is_array()) throw records::WrongShape("a list was expected");
                       QStringList names = m_classRoomNames;
