@@ -127,6 +127,9 @@ std::string defaultDatabase() {
     return "sqlite:" + (dir / "sorvane.db").string();
 }
 
+// The default folder is made only when no --database is given.
+std::string databaseOf(const Options& o) { return o.database ? *o.database : defaultDatabase(); }
+
 int restore(const Options& o, std::ostream& out, std::ostream& err) {
     if (o.positional.size() != 3) throw UsageError("restore needs KIND and ID");
     const std::string& kind = o.positional[1];
@@ -138,7 +141,7 @@ int restore(const Options& o, std::ostream& out, std::ostream& err) {
     } catch (const std::exception&) {
         throw UsageError("restore: the ID must be a number");
     }
-    const store::DatabaseUrl url = store::parseDatabaseUrl(o.database.value_or(defaultDatabase()));
+    const store::DatabaseUrl url = store::parseDatabaseUrl(databaseOf(o));
     soci::session sql;
     store::openSession(sql, url);
     store::migrate(sql, url.dialect);
@@ -148,7 +151,7 @@ int restore(const Options& o, std::ostream& out, std::ostream& err) {
 }
 
 std::string sqlitePathOf(const Options& o, const std::string& command) {
-    const store::DatabaseUrl url = store::parseDatabaseUrl(o.database.value_or(defaultDatabase()));
+    const store::DatabaseUrl url = store::parseDatabaseUrl(databaseOf(o));
     if (url.dialect != store::Dialect::Sqlite) {
         throw UsageError(command + " copies SQLite databases; for PostgreSQL use pg_dump and " +
                          "pg_restore (docs/deploy.md)");
@@ -190,7 +193,7 @@ int serve(const Options& o, std::ostream& err) {
     if (!o.positional.empty()) throw UsageError("unexpected argument " + o.positional.front());
     AppOptions options;
     options.listen = {o.host, o.port, o.threads};
-    options.database = store::parseDatabaseUrl(o.database.value_or(defaultDatabase()));
+    options.database = store::parseDatabaseUrl(databaseOf(o));
     options.dbConnections = o.dbConnections;
     options.settings.tokenIdle =
         std::chrono::seconds(static_cast<long long>(o.tokenIdleHours * 3600));
