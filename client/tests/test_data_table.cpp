@@ -128,7 +128,8 @@ private Q_SLOTS:
                  QStringLiteral("Students"));
         QCOMPARE(table->headerText(2), QString());
         env->translation.switchLang("lo");
-        QCOMPARE(table->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("ນັກຮຽນ"));
+        QCOMPARE(table->model()->headerData(1, Qt::Horizontal).toString(),
+                 QStringLiteral("ຈຳນວນນັກຮຽນ"));
     }
 
     void theHeaderWrapsInNarrowColumnsAndShrinksBack() {

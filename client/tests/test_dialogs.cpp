@@ -102,7 +102,7 @@ private Q_SLOTS:
         Overlay* alert = dialogs::AlertLoss(screen.get(), [&] { ++retries; });
         QVERIFY(
             ui::waitUntil([&] { return ui::find<QAbstractButton>(alert, control)->isVisible(); }));
-        QCOMPARE(ui::find<QLabel>(alert, "title")->text(), QStringLiteral("ຂາດການເຊື່ອມຕໍ່ເຄືອຂ່າຍ.!"));
+        QCOMPARE(ui::find<QLabel>(alert, "title")->text(), QStringLiteral("ຂາດການເຊື່ອມຕໍ່ເຄືອຂ່າຍ"));
         ui::click(ui::find<QAbstractButton>(alert, control));
         QCOMPARE(retries, 1);
         QVERIFY(ui::waitUntil([&] { return ui::overlays(screen.get()).isEmpty(); }));

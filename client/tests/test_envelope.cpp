@@ -1,3 +1,4 @@
+#include <QUuid>
 #include <QtTest>
 
 #include <QTcpServer>
@@ -96,6 +97,23 @@ private Q_SLOTS:
         QCOMPARE(env->server.last("api/echo").value("teacher_id"), QStringLiteral("42"));
         send(*env, "api/echo", api::Form::withToken());
         QCOMPARE(env->server.last("api/echo").names(), QStringList{"tokenID"});
+    }
+
+    // A key per request, not per network-level resend, so that the server can tell a
+    // repeated copy from a new request.
+    void everyPostCarriesItsOwnIdempotencyKey() {
+        env->server.on("api/echo", ScriptedReply::json(Json::object()));
+        send(*env, "api/echo", api::Form().add("x", "1"));
+        send(*env, "api/echo", api::Form().add("x", "1"));
+        const auto requests = env->server.requestsFor("api/echo");
+        QCOMPARE(requests.size(), 2);
+        QSet<QByteArray> keys;
+        for (const RecordedRequest& r : requests) {
+            const QByteArray key = r.headers.value("idempotency-key");
+            QVERIFY2(!QUuid::fromString(QString::fromLatin1(key)).isNull(), key.constData());
+            keys.insert(key);
+        }
+        QCOMPARE(keys.size(), 2);
     }
 
     void getSendsNoBody() {
@@ -217,6 +235,9 @@ private Q_SLOTS:
         QCOMPARE(env->console, QStringList{"Wrong Thing"});
         QVERIFY(!run(ScriptedReply::json(Json::array(), 201)));
         QVERIFY(!run(ScriptedReply::empty(200)));
+        ScriptedReply unreadable = ScriptedReply::text("{not json", 201);
+        unreadable.contentType = "application/json";
+        QVERIFY(!run(unreadable));
         QCOMPARE(env->console.size(), 1);
         QVERIFY(!run(ScriptedReply::json(Json::array(), 500)));
         QCOMPARE(env->console, (QStringList{"Wrong Thing", "Wrong Thing"}));

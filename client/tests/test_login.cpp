@@ -1,11 +1,13 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QStackedLayout>
+#include <QTcpServer>
 #include <QtTest>
 
 #include "app/my_app.h"
 #include "common/app_bar.h"
 #include "common/form.h"
+#include "config/config.h"
 #include "home/home.h"
 #include "login/login.h"
 #include "register/register.h"
@@ -148,6 +150,8 @@ private Q_SLOTS:
         QTest::newRow("no id") << 200 << QByteArray(R"({"name": "x", "username": "noy"})") << wrong;
         QTest::newRow("other success")
             << 201 << QByteArray(R"({"id": 4, "username": "noy"})") << QStringList();
+        QTest::newRow("other success, unreadable")
+            << 201 << QByteArray("{not json") << QStringList();
         QTest::newRow("refused") << 401 << QByteArray(R"({"error": "wrong password"})") << wrong;
         QTest::newRow("no body") << 200 << QByteArray() << wrong;
         QTest::newRow("a list") << 200 << QByteArray("[1, 2]") << wrong;
@@ -169,12 +173,27 @@ private Q_SLOTS:
         QCOMPARE(env->prefs->userId(), std::nullopt);
         QLabel* failed = ui::find<QLabel>(login, "loginFailedText");
         QVERIFY(failed->isVisible());
-        QCOMPARE(failed->text(), QStringLiteral("ຊື່ຜູ້ໃຊ້ ຫຼື ລະຫັດຜ່ານບໍ່ຖືກຕ້ອງ.!"));
+        QCOMPARE(failed->text(), QStringLiteral("ຊື່ຜູ້ໃຊ້ ຫຼື ລະຫັດຜ່ານບໍ່ຖືກຕ້ອງ"));
         // The text stays during the next attempt.
         env->server.once("api/login", ScriptedReply::json(Json{{"id", 1}}).after(100));
         ui::click(ui::find<QAbstractButton>(login, "loginButton"));
         QVERIFY(login->loggingIn());
         QVERIFY(failed->isVisible());
+    }
+
+    void aLoginWithoutAnyConnectionFails() {
+        Login* login = loginScreen();
+        QVERIFY(login);
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost));
+        const quint16 port = closed.serverPort();
+        closed.close();  // nothing listens there any more: the connection is refused
+        config::setServerAddress("http://127.0.0.1:" + QString::number(port));
+        fill(login, "noy", "secret");
+        ui::click(ui::find<QAbstractButton>(login, "loginButton"));
+        QVERIFY(ui::waitUntil([&] { return login->loginFailed() && !login->loggingIn(); }));
+        QCOMPARE(env->console, QStringList{"Wrong Login"});
+        QCOMPARE(env->prefs->userId(), std::nullopt);
     }
 
     void linksPushTheirScreensAndBackReturnsHere() {

@@ -46,7 +46,7 @@ private Q_SLOTS:
             messages << ui::find<TextField>(r, name)->errorText();
         QCOMPARE(messages, (QStringList{"Please enter first name", "Please enter last name",
                                         "Please enter phone number", "Please enter email",
-                                        "Please enter username", "Please enter Password"}));
+                                        "Please enter username", "Please enter password"}));
         QTest::qWait(30);
         QCOMPARE(env->server.countFor("api/submitsignup"), 0);
     }
@@ -68,7 +68,7 @@ private Q_SLOTS:
         QCOMPARE(env->prefs->userId(), std::nullopt);  // registering logs nobody in
 
         Overlay* done = ui::overlay(r, "registrationDone");
-        QVERIFY(ui::visibleTexts(done).contains(QStringLiteral("ທ່ານໄດ້ລົງທະບຽນເປັນຄູສຳເລັດແລ້ວ.!")));
+        QVERIFY(ui::visibleTexts(done).contains(QStringLiteral("ທ່ານລົງທະບຽນເປັນຄູສຳເລັດແລ້ວ")));
         ui::tapOutside(done);
         QTest::qWait(30);
         QVERIFY(ui::overlay(r, "registrationDone"));  // only its button leaves
@@ -82,18 +82,22 @@ private Q_SLOTS:
     }
 
     void refusalsOnlyReachTheConsole_data() {
-        QTest::addColumn<int>("status");
+        QTest::addColumn<ScriptedReply>("reply");
         QTest::addColumn<QStringList>("console");
-        QTest::newRow("name taken") << 409 << QStringList{"Wrong submit first use"};
-        QTest::newRow("server error") << 500 << QStringList{"Wrong submit first use"};
-        QTest::newRow("other success") << 201 << QStringList();
+        const Json taken{{"error", "taken"}};
+        QTest::newRow("name taken")
+            << ScriptedReply::json(taken, 409) << QStringList{"Wrong submit first use"};
+        QTest::newRow("server error")
+            << ScriptedReply::json(taken, 500) << QStringList{"Wrong submit first use"};
+        QTest::newRow("other success") << ScriptedReply::json(taken, 201) << QStringList();
+        QTest::newRow("200 without a body") << ScriptedReply::empty(200) << QStringList();
     }
     void refusalsOnlyReachTheConsole() {
-        QFETCH(int, status);
+        QFETCH(ScriptedReply, reply);
         QFETCH(QStringList, console);
         Register* r = openRegister();
         QVERIFY(r);
-        env->server.on("api/submitsignup", ScriptedReply::json(Json{{"error", "taken"}}, status));
+        env->server.on("api/submitsignup", reply);
         fillAll(r);
         ui::click(ui::find<QAbstractButton>(r, "signUpButton"));
         QVERIFY(env->server.waitFor("api/submitsignup"));

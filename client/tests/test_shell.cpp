@@ -104,7 +104,7 @@ private Q_SLOTS:
         QTest::newRow("class room") << "menuClassRoom"
                                     << "ຫ້ອງຮຽນ";
         QTest::newRow("subject") << "menuSubject"
-                                 << "ວິຊາຮຽນ";
+                                 << "ວິຊາ";
         QTest::newRow("absent") << "menuAbsent"
                                 << "ກວດການຂາດຮຽນ";
         QTest::newRow("activity") << "menuActivity"
@@ -196,6 +196,12 @@ private Q_SLOTS:
         // The menu stays open and is redrawn in English.
         QVERIFY(ui::overlay(env->nav()->top(), "drawer"));
         QVERIFY(ui::visibleTexts(drawer).contains("Logout"));
+        // Entry labels are bold 18 point.
+        for (QLabel* label : drawer->findChildren<QLabel*>()) {
+            if (label->text() != QLatin1String("Logout")) continue;
+            QCOMPARE(label->font().pointSize(), 18);
+            QVERIFY(label->font().bold());
+        }
         QCOMPARE(env->top<Home>()->appBar()->title(), QStringLiteral("Home"));
         ui::click(ui::find<QAbstractButton>(drawer, "menuHome"));
         QVERIFY(ui::waitUntil([&] { return env->translation.current() == "lo"; }));

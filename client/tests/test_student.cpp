@@ -278,7 +278,7 @@ private Q_SLOTS:
         QCOMPARE(env->console, QStringList{"Errors valudate extension"});
         Overlay* alert = ui::overlay(screen, "fileError");
         QCOMPARE(ui::find<QLabel>(alert, "message")->text(),
-                 QStringLiteral("ໄຟລ໌ຂອງທ່ານບໍ່ແມ່ນໄຟລ໌ Excel\nນາມສະກຸນໄຟລ໌ຕ້ອງເປັນ xlsx, xls"));
+                 QStringLiteral("ໄຟລ໌ທີ່ເລືອກບໍ່ແມ່ນໄຟລ໌ Excel\nກະລຸນາເລືອກໄຟລ໌ .xlsx ຫຼື .xls"));
         QTest::qWait(50);
         QCOMPARE(env->server.countFor("api/importcsv"), 0);
         QCOMPARE(screen->table()->rowCount(), 2);
@@ -336,6 +336,41 @@ private Q_SLOTS:
         QCOMPARE(ui::find<QLabel>(ui::overlay(screen, "fileError"), "message")->text(), expected);
         QTest::qWait(30);
         QCOMPARE(env->server.countFor("api/liststudent"), 1);
+    }
+
+    void anImportThatGetsNoAnswerShowsTheSecondAlert() {
+        Student* screen = open();
+        QVERIFY(screen);
+        env->translation.switchLang("en");
+        // Standing: the network stack tries a dropped request again before it gives up.
+        env->server.on("api/importcsv", ScriptedReply::networkFailure());
+        env->picker.next(file("students.xlsx"));
+        screen->importExcel();
+        QVERIFY(ui::waitUntil([&] { return openDialogs(screen) == QStringList{"fileError"}; }));
+        QVERIFY(!env->console.isEmpty());
+        QCOMPARE(env->console.last(), QStringLiteral("Wrong import csv student"));
+        QCOMPARE(
+            ui::find<QLabel>(ui::overlay(screen, "fileError"), "message")->text(),
+            QStringLiteral("Your file format is incorrect\nPlease check your file and reimport"));
+        QCOMPARE(env->server.countFor("api/liststudent"), 1);
+    }
+
+    void anAddBeforeTheListHasLoadedReachesTheServerButCannotBeShown() {
+        env->server.on("api/liststudent", [] {
+            ScriptedReply r;
+            r.hang = true;
+            return r;
+        }());
+        env->server.on("api/addstudent",
+                       ScriptedReply::json(Json{{"id", 9}, {"student_code", "ST003"}}));
+        Student* screen = open(false);
+        QVERIFY(env->server.waitFor("api/liststudent"));
+        fill(screen, "ST003", "Keo", "Manee");
+        ui::click(button(screen));
+        QVERIFY(env->server.waitFor("api/addstudent"));
+        QVERIFY(ui::waitUntil([&] { return !env->console.isEmpty(); }));
+        QCOMPARE(env->console, QStringList{"Wrong add student"});
+        QVERIFY(ui::find<QWidget>(screen, "waveSpinner")->isVisible());
     }
 
     void otherImportEndingsOnlyCloseTheLoadingDialog_data() {

@@ -244,6 +244,8 @@ private Q_SLOTS:
         QTest::newRow("class rooms not a list")
             << "api/listclassroom" << ScriptedReply::json(Json{{"id", 1}})
             << "Wrong List class room";
+        QTest::newRow("class rooms answered with no body")
+            << "api/listclassroom" << ScriptedReply::empty(200) << "Wrong List class room";
         QTest::newRow("class room name a number")
             << "api/listclassroom"
             << ScriptedReply::json(Json::parse(R"([{"id": 1, "class_room_name": 5}])"))

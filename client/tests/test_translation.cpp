@@ -116,6 +116,23 @@ private Q_SLOTS:
         QCOMPARE(t.current(), QStringLiteral("lo"));
     }
 
+    // Lao sentences end without a full stop; ".", "!" or ".!" at the end of a Lao text is
+    // punctuation carried over from its English key. An ellipsis ("Loading...") is kept.
+    void noLaoTextEndsWithPunctuationCopiedFromEnglish() {
+        const auto lao = Translation::readTable(":/assets/i18n/lo.json");
+        QVERIFY(lao.has_value());
+        QVERIFY(!lao->isEmpty());
+        QStringList wrong;
+        for (auto it = lao->cbegin(); it != lao->cend(); ++it) {
+            const QString& text = it.value();
+            const bool ellipsis = text.endsWith(QLatin1String("..."));
+            if (!ellipsis && (text.endsWith(u'.') || text.endsWith(u'!')))
+                wrong << it.key() + " = " + text;
+        }
+        QVERIFY2(wrong.isEmpty(),
+                 qPrintable("Lao texts ending in copied punctuation:\n" + wrong.join('\n')));
+    }
+
     void everyTextInTheCodeHasALaoEntry() {
         const auto lao = Translation::readTable(":/assets/i18n/lo.json");
         QVERIFY(lao.has_value());

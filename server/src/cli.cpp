@@ -11,6 +11,8 @@
 #include <pthread.h>
 
 #include "app.hpp"
+#include "config_file.hpp"
+#include "store/backup.hpp"
 #include "store/migrations.hpp"
 #include "store/restore.hpp"
 
@@ -22,9 +24,17 @@ const char* const kUsage = R"(Usage:
   sorvane-server [OPTIONS]               serve the Sorvane API
   sorvane-server restore KIND ID [--database URL]
                                          bring back a deleted record
+  sorvane-server backup PATH [--database URL]
+                                         copy a running SQLite database to PATH
+  sorvane-server restore-backup PATH [--database URL]
+                                         put a backup in place of the database
+                                         (stop the server first)
   sorvane-server --help | --version
 
 Options:
+  --config FILE             read options from FILE, one `option = value` per line
+                            (e.g. `listen = 127.0.0.1:8080`); options given on
+                            the command line win
   --listen HOST:PORT        address to listen on (default 127.0.0.1:8080)
   --database URL            sqlite:PATH, postgresql://USER@HOST/DB or
                             postgresql:KEY=VALUE... (default: an SQLite file
@@ -119,6 +129,9 @@ std::string defaultDatabase() {
     return "sqlite:" + (dir / "sorvane.db").string();
 }
 
+// The default folder is made only when no --database is given.
+std::string databaseOf(const Options& o) { return o.database ? *o.database : defaultDatabase(); }
+
 int restore(const Options& o, std::ostream& out, std::ostream& err) {
     if (o.positional.size() != 3) throw UsageError("restore needs KIND and ID");
     const std::string& kind = o.positional[1];
@@ -130,7 +143,7 @@ int restore(const Options& o, std::ostream& out, std::ostream& err) {
     } catch (const std::exception&) {
         throw UsageError("restore: the ID must be a number");
     }
-    const store::DatabaseUrl url = store::parseDatabaseUrl(o.database.value_or(defaultDatabase()));
+    const store::DatabaseUrl url = store::parseDatabaseUrl(databaseOf(o));
     soci::session sql;
     store::openSession(sql, url);
     store::migrate(sql, url.dialect);
@@ -139,11 +152,50 @@ int restore(const Options& o, std::ostream& out, std::ostream& err) {
     return outcome.restored ? 0 : 1;
 }
 
+std::string sqlitePathOf(const Options& o, const std::string& command) {
+    const store::DatabaseUrl url = store::parseDatabaseUrl(databaseOf(o));
+    if (url.dialect != store::Dialect::Sqlite) {
+        throw UsageError(command + " copies SQLite databases; for PostgreSQL use pg_dump and " +
+                         "pg_restore (docs/deploy.md)");
+    }
+    return url.target;
+}
+
+int backup(const Options& o, std::ostream& out) {
+    if (o.positional.size() != 2) throw UsageError("backup needs PATH");
+    store::backupSqlite(sqlitePathOf(o, "backup"), o.positional[1]);
+    out << "backed up to " << o.positional[1] << "\n";
+    return 0;
+}
+
+int restoreBackup(const Options& o, std::ostream& out) {
+    if (o.positional.size() != 2) throw UsageError("restore-backup needs PATH");
+    const std::string into = sqlitePathOf(o, "restore-backup");
+    store::restoreSqliteBackup(o.positional[1], into);
+    out << "restored " << into << " from " << o.positional[1] << "\n";
+    return 0;
+}
+
+// argv with the words of a --config file put where the option stood.
+std::vector<std::string> expandConfig(int argc, const char* const* argv) {
+    std::vector<std::string> words;
+    for (int i = 0; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg != "--config") {
+            words.push_back(arg);
+            continue;
+        }
+        if (i + 1 >= argc) throw UsageError("--config needs a value");
+        for (std::string& w : readConfigFile(argv[++i])) words.push_back(std::move(w));
+    }
+    return words;
+}
+
 int serve(const Options& o, std::ostream& err) {
     if (!o.positional.empty()) throw UsageError("unexpected argument " + o.positional.front());
     AppOptions options;
     options.listen = {o.host, o.port, o.threads};
-    options.database = store::parseDatabaseUrl(o.database.value_or(defaultDatabase()));
+    options.database = store::parseDatabaseUrl(databaseOf(o));
     options.dbConnections = o.dbConnections;
     options.settings.tokenIdle =
         std::chrono::seconds(static_cast<long long>(o.tokenIdleHours * 3600));
@@ -183,8 +235,14 @@ int runCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
                 return 0;
             }
         }
-        const Options o = parse(argc, argv);
-        if (!o.positional.empty() && o.positional.front() == "restore") return restore(o, out, err);
+        const std::vector<std::string> words = expandConfig(argc, argv);
+        std::vector<const char*> expanded;
+        for (const std::string& w : words) expanded.push_back(w.c_str());
+        const Options o = parse(static_cast<int>(expanded.size()), expanded.data());
+        const std::string command = o.positional.empty() ? "" : o.positional.front();
+        if (command == "restore") return restore(o, out, err);
+        if (command == "backup") return backup(o, out);
+        if (command == "restore-backup") return restoreBackup(o, out);
         return serve(o, err);
     } catch (const UsageError& e) {
         err << "sorvane-server: " << e.what() << "\n(see sorvane-server --help)\n";

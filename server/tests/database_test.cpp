@@ -1,6 +1,8 @@
 #include <chrono>
 #include <filesystem>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -56,6 +58,31 @@ TEST_F(SqliteFile, AWriteWaitsForAnotherConnectionsLock) {
     long long rows = 0;
     writer << "SELECT COUNT(*) FROM login_failures", soci::into(rows);
     EXPECT_EQ(rows, 2);
+}
+
+// A transaction opened inside another is a savepoint: rolling it back undoes
+// its own rows and leaves the outer one able to commit.
+TEST_F(SqliteFile, AnInnerTransactionRollsBackOnlyItsOwnPart) {
+    soci::session sql;
+    openSession(sql, url);
+    migrate(sql, Dialect::Sqlite);
+    {
+        Transaction outer(sql, Dialect::Sqlite);
+        sql << "INSERT INTO login_failures (username, failed_at) VALUES ('outer', 1)";
+        {
+            Transaction inner(sql, Dialect::Sqlite);
+            sql << "INSERT INTO login_failures (username, failed_at) VALUES ('dropped', 2)";
+        }
+        {
+            Transaction inner(sql, Dialect::Sqlite);
+            sql << "INSERT INTO login_failures (username, failed_at) VALUES ('kept', 3)";
+            inner.commit();
+        }
+        outer.commit();
+    }
+    std::vector<std::string> names(10);
+    sql << "SELECT username FROM login_failures ORDER BY failed_at", soci::into(names);
+    EXPECT_EQ(names, (std::vector<std::string>{"outer", "kept"}));
 }
 
 }  // namespace

@@ -2,8 +2,6 @@
 // room, import its students from an xlsx file, add a subject with its weights, and open
 // the students from the subject table. Only the file dialog is replaced.
 #include <QComboBox>
-#include <QProcess>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <algorithm>
@@ -17,46 +15,17 @@
 #include "home/home.h"
 #include "login/login.h"
 #include "register/register.h"
+#include "server_process.h"
 #include "student/student.h"
 #include "subject/subject.h"
 #include "test_env.h"
 #include "xlsx_writer.h"
 
-#ifndef SORVANE_SERVER_BINARY
-#error "SORVANE_SERVER_BINARY must name the sorvane-server executable"
-#endif
-
 class E2eClassAdmin : public QObject {
     Q_OBJECT
     QTemporaryDir dir;
-    QProcess server;
-    QString address;
+    ServerProcess server;
     std::unique_ptr<TestEnv> env;
-
-    // Waits for the server's "listening on HOST:PORT" line: port 0 lets the system choose.
-    bool startServer() {
-        server.setProgram(QStringLiteral(SORVANE_SERVER_BINARY));
-        server.setArguments({"--listen", "127.0.0.1:0", "--database",
-                             "sqlite:" + dir.filePath("e2e.db"), "--threads", "1",
-                             "--db-connections", "2"});
-        server.setProcessChannelMode(QProcess::SeparateChannels);
-        server.start();
-        if (!server.waitForStarted(10000)) return false;
-        const QRegularExpression listening(QStringLiteral("listening on ([0-9.]+):(\\d+)"));
-        QByteArray said;
-        QDeadlineTimer deadline(20000);
-        while (!deadline.hasExpired() && server.state() == QProcess::Running) {
-            server.waitForReadyRead(200);
-            said += server.readAllStandardError();
-            const auto m = listening.match(QString::fromUtf8(said));
-            if (m.hasMatch()) {
-                address = "http://" + m.captured(1) + ":" + m.captured(2);
-                return true;
-            }
-        }
-        qWarning("sorvane-server did not start: %s", said.constData());
-        return false;
-    }
 
     QList<QStringList> sorted(QList<QStringList> rows) {
         std::sort(rows.begin(), rows.end());
@@ -66,17 +35,11 @@ class E2eClassAdmin : public QObject {
 private Q_SLOTS:
     void initTestCase() {
         QVERIFY(dir.isValid());
-        QVERIFY(startServer());
-    }
-    void cleanupTestCase() {
-        if (server.state() == QProcess::Running) {
-            server.terminate();
-            if (!server.waitForFinished(10000)) server.kill();
-        }
+        QVERIFY(server.start(dir.path()));
     }
     void init() {
         env = std::make_unique<TestEnv>();
-        config::setServerAddress(address);
+        config::setServerAddress(server.address());
     }
     void cleanup() { env.reset(); }
 

@@ -4,9 +4,10 @@
 
 namespace classroom {
 
-void listClassRooms(QObject* context, const QString& failure, api::ListDone done) {
+void listClassRooms(QObject* context, const QString& failure, api::ListDone done,
+                    api::EmptyList empty) {
     api::postForList(context, QStringLiteral("api/listclassroom"), api::Form::withTeacher(),
-                     failure, std::move(done));
+                     failure, std::move(done), empty);
 }
 
 QStringList classRoomNames(const Json& list) { return records::textsOf(list, "class_room_name"); }

@@ -10,7 +10,8 @@ namespace classroom {
 
 // "api/listclassroom" with `tokenID` and `teacher_id`: the teacher's class rooms, in the
 // order to show.
-void listClassRooms(QObject* context, const QString& failure, api::ListDone done);
+void listClassRooms(QObject* context, const QString& failure, api::ListDone done,
+                    api::EmptyList empty = api::EmptyList::Ignored);
 
 // The "class_room_name" of each class room, in order; throws records::WrongShape when one
 // is not a JSON string.

@@ -6,6 +6,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
+#include <QUuid>
 
 #include "common/console.h"
 #include "common/prefs.h"
@@ -181,7 +182,12 @@ void post(QObject* context, const QString& path, const Form& form, Callback done
         }
         multi->append(part);
     }
-    QNetworkReply* reply = manager()->post(requestFor(path), multi);
+    QNetworkRequest request = requestFor(path);
+    // Qt sends a POST again by itself when a kept-alive connection drops before the
+    // answer; under the same key the server answers that copy without a second record.
+    request.setRawHeader("Idempotency-Key",
+                         QUuid::createUuid().toString(QUuid::WithoutBraces).toLatin1());
+    QNetworkReply* reply = manager()->post(request, multi);
     multi->setParent(reply);
     track(context, reply, std::move(done));
 }
@@ -191,8 +197,12 @@ void get(QObject* context, const QString& path, Callback done) {
 }
 
 void postForList(QObject* context, const QString& path, const Form& form, const QString& failure,
-                 ListDone done) {
-    post(context, path, form, [failure, done = std::move(done)](const Reply& r) {
+                 ListDone done, EmptyList empty) {
+    post(context, path, form, [failure, done = std::move(done), empty](const Reply& r) {
+        if (empty == EmptyList::Wrong && r.isOk() && !r.hasBody()) {
+            console::write(failure);
+            return;
+        }
         whenOk(r, failure, [&] {
             records::requireRecordList(r.body);
             done(r.body);

@@ -54,8 +54,9 @@ struct Reply {
     bool exchangeFailed() const {
         return !localError && (networkError || status < 200 || status > 299);
     }
-    // The exchange failed or the body could not be decoded.
-    bool failed() const { return exchangeFailed() || decodeError; }
+    // The exchange failed, or a 200 answer whose body could not be decoded (another
+    // success status is no success either way, and says nothing).
+    bool failed() const { return exchangeFailed() || (decodeError && status == 200); }
     bool isOk() const { return !failed() && !localError && status == 200; }
     bool hasBody() const { return json::isPresent(body); }
 };
@@ -78,11 +79,15 @@ void whenOk(const Reply& reply, const QString& failure, const std::function<void
 // inside whenOk, so it may throw (records::WrongShape) to report the failure message too.
 using ListDone = std::function<void(const Json& list)>;
 
+// What a status 200 without a body means to a list request: most screens let it pass
+// silently, as any success without a body; a screen that needs the list counts it wrong.
+enum class EmptyList { Ignored, Wrong };
+
 // A POST whose answer, on status 200 with a body, must be a list of records: `done` gets
 // it; anything else writes `failure` as whenOk does. The callback (and whatever it holds,
 // such as a loading dialog's handle) is released on the UI thread when the request ends,
 // however it ends.
 void postForList(QObject* context, const QString& path, const Form& form, const QString& failure,
-                 ListDone done);
+                 ListDone done, EmptyList empty = EmptyList::Ignored);
 
 }  // namespace api

@@ -96,7 +96,7 @@ Menu::Menu(QWidget* parent) : QWidget(parent) {
         row->setContentsMargins(16, 4, 12, 4);
         auto* icon = icons::label(QString::fromLatin1(def.icon), 26, theme::blueGrey, entry);
         auto* label = new QLabel(entry);
-        label->setFont(theme::font(16, true));
+        label->setFont(theme::font(18, true));
         auto* next = icons::label(QStringLiteral("navigate_next"), 24, theme::blueGrey, entry);
         for (QWidget* w : {static_cast<QWidget*>(icon), static_cast<QWidget*>(label),
                            static_cast<QWidget*>(next)})

@@ -123,8 +123,10 @@ void Subject::clearForm() {
 }
 
 void Subject::listDataClassRoom() {
-    classroom::listClassRooms(this, QStringLiteral("Wrong List class room"),
-                              [this](const Json& list) { classRoomsListed(list); });
+    // The drop-down needs the list: a 200 without one is as wrong as a wrong shape.
+    classroom::listClassRooms(
+        this, QStringLiteral("Wrong List class room"),
+        [this](const Json& list) { classRoomsListed(list); }, api::EmptyList::Wrong);
 }
 
 void Subject::classRoomsListed(const Json& list) {

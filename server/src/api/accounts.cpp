@@ -104,7 +104,7 @@ http::Response submitSignUp(ActionContext& ctx) {
 void registerAccountActions(Router& router) {
     router.add("apitoken", apiToken, Verb::Get);
     router.add("login", login);
-    router.add("submitsignup", submitSignUp);
+    router.addCreate("submitsignup", submitSignUp);
 }
 
 }  // namespace sorvane::api

@@ -31,12 +31,17 @@ enum class Verb { Post, Get };
 struct Action {
     Verb verb = Verb::Post;
     ActionHandler handler;
+    // Creates a record: sent again under the same Idempotency-Key, it answers
+    // what it answered the first time instead of creating a second one.
+    bool createsRecord = false;
 };
 
 // Actions by the name after "api/" in ?r=api/NAME.
 class Router {
 public:
     void add(std::string name, ActionHandler handler, Verb verb = Verb::Post);
+    // A POST action that creates a record (see Action::createsRecord).
+    void addCreate(std::string name, ActionHandler handler);
     const Action* find(std::string_view name) const;
 
 private:

@@ -8,6 +8,10 @@ void Router::add(std::string name, ActionHandler handler, Verb verb) {
     m_actions[std::move(name)] = Action{verb, std::move(handler)};
 }
 
+void Router::addCreate(std::string name, ActionHandler handler) {
+    m_actions[std::move(name)] = Action{Verb::Post, std::move(handler), true};
+}
+
 const Action* Router::find(std::string_view name) const {
     auto it = m_actions.find(name);
     return it == m_actions.end() ? nullptr : &it->second;

@@ -199,7 +199,7 @@ void registerActivityActions(Router& router) {
     router.add("deletegeneratescore", remove);
     router.add("editnotsendhomwork", editNotSendHomwork);
     router.add("editinpuscore", editInputScore);
-    router.add("inputqascore", inputQaScore);
+    router.addCreate("inputqascore", inputQaScore);
     router.add("deleteqascore", deleteQaScore);
     router.add("listhistoryactivity", listHistoryActivity);
 }

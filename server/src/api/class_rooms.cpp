@@ -46,7 +46,7 @@ http::Response deleteClassRoom(ActionContext& ctx) {
 
 void registerClassRoomActions(Router& router) {
     router.add("listclassroom", listClassRoom);
-    router.add("addclassroom", addClassRoom);
+    router.addCreate("addclassroom", addClassRoom);
     router.add("editclassroom", editClassRoom);
     router.add("deleteclassroom", deleteClassRoom);
 }

@@ -145,10 +145,10 @@ http::Response duplicateExam(ActionContext& ctx) {
 
 void registerExamActions(Router& router) {
     router.add("listexam", listExam);
-    router.add("createexam", createExam);
+    router.addCreate("createexam", createExam);
     router.add("editexam", editExam);
     router.add("deleteexam", deleteExam);
-    router.add("duplicateexam", duplicateExam);
+    router.addCreate("duplicateexam", duplicateExam);
 }
 
 }  // namespace sorvane::api

@@ -43,6 +43,6 @@ http::Response uploadImage(ActionContext& ctx) {
 
 }  // namespace
 
-void registerImageActions(Router& router) { router.add("uploadimage", uploadImage); }
+void registerImageActions(Router& router) { router.addCreate("uploadimage", uploadImage); }
 
 }  // namespace sorvane::api

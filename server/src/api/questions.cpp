@@ -89,7 +89,7 @@ http::Response deleteQuestion(ActionContext& ctx) {
 
 void registerQuestionActions(Router& router) {
     router.add("listquestion", listQuestion);
-    router.add("creatquestion", creatQuestion);
+    router.addCreate("creatquestion", creatQuestion);
     router.add("editquestion", editQuestion);
     router.add("deletequestion", deleteQuestion);
 }

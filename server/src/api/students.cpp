@@ -131,7 +131,7 @@ http::Response importCsv(ActionContext& ctx) {
 
 void registerStudentActions(Router& router) {
     router.add("liststudent", listStudent);
-    router.add("addstudent", addStudent);
+    router.addCreate("addstudent", addStudent);
     router.add("editstudent", editStudent);
     router.add("deletestudent", deleteStudent);
     router.add("importcsv", importCsv);

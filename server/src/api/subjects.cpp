@@ -65,7 +65,7 @@ http::Response deleteSubject(ActionContext& ctx) {
 void registerSubjectActions(Router& router) {
     router.add("listsubject", listSubject);
     router.add("listsubjectbyclassroom", listSubjectByClassRoom);
-    router.add("addsubject", addSubject);
+    router.addCreate("addsubject", addSubject);
     router.add("editsubject", editSubject);
     router.add("deletesubject", deleteSubject);
 }

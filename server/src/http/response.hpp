@@ -14,6 +14,7 @@ struct Request {
     std::string_view query;   // raw, without "?"
     std::string_view contentType;
     std::string_view body;
+    std::string_view idempotencyKey;  // the Idempotency-Key header, "" when absent
 };
 
 struct Response {

@@ -86,14 +86,23 @@ struct Server::Impl {
             if (auto ct = req->header().opt_value_of(restinio::http_field::content_type)) {
                 contentType = std::string(view(*ct));
             }
-            const Request request{view(req->header().method().c_str()), view(req->header().path()),
-                                  view(req->header().query()), contentType, req->body()};
+            std::string idempotencyKey;
+            if (auto key = req->header().opt_value_of("Idempotency-Key")) {
+                idempotencyKey = std::string(view(*key));
+            }
+            const Request request{view(req->header().method().c_str()),
+                                  view(req->header().path()),
+                                  view(req->header().query()),
+                                  contentType,
+                                  req->body(),
+                                  idempotencyKey};
             send(req, service.handle(request), started, Service::label(request));
         };
         if (!workers.tryPost(job)) {
             const Request request{view(req->header().method().c_str()),
                                   view(req->header().path()),
                                   view(req->header().query()),
+                                  {},
                                   {},
                                   {}};
             send(req, error(503, "The server is too busy right now. Please try again."), started,

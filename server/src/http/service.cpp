@@ -5,6 +5,7 @@
 #include <optional>
 #include <regex>
 
+#include "api/once.hpp"
 #include "store/images.hpp"
 
 namespace sorvane::http {
@@ -106,6 +107,12 @@ Response Service::handleAction(const Request& request, const std::string& action
     }
     soci::session sql(m_database.pool());
     api::ActionContext ctx{form, sql, m_database.dialect(), m_settings};
+    if (found->createsRecord && !request.idempotencyKey.empty()) {
+        if (!api::isIdempotencyKey(request.idempotencyKey)) {
+            return error(400, "The Idempotency-Key header must be 1 to 255 visible characters.");
+        }
+        return api::runOnce(ctx, action, std::string(request.idempotencyKey), found->handler);
+    }
     return found->handler(ctx);
 }
 

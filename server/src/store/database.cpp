@@ -1,6 +1,7 @@
 #include "store/database.hpp"
 
 #include <chrono>
+#include <map>
 #include <mutex>
 #include <shared_mutex>
 #include <stdexcept>
@@ -203,22 +204,45 @@ Database::~Database() {
     }
 }
 
+namespace {
+// Open transactions per session on this thread: an inner one is a savepoint,
+// so that an action can run inside the transaction of a request wrapped
+// around it (the once-only creates) and still roll back its own part.
+thread_local std::map<const soci::session*, int> t_depths;
+
+std::string savepointName(int depth) { return "sorvane_sp" + std::to_string(depth); }
+}  // namespace
+
 Transaction::Transaction(soci::session& sql, Dialect dialect) : m_sql(sql) {
-    m_sql << (dialect == Dialect::Sqlite ? "BEGIN IMMEDIATE" : "BEGIN");
+    const int depth = t_depths[&sql] + 1;
+    if (depth == 1) {
+        m_sql << (dialect == Dialect::Sqlite ? "BEGIN IMMEDIATE" : "BEGIN");
+    } else {
+        m_sql << "SAVEPOINT " + savepointName(depth);
+    }
+    t_depths[&sql] = depth;
+    m_depth = depth;
 }
 
 Transaction::~Transaction() {
-    if (m_done) return;
-    try {
-        m_sql << "ROLLBACK";
-    } catch (...) {
-        // The connection is already in a bad state; the pool keeps it and the
-        // next statement reports the error.
+    if (!m_done) {
+        try {
+            if (m_depth == 1) {
+                m_sql << "ROLLBACK";
+            } else {
+                m_sql << "ROLLBACK TO SAVEPOINT " + savepointName(m_depth);
+                m_sql << "RELEASE SAVEPOINT " + savepointName(m_depth);
+            }
+        } catch (...) {
+            // The connection is already in a bad state; the pool keeps it and the
+            // next statement reports the error.
+        }
     }
+    if (--t_depths[&m_sql] <= 0) t_depths.erase(&m_sql);
 }
 
 void Transaction::commit() {
-    m_sql << "COMMIT";
+    m_sql << (m_depth == 1 ? std::string("COMMIT") : "RELEASE SAVEPOINT " + savepointName(m_depth));
     m_done = true;
 }
 

@@ -52,7 +52,8 @@ void openSession(soci::session& sql, const DatabaseUrl& url);
 
 // A write transaction. On SQLite it takes the write lock at once (BEGIN
 // IMMEDIATE) so that two writers queue on the busy timeout instead of one of
-// them failing when it upgrades a read lock.
+// them failing when it upgrades a read lock. Opened while another is open on
+// the same session, it is a savepoint inside that one.
 class Transaction {
 public:
     Transaction(soci::session& sql, Dialect dialect);
@@ -63,6 +64,7 @@ public:
 
 private:
     soci::session& m_sql;
+    int m_depth = 1;
     bool m_done = false;
 };
 

@@ -190,6 +190,21 @@ CREATE INDEX qa_scores_student ON qa_scores (student_id, subject_id)
         {3, R"SQL(
 CREATE INDEX student_answers_question ON student_answers (question_id)
 )SQL"},
+        // A create sent again under the same Idempotency-Key gets the first
+        // answer back; scope is the hash of the token that sent it.
+        {6, R"SQL(
+CREATE TABLE idempotency_keys (
+  scope TEXT NOT NULL,
+  idem_key TEXT NOT NULL,
+  action TEXT NOT NULL,
+  created_at BIGINT NOT NULL,
+  status INTEGER NOT NULL,
+  content_type TEXT NOT NULL,
+  body TEXT NOT NULL,
+  PRIMARY KEY (scope, idem_key)
+);
+CREATE INDEX idempotency_keys_created ON idempotency_keys (created_at)
+)SQL"},
     };
     return list;
 }

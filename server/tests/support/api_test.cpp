@@ -81,7 +81,13 @@ void ApiTest::SetUp() {
         m_databaseArgument = "sqlite:" + m_tempDir + "/test.db";
     }
     options.database = store::parseDatabaseUrl(m_databaseArgument);
+    m_options = options;
     m_app = std::make_unique<App>(std::move(options));
+}
+
+void ApiTest::restartServer() {
+    m_app.reset();
+    m_app = std::make_unique<App>(m_options);
 }
 
 void ApiTest::TearDown() {
@@ -98,7 +104,7 @@ void ApiTest::TearDown() {
 }
 
 Reply ApiTest::post(const std::string& action, const Fields& fields,
-                    const std::vector<FilePart>& files) {
+                    const std::vector<FilePart>& files, const Fields& headers) {
     httplib::MultipartFormDataItems items;
     for (const auto& [name, value] : fields) items.push_back({name, value, "", ""});
     for (const auto& f : files) {
@@ -106,7 +112,9 @@ Reply ApiTest::post(const std::string& action, const Fields& fields,
     }
     httplib::Client client("127.0.0.1", m_app->port());
     client.set_read_timeout(60, 0);
-    return toReply(client.Post(("/index.php?r=api/" + action).c_str(), items));
+    httplib::Headers extra;
+    for (const auto& [name, value] : headers) extra.emplace(name, value);
+    return toReply(client.Post(("/index.php?r=api/" + action).c_str(), extra, items));
 }
 
 Reply ApiTest::postRaw(const std::string& action, const std::string& contentType,

@@ -51,9 +51,9 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // POST /index.php?r=api/ACTION as multipart/form-data.
+    // POST /index.php?r=api/ACTION as multipart/form-data, with any extra headers.
     Reply post(const std::string& action, const Fields& fields,
-               const std::vector<FilePart>& files = {});
+               const std::vector<FilePart>& files = {}, const Fields& headers = {});
     Reply postRaw(const std::string& action, const std::string& contentType,
                   const std::string& body);
     Reply get(const std::string& path);
@@ -90,9 +90,12 @@ protected:
     // The --database argument that reaches this test's database.
     const std::string& databaseArgument() const { return m_databaseArgument; }
     App& app() { return *m_app; }
+    // Stops the server and starts a new one on the same database (a new port).
+    void restartServer();
 
 private:
     std::unique_ptr<App> m_app;
+    AppOptions m_options;
     std::string m_tempDir;
     std::string m_pgSchema;
     std::string m_databaseArgument;
