@@ -23,7 +23,9 @@ class TextField;
 
 class FakeClock : public Clock {
 public:
-    QDateTime now() const override { return m_now.isValid() ? m_now : QDateTime::currentDateTime(); }
+    QDateTime now() const override {
+        return m_now.isValid() ? m_now : QDateTime::currentDateTime();
+    }
     void set(const QDateTime& t) { m_now = t; }
 
 private:
@@ -45,6 +47,34 @@ public:
 
 private:
     std::deque<std::optional<PickedFile>> m_next;
+};
+
+class FakeSavePicker : public SaveFilePicker {
+public:
+    std::optional<QString> saveFile(QWidget*, const QString& suggestedName,
+                                    const QString& filter) override {
+        suggested << suggestedName;
+        filters << filter;
+        if (m_next.empty()) return std::nullopt;
+        auto path = m_next.front();
+        m_next.pop_front();
+        return path;
+    }
+    // The next chosen path; std::nullopt is a cancelled dialog.
+    void next(std::optional<QString> path) { m_next.push_back(std::move(path)); }
+    QStringList suggested;
+    QStringList filters;
+
+private:
+    std::deque<std::optional<QString>> m_next;
+};
+
+// Prints to a PDF file instead of a printer, or cancels when no file is set.
+class FakePrintDialog : public PrintDialog {
+public:
+    bool choosePrinter(QWidget*, QPrinter& printer) override;
+    QString outputFile;  // empty: the dialog is cancelled
+    int asked = 0;
 };
 
 class FakeRandom : public RandomSource {
@@ -85,6 +115,8 @@ public:
     Translation translation;
     FakeClock clock;
     FakeFilePicker picker;
+    FakeSavePicker savePicker;
+    FakePrintDialog printDialog;
     FakeRandom random;
     QStringList console;
 
@@ -119,14 +151,14 @@ QList<QStringList> rows(DataTable* table);
 }  // namespace ui
 
 // Runs a QtTest class under a QApplication on the offscreen platform with the fonts loaded.
-#define SORVANE_TEST_MAIN(TestClass)                                  \
-    int main(int argc, char** argv) {                                 \
-        sorvaneTestSetup();                                           \
-        QApplication app(argc, argv);                                 \
-        sorvaneTestTheme(app);                                        \
-        TestClass tc;                                                 \
-        QTEST_SET_MAIN_SOURCE_PATH                                    \
-        return QTest::qExec(&tc, argc, argv);                         \
+#define SORVANE_TEST_MAIN(TestClass)          \
+    int main(int argc, char** argv) {         \
+        sorvaneTestSetup();                   \
+        QApplication app(argc, argv);         \
+        sorvaneTestTheme(app);                \
+        TestClass tc;                         \
+        QTEST_SET_MAIN_SOURCE_PATH            \
+        return QTest::qExec(&tc, argc, argv); \
     }
 
 void sorvaneTestSetup();
