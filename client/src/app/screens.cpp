@@ -2,6 +2,7 @@
 
 #include "classroom/class_room.h"
 #include "modules/placeholder.h"
+#include "report/report.h"
 #include "subject/subject.h"
 
 QWidget* makeModule(Module module) {
@@ -17,7 +18,7 @@ QWidget* makeModule(Module module) {
         case Module::Exam:
             return new ModulePlaceholder("Class exam", true);
         case Module::Report:
-            return new ModulePlaceholder("Report Score", true);
+            return new Report;
     }
     return nullptr;
 }
