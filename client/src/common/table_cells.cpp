@@ -159,8 +159,9 @@ constexpr int kMarkIcon = 16;
 // The drawn extent of a mark: its symbol, a gap and its text, centred as the column says.
 QRect markRect(const CellView& c) {
     const QRect room = c.rect.adjusted(kPad, 6, -kPad, -6);
-    const int textWidth =
-        qMin(c.metrics.horizontalAdvance(c.media.text), qMax(0, room.width() - kMarkIcon - 4));
+    // A few pixels spare: the painter's font may measure a little wider than the table's.
+    const int textWidth = qMin(c.metrics.horizontalAdvance(c.media.text) + 4,
+                               qMax(0, room.width() - kMarkIcon - 12));
     const QSize size(kMarkIcon + 4 + textWidth + 8, room.height());
     return QStyle::alignedRect(Qt::LeftToRight, c.column.align | Qt::AlignVCenter, size, room);
 }
@@ -216,7 +217,7 @@ void paintMedia(QPainter* p, const CellView& c) {
             const QRect text = inner.adjusted(kMarkIcon + 4, 0, 0, 0);
             p->setPen(m.icon.color);
             p->drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
-                        c.metrics.elidedText(m.text, Qt::ElideRight, text.width()));
+                        p->fontMetrics().elidedText(m.text, Qt::ElideRight, text.width()));
             break;
         }
     }
