@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "classroom/requests.h"
 #include "common/console.h"
 #include "common/data_table.h"
 #include "common/dialogs.h"
@@ -17,6 +18,8 @@
 #include "config/config.h"
 #include "report/pdf_report.h"
 #include "report/xlsx_report.h"
+#include "student/requests.h"
+#include "subject/requests.h"
 
 namespace {
 
@@ -178,19 +181,15 @@ QString Report::scoreGPA(const Json& classRoom, const Json& activity, const Json
 }
 
 void Report::listDataClassRoom() {
-    const api::Form form = api::Form::withTeacher();
-    api::post(this, QStringLiteral("api/listclassroom"), form, [this](const api::Reply& r) {
-        api::whenOk(r, QStringLiteral("Wrong List class room"), [&] {
-            if (!r.body.is_array()) throw records::WrongShape("a list was expected");
-            QStringList names = m_classRoomNames;
-            for (const Json& room : r.body) names.append(json::stringAt(room, "class_room_name"));
-            m_listClassRoom = r.body;
+    classroom::listClassRooms(
+        this, QStringLiteral("Wrong List class room"), [this](const Json& list) {
+            const QStringList names = m_classRoomNames + classroom::classRoomNames(list);
+            m_listClassRoom = list;
             m_classRoomNames = names;
             m_classRoom->setItems(m_classRoomNames);
             m_listStudent = Json::array();
             redraw();
         });
-    });
 }
 
 void Report::listDataSubject(const QString& classRoomName) {
@@ -210,22 +209,16 @@ void Report::listDataSubject(const QString& classRoomName) {
         // A record without a usable name or id matches nothing.
     }
     redraw();
-    const api::Form form = api::Form::withTeacher().add(QStringLiteral("class_room_id"),
-                                                        m_classRoomId.value_or(Json()));
-    api::post(this, QStringLiteral("api/listsubjectbyclassroom"), form,
-              [this, loading](const api::Reply& r) {
-                  api::whenOk(r, QStringLiteral("Wrong List subject"), [&] {
-                      if (!r.body.is_array()) throw records::WrongShape("a list was expected");
-                      QStringList titles = m_subjectTitles;
-                      for (const Json& subject : r.body)
-                          titles.append(json::stringAt(subject, "title"));
-                      m_listSubject = r.body;
-                      m_subjectTitles = titles;
-                      m_subject->setItems(m_subjectTitles);
-                      redraw();
-                  });
-                  loading->close();
-              });
+    // The loading dialog closes when the request ends, however it ends.
+    subject::listSubjectsOfClassRoom(
+        this, m_classRoomId.value_or(Json()), QStringLiteral("Wrong List subject"),
+        [this, loading](const Json& list) {
+            const QStringList titles = m_subjectTitles + subject::subjectTitles(list);
+            m_listSubject = list;
+            m_subjectTitles = titles;
+            m_subject->setItems(m_subjectTitles);
+            redraw();
+        });
 }
 
 void Report::listDataStudent(const QString& subjectTitle) {
@@ -244,26 +237,21 @@ void Report::listDataStudent(const QString& subjectTitle) {
     } catch (const Json::exception&) {
         // A record without a usable title or id matches nothing: the earlier id stays.
     }
-    const api::Form form = api::Form::withTeacher().add(QStringLiteral("class_room_id"),
-                                                        m_classRoomId.value_or(Json()));
-    api::post(this, QStringLiteral("api/liststudent"), form,
-              [this, loading, generation](const api::Reply& r) {
-                  api::whenOk(r, QStringLiteral("Wrong List Student"), [&] {
-                      records::requireRecordList(r.body);
-                      if (generation != m_generation) return;
-                      m_listStudent = r.body;
-                      Json rows = Json::array();
-                      qint64 no = 0;
-                      for (const Json& student : m_listStudent)
-                          rows.push_back(Json{{"no", ++no}, {"student", student}});
-                      m_table->setRecords(std::move(rows));
-                      listScoreClassRoom(m_listStudent);
-                      listScoreActivity(m_listStudent);
-                      listScoreExam(m_listStudent);
-                      redraw();
-                  });
-                  loading->close();
-              });
+    student::listStudentsOfClassRoom(
+        this, m_classRoomId.value_or(Json()), QStringLiteral("Wrong List Student"),
+        [this, loading, generation](const Json& list) {
+            if (generation != m_generation) return;
+            m_listStudent = list;
+            Json rows = Json::array();
+            qint64 no = 0;
+            for (const Json& student : m_listStudent)
+                rows.push_back(Json{{"no", ++no}, {"student", student}});
+            m_table->setRecords(std::move(rows));
+            listScoreClassRoom(m_listStudent);
+            listScoreActivity(m_listStudent);
+            listScoreExam(m_listStudent);
+            redraw();
+        });
 }
 
 void Report::listScoreClassRoom(const Json& students) { sendSum(ClassRoomSum, students); }
