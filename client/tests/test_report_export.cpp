@@ -160,23 +160,24 @@ private Q_SLOTS:
                      QRegularExpression(QStringLiteral("Pages:\\s+%1\\n").arg(writer.pageCount()))),
                  qPrintable(info));
         // A4 is 595 x 842 points.
-        QVERIFY2(
-            info.contains(QRegularExpression(QStringLiteral(
-                "Page size:\\s+595(\\.\\d+)? x 841(\\.\\d+)?|Page size:\\s+595(\\.\\d+)? x 842"))),
-            qPrintable(info));
+        QVERIFY2(info.contains(
+                     QRegularExpression(QStringLiteral("Page size:\\s+595(\\.\\d+)? x 84[12]"))),
+                 qPrintable(info));
 
         const QString fonts = run(QStringLiteral("pdffonts"), {path}, &ok);
         QVERIFY2(ok, "pdffonts failed");
-        bool phetsarathEmbedded = false;
-        for (const QString& line : fonts.split('\n')) {
-            if (!line.contains(QStringLiteral("Phetsarath"), Qt::CaseInsensitive)) continue;
+        // Every font is embedded, and the text is in Phetsarath OT.
+        const QStringList lines = fonts.split('\n', Qt::SkipEmptyParts).mid(2);
+        QVERIFY2(!lines.isEmpty(), qPrintable(fonts));
+        bool phetsarath = false;
+        for (const QString& line : lines) {
+            // name type [encoding] emb sub uni object id: "emb" is the fifth column from the end.
             const QStringList cols = line.split(' ', Qt::SkipEmptyParts);
-            // name type [encoding] emb sub uni object id: "emb" is the fourth column from the end.
-            phetsarathEmbedded =
-                cols.size() >= 5 && cols.at(cols.size() - 5) == QStringLiteral("yes");
-            QVERIFY2(phetsarathEmbedded, qPrintable(fonts));
+            QVERIFY2(cols.size() >= 5 && cols.at(cols.size() - 5) == QStringLiteral("yes"),
+                     qPrintable(fonts));
+            phetsarath = phetsarath || line.startsWith(QStringLiteral("Phetsarath"));
         }
-        QVERIFY2(phetsarathEmbedded, qPrintable(fonts));
+        QVERIFY2(phetsarath, qPrintable(fonts));
 
         const QString text = run(QStringLiteral("pdftotext"), {"-layout", path, "-"}, &ok);
         QVERIFY2(ok, "pdftotext failed");
