@@ -122,9 +122,11 @@ void Report::redraw() {
     m_listHeading->setVisible(shown);
     m_listDivider->setVisible(shown);
     m_table->setVisible(shown);
-    m_exports->setVisible(shown && complete());
+    m_exports->setVisible(exportable());
     m_table->refresh();
 }
+
+bool Report::exportable() const { return !m_listStudent.empty() && complete(); }
 
 Report::SumState Report::sumState(Sum sum) const {
     const SumTable& s = m_sums.at(sum);
@@ -356,7 +358,7 @@ QString withSuffix(QString path, const QString& suffix) {
 }  // namespace
 
 void Report::exportExcel() {
-    if (!complete()) return;
+    if (!exportable()) return;
     const auto path = services().savePicker->saveFile(this, exportName(QStringLiteral(".xlsx")),
                                                       tx("Excel workbook (*.xlsx)"));
     if (!path) return;
@@ -366,7 +368,7 @@ void Report::exportExcel() {
 }
 
 void Report::exportPdf() {
-    if (!complete()) return;
+    if (!exportable()) return;
     const auto path = services().savePicker->saveFile(this, exportName(QStringLiteral(".pdf")),
                                                       tx("PDF document (*.pdf)"));
     if (!path) return;
@@ -376,7 +378,7 @@ void Report::exportPdf() {
 }
 
 void Report::printReport() {
-    if (!complete()) return;
+    if (!exportable()) return;
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
                                       QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter));

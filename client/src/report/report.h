@@ -52,8 +52,10 @@ public:
     std::optional<Json> selectedSubjectId() const { return m_subjectId; }
     const Json& listStudent() const { return m_listStudent; }
     SumState sumState(Sum sum) const;
-    // Whether every sum has arrived, which is when the report can be saved or printed.
+    // Whether every sum has arrived.
     bool complete() const;
+    // Whether the table is shown with every sum in it: only then is it saved or printed.
+    bool exportable() const;
     DataTable* table() const { return m_table; }
 
 protected:
