@@ -160,8 +160,8 @@ constexpr int kMarkIcon = 16;
 QRect markRect(const CellView& c) {
     const QRect room = c.rect.adjusted(kPad, 6, -kPad, -6);
     // A few pixels spare: the painter's font may measure a little wider than the table's.
-    const int textWidth = qMin(c.metrics.horizontalAdvance(c.media.text) + 4,
-                               qMax(0, room.width() - kMarkIcon - 12));
+    const int textWidth =
+        qMin(c.metrics.horizontalAdvance(c.media.text) + 4, qMax(0, room.width() - kMarkIcon - 12));
     const QSize size(kMarkIcon + 4 + textWidth + 8, room.height());
     return QStyle::alignedRect(Qt::LeftToRight, c.column.align | Qt::AlignVCenter, size, room);
 }

@@ -42,6 +42,10 @@
 // symbol and a short text in the symbol's colour). A mark is a click target when the
 // column has an action (withAction): a click runs `onActivate(record, 0)`.
 //
+// Header button: withHeaderButton() puts a button (icon and text, answered anew at every
+// redraw) in the column's header cell, such as the list button of the attendance and score
+// tables; a click on it runs `onHeaderPress`.
+//
 // Handlers run with a copy of the row's record, valid for the call; they may replace the
 // table's records.
 //
@@ -93,6 +97,12 @@ struct CellMedia {
     }
 };
 
+// The button of a header cell as it stands now.
+struct HeaderButton {
+    CellIcon icon;
+    const char* textKey = nullptr;  // English text
+};
+
 struct TableColumn {
     enum class Kind { Text, Button, Actions, Check, Input, Media };
     // The index of the action within the cell: 0 for a button, i for the i-th action icon.
@@ -121,6 +131,9 @@ struct TableColumn {
 
     std::function<CellMedia(const Json& record)> content;  // Media
 
+    std::function<HeaderButton()> headerButton;
+    std::function<void()> onHeaderPress;
+
     static TableColumn plain(const char* headerKey, std::function<QString(const Json&)> text,
                              Qt::Alignment align = Qt::AlignLeft);
     static TableColumn button(const char* headerKey, std::function<QString(const Json&)> text,
@@ -138,6 +151,12 @@ struct TableColumn {
     // Chainable settings for the less common cases.
     TableColumn& withHeaderColor(QColor color) {
         headerColor = std::move(color);
+        return *this;
+    }
+    TableColumn& withHeaderButton(std::function<HeaderButton()> button,
+                                  std::function<void()> onPress) {
+        headerButton = std::move(button);
+        onHeaderPress = std::move(onPress);
         return *this;
     }
     TableColumn& withTrailingIcon(std::function<std::optional<CellIcon>(const QString&)> icon) {
