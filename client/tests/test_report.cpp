@@ -313,6 +313,9 @@ private Q_SLOTS:
         QVERIFY(ui::waitUntil([&] { return screen->complete(); }));
         QCOMPARE(shown(screen->table()), kFull);
         QVERIFY(exportsShown(screen));
+        // An arrived score is no retry target.
+        QVERIFY(screen->table()->actionRect(1, 2 + sum).isEmpty());
+        QVERIFY(!screen->table()->activate(1, 2 + sum));
         // Only the failed sum was sent again.
         QCOMPARE(env->server.countFor(kSumActions[sum]), sent + 1);
         for (int s = 0; s < 3; ++s)
