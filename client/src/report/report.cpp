@@ -126,6 +126,12 @@ void Report::redraw() {
     m_table->refresh();
 }
 
+void Report::SumTable::arrive(const Json& body) {
+    QHash<QString, Json> byId;
+    for (auto it = body.begin(); it != body.end(); ++it) byId.insert(json::fromStd(it.key()), *it);
+    table = std::move(byId);
+}
+
 bool Report::exportable() const { return !m_listStudent.empty() && complete(); }
 
 Report::SumState Report::sumState(Sum sum) const {
@@ -141,10 +147,7 @@ bool Report::complete() const {
 }
 
 Json Report::sumValue(Sum sum, const Json& student) const {
-    const std::optional<Json>& table = m_sums.at(sum).table;
-    const QString id = json::textOf(student.value("id", Json()));
-    const auto it = table->find(json::toStd(id));
-    return it == table->end() ? Json() : *it;
+    return m_sums.at(sum).table->value(json::textOf(student.value("id", Json())), Json());
 }
 
 CellMedia Report::sumCell(Sum sum, const Json& row) const {
@@ -283,13 +286,13 @@ void Report::sendSum(Sum sum, const Json& students) {
                           console::write(r.errorText);
                           console::write(failure);
                       } else if (r.isOk() && r.hasBody() && r.body.is_object()) {
-                          m_sums[sum].table = r.body;
+                          m_sums[sum].arrive(r.body);
                           arrived = true;
                       }
                   } else {
                       api::whenOk(r, failure, [&] {
                           if (!r.body.is_object()) throw records::WrongShape("a map was expected");
-                          m_sums[sum].table = r.body;
+                          m_sums[sum].arrive(r.body);
                           arrived = true;
                       });
                   }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QStringList>
 #include <array>
 #include <optional>
@@ -63,8 +64,11 @@ protected:
 
 private:
     struct SumTable {
-        std::optional<Json> table;  // absent until it arrives
+        // Absent until it arrives; then each student id's text to the value, for lookups
+        // that stay quick in a large class.
+        std::optional<QHash<QString, Json>> table;
         bool failed = false;
+        void arrive(const Json& body);
     };
     void sendSum(Sum sum, const Json& students);
     void redraw();

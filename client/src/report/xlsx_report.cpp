@@ -1,6 +1,7 @@
 #include "report/xlsx_report.h"
 
 #include <xlsxwriter.h>
+#include <QDir>
 #include <QFile>
 #include <QSaveFile>
 #include <QTemporaryDir>
@@ -41,6 +42,15 @@ lxw_format* cellFormat(lxw_workbook* book, bool bold, uint8_t align, lxw_color_t
     return f;
 }
 
+// File names as the library opens them: UTF-8 on Windows, the system's encoding elsewhere.
+QByteArray libraryName(const QString& path) {
+#ifdef Q_OS_WIN
+    return QDir::toNativeSeparators(path).toUtf8();
+#else
+    return QFile::encodeName(path);
+#endif
+}
+
 lxw_color_t rgbOf(const QColor& c) { return static_cast<lxw_color_t>(c.rgb() & 0xffffff); }
 
 void writeValue(lxw_worksheet* sheet, lxw_row_t row, lxw_col_t col, const ReportValue& value,
@@ -63,7 +73,7 @@ bool XlsxReport::save(const QString& path) {
         return false;
     }
     const QString draft = dir.filePath(QStringLiteral("report.xlsx"));
-    if (!write(draft)) return false;
+    if (!write(draft, dir.path())) return false;
     QFile written(draft);
     QSaveFile out(path);
     if (!written.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly)) {
@@ -77,9 +87,13 @@ bool XlsxReport::save(const QString& path) {
     return true;
 }
 
-bool XlsxReport::write(const QString& path) {
-    const QByteArray file = QFile::encodeName(path);
-    lxw_workbook* book = workbook_new(file.constData());
+bool XlsxReport::write(const QString& path, const QString& scratch) {
+    const QByteArray file = libraryName(path);
+    QByteArray folder = libraryName(scratch);
+    // Its own scratch files go beside the draft, not to the system's default place.
+    lxw_workbook_options options{};
+    options.tmpdir = folder.data();
+    lxw_workbook* book = workbook_new_opt(file.constData(), &options);
     if (!book) {
         m_error = QStringLiteral("the workbook could not be created");
         return false;

@@ -17,7 +17,7 @@ public:
     QString error() const { return m_error; }
 
 private:
-    bool write(const QString& path);
+    bool write(const QString& path, const QString& scratch);
 
     ReportSheet m_sheet;
     QString m_error;
