@@ -164,6 +164,18 @@ private Q_SLOTS:
         QCOMPARE(screen->table()->headerText(5), QStringLiteral("ຄະແນນລວມ"));
     }
 
+    void aFailedClassRoomListSaysSoAndLeavesTheDropDownEmpty() {
+        env->server.on("api/listclassroom", ScriptedReply::json(Json{{"id", 3}}));
+        env->loggedIn(7, "tok-123");
+        env->startApp();
+        auto* screen = new Report;
+        env->nav()->push(screen);
+        QVERIFY(ui::waitUntil([&] { return !env->console.isEmpty(); }));
+        QCOMPARE(env->console, (QStringList{"Wrong List class room"}));
+        QVERIFY(classRooms(screen)->items().isEmpty());
+        QVERIFY(!screen->table()->isVisible());
+    }
+
     void choosingAClassRoomLoadsItsSubjectsBehindTheLoadingDialog() {
         Report* screen = open();
         QVERIFY(screen);
