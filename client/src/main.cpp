@@ -24,12 +24,16 @@ int main(int argc, char* argv[]) {
     Clock clock;
     FilePicker filePicker;
     RandomSource random;
+    SaveFilePicker savePicker;
+    PrintDialog printDialog;
     Services& s = services();
     s.prefs = &prefs;
     s.translation = &translation;
     s.clock = &clock;
     s.filePicker = &filePicker;
     s.random = &random;
+    s.savePicker = &savePicker;
+    s.printDialog = &printDialog;
 
     MyApp window;
     window.show();

@@ -1,9 +1,12 @@
 // Renders each built screen to PNG in Lao and English, so that anyone can look at
 // what a user sees: sorvane-screenshots OUTPUT_DIR
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QImage>
+#include <QProcess>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTest>
 #include <cstdio>
 
@@ -15,6 +18,8 @@
 #include "login/login.h"
 #include "menu/menu.h"
 #include "register/register.h"
+#include "report/pdf_report.h"
+#include "report/report.h"
 #include "student/student.h"
 #include "subject/subject.h"
 #include "test_env.h"
@@ -94,6 +99,75 @@ void classAdministration(TestEnv& env, MyApp* app, const QString& dir, const QSt
     env.nav()->pop();
 }
 
+// Scores as the three sum actions send them: integers, or strings of digits.
+Json reportStudents() {
+    const char* const names[][2] = {{"ສົມພອນ", "ແກ້ວມະນີ"},    {"Noy", "Phommachanh"},
+                                    {"ບຸນມີ", "ສີສຸວັນ"},        {"ພອນສະຫວັນ", "ວົງສະຫວັດ"},
+                                    {"Khamla", "Sengdara"}, {"ມະນີວອນ", "ພົມມະຈັນ"}};
+    Json students = Json::array();
+    for (int i = 0; i < 6; ++i)
+        students.push_back({{"id", 31 + i},
+                            {"student_code", "ST10" + std::to_string(i)},
+                            {"first_name", names[i][0]},
+                            {"last_name", names[i][1]}});
+    return students;
+}
+
+void reports(TestEnv& env, MyApp* app, const QString& dir, const QString& lang) {
+    env.server.on("api/listclassroom", ScriptedReply::json(Json::parse(kClassRooms)));
+    env.server.on("api/listsubjectbyclassroom", ScriptedReply::json(Json::parse(kSubjects)));
+    env.server.on("api/liststudent", ScriptedReply::json(reportStudents()));
+    Json classRoom, activity, exam;
+    for (int i = 0; i < 6; ++i) {
+        const std::string id = std::to_string(31 + i);
+        classRoom[id] = 14 + i % 3;
+        activity[id] = std::to_string(20 + (i * 7) % 11);
+        exam[id] = 38 + (i * 5) % 17;
+    }
+    env.server.on("api/sumscoreclassroom", ScriptedReply::json(classRoom));
+    env.server.on("api/sumscoreactivity", ScriptedReply::json(activity));
+    env.server.once("api/sumscoreexam", ScriptedReply::json(Json{{"error", "busy"}}, 503));
+    env.server.on("api/sumscoreexam", ScriptedReply::json(exam));
+    env.server.hold("api/sumscoreactivity");
+
+    auto* report = new Report;
+    env.nav()->push(report);
+    ui::waitUntil([&] { return !report->classRoomNames().isEmpty(); });
+    shoot(app, dir, "report-empty-" + lang);
+    auto choose = [](QComboBox* combo, int index) {
+        combo->setCurrentIndex(index);
+        Q_EMIT combo->activated(index);
+    };
+    choose(ui::find<DropdownField>(report, "classRoomDropdown")->combo(), 0);
+    ui::waitUntil(
+        [&] { return !report->subjectTitles().isEmpty() && ui::overlays(report).isEmpty(); });
+    choose(ui::find<DropdownField>(report, "subjectDropdown")->combo(), 0);
+    ui::waitUntil([&] {
+        return report->sumState(Report::ExamSum) == Report::SumState::Failed &&
+               report->sumState(Report::ClassRoomSum) == Report::SumState::Arrived;
+    });
+    shoot(app, dir, "report-arriving-" + lang);
+
+    env.server.release("api/sumscoreactivity");
+    report->retrySum(Report::ExamSum);
+    ui::waitUntil([&] { return report->complete(); });
+    shoot(app, dir, "report-" + lang);
+
+    // The first page of the PDF, as a viewer shows it.
+    const QString pdf = dir + "/report-" + lang + ".pdf";
+    PdfReport writer(report->reportSheet());
+    const QString pdftoppm = QStandardPaths::findExecutable(QStringLiteral("pdftoppm"));
+    if (!writer.save(pdf) || pdftoppm.isEmpty() ||
+        QProcess::execute(pdftoppm, {"-png", "-r", "80", "-f", "1", "-l", "1", "-singlefile", pdf,
+                                     dir + "/report-pdf-" + lang}) != 0) {
+        std::fprintf(stderr, "screenshot report-pdf-%s failed\n", qPrintable(lang));
+        ++failures;
+    } else {
+        std::printf("%s\n", qPrintable(dir + "/report-pdf-" + lang + ".png"));
+    }
+    env.nav()->pop();
+}
+
 void run(const QString& dir, const QString& lang) {
     TestEnv env;
     env.server.on("api/apitoken", ScriptedReply::text("tok"));
@@ -120,6 +194,7 @@ void run(const QString& dir, const QString& lang) {
     shoot(app, dir, "menu-" + lang);
 
     classAdministration(env, app, dir, lang);
+    reports(env, app, dir, lang);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "menu/menu.h"
 #include "modules/placeholder.h"
 #include "register/register.h"
+#include "report/report.h"
 #include "student/student.h"
 #include "subject/subject.h"
 
@@ -21,7 +22,7 @@ QWidget* subject() { return new Subject; }
 QWidget* absent() { return new ModulePlaceholder("Check Absent", true); }
 QWidget* activity() { return new ModulePlaceholder("Activities", true); }
 QWidget* exam() { return new ModulePlaceholder("Class exam", true); }
-QWidget* report() { return new ModulePlaceholder("Report Score", true); }
+QWidget* report() { return new Report; }
 
 // Nothing opens these two yet: their placeholders borrow the titles of the screens that
 // will open them.

@@ -291,8 +291,14 @@ bool DataTable::activate(int row, int column, int action) {
             Q_EMIT activated(row, column, action);
             return true;
         }
-        case TableColumn::Kind::Text:
         case TableColumn::Kind::Media:
+            if (action != 0 || !c.onActivate ||
+                cellMedia(row, column).kind != CellMedia::Kind::Mark)
+                return false;
+            Q_EMIT activated(row, column, action);
+            c.onActivate(rec, action);
+            return true;
+        case TableColumn::Kind::Text:
             return false;
     }
     return false;

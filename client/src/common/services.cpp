@@ -2,12 +2,28 @@
 
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QPrintDialog>
 #include <QRandomGenerator>
+#include <QStandardPaths>
 
 std::optional<PickedFile> FilePicker::pickFile(QWidget* parent) {
     const QString path = QFileDialog::getOpenFileName(parent);
     if (path.isEmpty()) return std::nullopt;
     return PickedFile{QFileInfo(path).fileName(), path};
+}
+
+std::optional<QString> SaveFilePicker::saveFile(QWidget* parent, const QString& suggestedName,
+                                                const QString& filter) {
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString path = QFileDialog::getSaveFileName(
+        parent, QString(), folder.isEmpty() ? suggestedName : folder + '/' + suggestedName, filter);
+    if (path.isEmpty()) return std::nullopt;
+    return path;
+}
+
+bool PrintDialog::choosePrinter(QWidget* parent, QPrinter& printer) {
+    QPrintDialog dialog(&printer, parent);
+    return dialog.exec() == QDialog::Accepted;
 }
 
 int RandomSource::bounded(int bound) {

@@ -9,6 +9,7 @@
 class Prefs;
 class Translation;
 class Navigator;
+class QPrinter;
 class QWidget;
 
 // The clock that shows and tests time; replaced in tests.
@@ -30,6 +31,24 @@ public:
     virtual std::optional<PickedFile> pickFile(QWidget* parent);
 };
 
+// The native save dialog; replaced in tests. `suggestedName` is the file name offered
+// first; `filter` names the file type, as "Excel (*.xlsx)". Answers the chosen path, or
+// nothing when the dialog was cancelled.
+class SaveFilePicker {
+public:
+    virtual ~SaveFilePicker() = default;
+    virtual std::optional<QString> saveFile(QWidget* parent, const QString& suggestedName,
+                                            const QString& filter);
+};
+
+// The native print dialog; replaced in tests. Sets up `printer` and answers whether to
+// print.
+class PrintDialog {
+public:
+    virtual ~PrintDialog() = default;
+    virtual bool choosePrinter(QWidget* parent, QPrinter& printer);
+};
+
 // Random numbers seeded by the platform; replaced in tests.
 class RandomSource {
 public:
@@ -48,6 +67,8 @@ struct Services {
     RandomSource* random = nullptr;
     // Opens the side menu over a screen; set once by the app, which knows the menu.
     std::function<void(QWidget* host)> openDrawer;
+    SaveFilePicker* savePicker = nullptr;
+    PrintDialog* printDialog = nullptr;
 };
 
 Services& services();

@@ -154,6 +154,23 @@ void paintInput(QPainter* p, const CellView& c) {
                 c.metrics.elidedText(c.text, Qt::ElideRight, box.width()));
 }
 
+constexpr int kMarkIcon = 16;
+
+// The drawn extent of a mark: its symbol, a gap and its text, centred as the column says.
+QRect markRect(const CellView& c) {
+    const QRect room = c.rect.adjusted(kPad, 6, -kPad, -6);
+    // A few pixels spare: the painter's font may measure a little wider than the table's.
+    const int textWidth =
+        qMin(c.metrics.horizontalAdvance(c.media.text) + 4, qMax(0, room.width() - kMarkIcon - 12));
+    const QSize size(kMarkIcon + 4 + textWidth + 8, room.height());
+    return QStyle::alignedRect(Qt::LeftToRight, c.column.align | Qt::AlignVCenter, size, room);
+}
+
+QList<QRect> mediaTargets(const CellView& c) {
+    if (c.media.kind != CellMedia::Kind::Mark || !c.column.onActivate) return {};
+    return {markRect(c)};
+}
+
 void paintMedia(QPainter* p, const CellView& c) {
     const CellMedia& m = c.media;
     switch (m.kind) {
@@ -185,6 +202,24 @@ void paintMedia(QPainter* p, const CellView& c) {
             WaveSpinner::paintBars(p, box, c.ms, colors);
             break;
         }
+        case CellMedia::Kind::Mark: {
+            const QRect box = markRect(c);
+            const bool hot = c.hovered == 0 || c.pressed == 0;
+            if (hot && c.column.onActivate) {
+                p->setRenderHint(QPainter::Antialiasing);
+                p->setPen(Qt::NoPen);
+                p->setBrush(theme::lightGrey);
+                p->drawRoundedRect(box, 4, 4);
+            }
+            const QRect inner = box.adjusted(4, 0, -4, 0);
+            p->drawPixmap(inner.left(), inner.center().y() - kMarkIcon / 2 + 1,
+                          cachedIcon(m.icon, kMarkIcon));
+            const QRect text = inner.adjusted(kMarkIcon + 4, 0, 0, 0);
+            p->setPen(m.icon.color);
+            p->drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
+                        p->fontMetrics().elidedText(m.text, Qt::ElideRight, text.width()));
+            break;
+        }
     }
 }
 
@@ -196,7 +231,7 @@ const CellKind& cellKind(TableColumn::Kind kind) {
     static const CellKind actions{paintActions, actionTargets, kActionIcon};
     static const CellKind check{paintCheck, checkTargets, kActionIcon};
     static const CellKind input{paintInput, inputTargets, kInputIcon};
-    static const CellKind media{paintMedia, noTargets, kActionIcon};
+    static const CellKind media{paintMedia, mediaTargets, kActionIcon};
     switch (kind) {
         case TableColumn::Kind::Text:
             return text;

@@ -41,8 +41,10 @@
 // current cell.
 //
 // Media: `content` answers a CellMedia per record: a text, an image scaled into the cell
-// (DataTable::setRowHeight() makes room for taller pictures), or a small wave spinner that
-// animates for as long as it is on screen.
+// (DataTable::setRowHeight() makes room for taller pictures), a small wave spinner that
+// animates for as long as it is on screen, or a mark (a symbol and a short text in the
+// symbol's colour). A mark is a click target when the column has an action (withAction):
+// a click runs `onActivate(record, 0)`.
 //
 // Header button: withHeaderButton() puts a button (icon and text, answered anew at every
 // redraw) in the column's header cell, such as the list button of the attendance and score
@@ -79,17 +81,23 @@ struct InputRules {
 
 // The content of a media cell.
 struct CellMedia {
-    enum class Kind { Text, Image, Spinner };
+    enum class Kind { Text, Image, Spinner, Mark };
     Kind kind = Kind::Text;
     QString text;
     QPixmap image;
     int spinnerSize = 10;
     QList<QColor> spinnerColors;  // five bar colours; empty: all blue
+    CellIcon icon;                // Mark
 
-    static CellMedia textOf(QString text) { return {Kind::Text, std::move(text), {}, 10, {}}; }
-    static CellMedia imageOf(QPixmap image) { return {Kind::Image, {}, std::move(image), 10, {}}; }
+    static CellMedia textOf(QString text) { return {Kind::Text, std::move(text), {}, 10, {}, {}}; }
+    static CellMedia imageOf(QPixmap image) {
+        return {Kind::Image, {}, std::move(image), 10, {}, {}};
+    }
     static CellMedia spinner(int size = 10, QList<QColor> colors = {}) {
-        return {Kind::Spinner, {}, {}, size, std::move(colors)};
+        return {Kind::Spinner, {}, {}, size, std::move(colors), {}};
+    }
+    static CellMedia mark(CellIcon icon, QString text) {
+        return {Kind::Mark, std::move(text), {}, 10, {}, std::move(icon)};
     }
 };
 
@@ -112,7 +120,7 @@ struct TableColumn {
     Qt::Alignment align = Qt::AlignLeft;
     std::function<QString(const Json& record)> text;  // Text, Button
     QList<CellIcon> icons;                            // Button (one), Actions
-    Handler onActivate;                               // Button, Actions
+    Handler onActivate;                               // Button, Actions, Media marks
 
     std::function<std::optional<bool>(const Json& record)> checked;  // Check
     QColor boxColor;     // Check: the box at rest; invalid: red
@@ -157,6 +165,11 @@ struct TableColumn {
     }
     TableColumn& withTrailingIcon(std::function<std::optional<CellIcon>(const QString&)> icon) {
         trailingIcon = std::move(icon);
+        return *this;
+    }
+    // Media: what a click on a mark cell does.
+    TableColumn& withAction(Handler onMark) {
+        onActivate = std::move(onMark);
         return *this;
     }
 };

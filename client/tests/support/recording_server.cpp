@@ -257,8 +257,18 @@ void RecordingServer::respond(QTcpSocket* socket, const RecordedRequest& request
         target->write(out);
         target->flush();
     };
-    if (reply.delayMs > 0)
+    if (m_held.contains(request.action))
+        m_pending[request.action].append(send);
+    else if (reply.delayMs > 0)
         QTimer::singleShot(reply.delayMs, this, send);
     else
         send();
+}
+
+void RecordingServer::hold(const QString& action) { m_held.insert(action); }
+
+void RecordingServer::release(const QString& action) {
+    m_held.remove(action);
+    const QList<std::function<void()>> pending = m_pending.take(action);
+    for (const auto& send : pending) send();
 }

@@ -6,8 +6,10 @@
 #include <QMap>
 #include <QMetaType>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 #include "common/json_util.h"
 
@@ -75,6 +77,14 @@ public:
     void on(const QString& action, const ScriptedReply& reply);
     // Answers the next request for `action` with `reply`.
     void once(const QString& action, const ScriptedReply& reply);
+    // Keeps the answers to `action` back until release(): a test decides the order in
+    // which answers arrive instead of guessing it from delays.
+    void hold(const QString& action);
+    // Sends the answers held for `action`, in the order their requests came, and stops holding.
+    void release(const QString& action);
+    int heldFor(const QString& action) const {
+        return static_cast<int>(m_pending.value(action).size());
+    }
 
     const QList<RecordedRequest>& requests() const { return m_requests; }
     QList<RecordedRequest> requestsFor(const QString& action) const;
@@ -99,5 +109,7 @@ private:
     QHash<QTcpSocket*, QByteArray> m_buffers;
     QHash<QString, QList<ScriptedReply>> m_queued;
     QHash<QString, ScriptedReply> m_standing;
+    QSet<QString> m_held;
+    QHash<QString, QList<std::function<void()>>> m_pending;
     QList<RecordedRequest> m_requests;
 };

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPrinter>
 #include <QStandardPaths>
 
 #include "app/my_app.h"
@@ -29,6 +30,8 @@ TestEnv::TestEnv() {
     s.clock = &clock;
     s.filePicker = &picker;
     s.random = &random;
+    s.savePicker = &savePicker;
+    s.printDialog = &printDialog;
     s.navigator = nullptr;
     server.listen();
     config::setServerAddress(server.address());
@@ -43,6 +46,14 @@ TestEnv::~TestEnv() {
     console::setSink({});
     config::resetForTesting();
     services() = Services{};
+}
+
+bool FakePrintDialog::choosePrinter(QWidget*, QPrinter& printer) {
+    ++asked;
+    if (outputFile.isEmpty()) return false;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(outputFile);
+    return true;
 }
 
 MyApp* TestEnv::startApp() {

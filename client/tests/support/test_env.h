@@ -49,6 +49,34 @@ private:
     std::deque<std::optional<PickedFile>> m_next;
 };
 
+class FakeSavePicker : public SaveFilePicker {
+public:
+    std::optional<QString> saveFile(QWidget*, const QString& suggestedName,
+                                    const QString& filter) override {
+        suggested << suggestedName;
+        filters << filter;
+        if (m_next.empty()) return std::nullopt;
+        auto path = m_next.front();
+        m_next.pop_front();
+        return path;
+    }
+    // The next chosen path; std::nullopt is a cancelled dialog.
+    void next(std::optional<QString> path) { m_next.push_back(std::move(path)); }
+    QStringList suggested;
+    QStringList filters;
+
+private:
+    std::deque<std::optional<QString>> m_next;
+};
+
+// Prints to a PDF file instead of a printer, or cancels when no file is set.
+class FakePrintDialog : public PrintDialog {
+public:
+    bool choosePrinter(QWidget*, QPrinter& printer) override;
+    QString outputFile;  // empty: the dialog is cancelled
+    int asked = 0;
+};
+
 class FakeRandom : public RandomSource {
 public:
     int bounded(int bound) override {
@@ -87,6 +115,8 @@ public:
     Translation translation;
     FakeClock clock;
     FakeFilePicker picker;
+    FakeSavePicker savePicker;
+    FakePrintDialog printDialog;
     FakeRandom random;
     QStringList console;
 

@@ -1,0 +1,31 @@
+#include "report/report_sheet.h"
+
+#include <QRegularExpression>
+
+ReportValue ReportValue::of(qint64 number) { return {number, QString::number(number)}; }
+
+ReportValue ReportValue::ofText(const QString& text) {
+    if (const auto n = json::normaliseId(Json(json::toStd(text)))) return of(*n);
+    return {std::nullopt, text};
+}
+
+ReportValue ReportValue::ofJson(const Json& value) {
+    if (value.is_string()) return ofText(json::fromStd(value.get_ref<const std::string&>()));
+    if (const auto n = json::normaliseId(value)) return of(*n);
+    return {std::nullopt, json::textOf(value)};
+}
+
+QString safeFileName(const QStringList& parts, const QString& suffix) {
+    static const QRegularExpression special(QStringLiteral(R"([/\\:*?"<>|\x00-\x1f]+)"));
+    QStringList kept;
+    for (const QString& part : parts) {
+        const QString clean = QString(part).replace(special, QStringLiteral("-")).trimmed();
+        if (!clean.isEmpty()) kept << clean;
+    }
+    QString name = kept.join(QLatin1Char(' '));
+    // A name of only dots would name a folder, not a file.
+    while (name.startsWith(QLatin1Char('.')) || name.startsWith(QLatin1Char(' ')))
+        name.remove(0, 1);
+    if (name.isEmpty()) name = QStringLiteral("report");
+    return name + suffix;
+}
