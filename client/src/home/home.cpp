@@ -49,6 +49,15 @@ QPushButton* makeCard(const routes::Destination& def, QWidget* parent) {
 
 Home::Home(QWidget* parent) : Screen("Home", true, parent) {
     setObjectName(QStringLiteral("home"));
+    // A dashboard that the login test is about to replace is not worth its cards; a
+    // logged-in teacher gets them at once.
+    if (services().prefs && services().prefs->userId()) buildCards();
+    // The dashboard is drawn first; the login test follows.
+    QTimer::singleShot(0, this, &Home::checkLoginned);
+}
+
+void Home::buildCards() {
+    if (!m_cards.isEmpty()) return;
     auto* outer = new QVBoxLayout(content());
     outer->setContentsMargins(0, 0, 0, 0);
     auto* scroll = new QScrollArea(content());
@@ -71,8 +80,6 @@ Home::Home(QWidget* parent) : Screen("Home", true, parent) {
     scroll->setWidget(inner);
     outer->addWidget(scroll);
     retranslate();
-    // The dashboard is drawn first; the login test follows.
-    QTimer::singleShot(0, this, &Home::checkLoginned);
 }
 
 void Home::checkLoginned() {
@@ -80,7 +87,11 @@ void Home::checkLoginned() {
     if (services().translation) services().translation->switchLang(QStringLiteral("lo"));
     prefs->setLang(QStringLiteral("Lao"));
     prefs->setLangCode(QStringLiteral("lo"));
-    if (!prefs->userId()) services().navigator->replaceAll(routes::login());
+    if (!prefs->userId()) {
+        services().navigator->replaceAll(routes::login());
+        return;
+    }
+    buildCards();
 }
 
 void Home::retranslate() {

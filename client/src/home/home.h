@@ -18,6 +18,8 @@ protected:
     void retranslate() override;
 
 private:
+    void buildCards();
+
     struct Card {
         QPushButton* button;
         const char* labelKey;

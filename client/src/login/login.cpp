@@ -1,6 +1,7 @@
 #include "login/login.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -32,13 +33,30 @@ Login::Login(QWidget* parent) : Screen("Sorvane", false, parent) {
     spinnerBox->addWidget(new WaveSpinner(30, {}, m_spinnerPage), 0, Qt::AlignCenter);
     m_pages->addWidget(m_spinnerPage);
 
-    m_formPage = new QWidget(content());
-    buildForm(m_formPage);
-    m_pages->addWidget(m_formPage);
+    // The form waits until the spinner has been drawn, or until the token is here:
+    // the first picture is the spinner either way.
+    m_spinnerPage->installEventFilter(this);
 
     retranslate();
     redraw();
     ApiToken();
+}
+
+bool Login::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_spinnerPage && event->type() == QEvent::Paint && !m_formPage) {
+        m_spinnerPage->removeEventFilter(this);
+        QMetaObject::invokeMethod(this, &Login::ensureForm, Qt::QueuedConnection);
+    }
+    return Screen::eventFilter(watched, event);
+}
+
+void Login::ensureForm() {
+    if (m_formPage) return;
+    m_formPage = new QWidget(content());
+    buildForm(m_formPage);
+    m_pages->addWidget(m_formPage);
+    retranslate();
+    redraw();
 }
 
 void Login::buildForm(QWidget* page) {
@@ -124,6 +142,8 @@ void Login::buildForm(QWidget* page) {
 }
 
 void Login::redraw() {
+    if (!m_tokenLoading) ensureForm();
+    if (!m_formPage) return;
     m_pages->setCurrentWidget(m_tokenLoading ? m_spinnerPage : m_formPage);
     m_loginButton->setVisible(!m_loggingIn);
     m_loginSpinner->setVisible(m_loggingIn);
@@ -131,6 +151,7 @@ void Login::redraw() {
 }
 
 void Login::retranslate() {
+    if (!m_formPage) return;
     m_loginButton->setText(tx("Login"));
     m_failedText->setText(tx("Username and password incorrect.!"));
     m_signUp->setText(tx("Sign up for teacher"));
@@ -165,7 +186,7 @@ void Login::ApiToken() {
 }
 
 void Login::submitLogin() {
-    if (m_loggingIn) return;
+    if (m_loggingIn || !m_formPage) return;
     if (!m_form.validate()) return;
     m_loggingIn = true;
     redraw();

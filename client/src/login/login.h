@@ -26,8 +26,10 @@ public:
 
 protected:
     void retranslate() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void ensureForm();
     void buildForm(QWidget* page);
     void redraw();
     void loginEnded(bool failed);
@@ -38,14 +40,14 @@ private:
 
     QStackedLayout* m_pages;
     QWidget* m_spinnerPage;
-    QWidget* m_formPage;
-    TextField* m_username;
-    TextField* m_password;
+    QWidget* m_formPage = nullptr;
+    TextField* m_username = nullptr;
+    TextField* m_password = nullptr;
     FormGroup m_form;
-    QPushButton* m_loginButton;
-    WaveSpinner* m_loginSpinner;
-    QLabel* m_failedText;
-    QPushButton* m_signUp;
-    QPushButton* m_examStudent;
-    QWidget* m_panel;
+    QPushButton* m_loginButton = nullptr;
+    WaveSpinner* m_loginSpinner = nullptr;
+    QLabel* m_failedText = nullptr;
+    QPushButton* m_signUp = nullptr;
+    QPushButton* m_examStudent = nullptr;
+    QWidget* m_panel = nullptr;
 };
