@@ -205,6 +205,11 @@ CREATE TABLE idempotency_keys (
 );
 CREATE INDEX idempotency_keys_created ON idempotency_keys (created_at)
 )SQL"},
+        // The exam report reaches the students' answers from the right answers;
+        // question and student in the index spare the table once it is vacuumed.
+        {7, R"SQL(
+CREATE INDEX student_answers_answer ON student_answers (answer_id, question_id, student_id)
+)SQL"},
     };
     return list;
 }

@@ -50,13 +50,17 @@ std::map<long long, long long> activityScoreSums(soci::session& sql, long long s
 
 ExamCounts examCounts(soci::session& sql, long long subjectId) {
     ExamCounts out;
-    sql << "SELECT COUNT(*) FROM questions q JOIN exam_rooms e ON e.id = q.exam_room_id"
-           " WHERE e.subject_id = :subject AND e.deleted_at IS NULL AND q.deleted_at IS NULL",
-        use(subjectId), into(out.questions);
+    run(sql,
+        "SELECT COUNT(*) FROM questions q JOIN exam_rooms e ON e.id = q.exam_room_id"
+        " WHERE e.subject_id = :subject AND e.deleted_at IS NULL AND q.deleted_at IS NULL",
+        use(subjectId), into(out.questions));
+    // From the subject's right answers to the students who chose them (one answer
+    // in four), not from every stored answer to its answer row.
     addUp(sql,
-          "SELECT sa.student_id, COUNT(*) FROM student_answers sa"
-          " JOIN answers a ON a.id = sa.answer_id JOIN questions q ON q.id = sa.question_id"
-          " JOIN exam_rooms e ON e.id = q.exam_room_id"
+          "SELECT sa.student_id, COUNT(*) FROM exam_rooms e"
+          " JOIN questions q ON q.exam_room_id = e.id"
+          " JOIN answers a ON a.question_id = q.id"
+          " JOIN student_answers sa ON sa.answer_id = a.id AND sa.question_id = q.id"
           " WHERE e.subject_id = :subject AND e.deleted_at IS NULL AND q.deleted_at IS NULL"
           " AND a.answer_true = 1 GROUP BY sa.student_id",
           subjectId, out.correctByStudent);
