@@ -7,7 +7,9 @@
 # Builds a Release tree in build/bench unless BUILD is given; PostgreSQL runs in
 # a throw-away cluster (scripts/with-postgres). Knobs, with their defaults:
 #   SORVANE_BENCH_BACKENDS="sqlite postgres" STUDENTS=2000
-#   SERVER_ARGS="--threads 2 --db-connections 16"
+#   SERVER_ARGS="--threads 2" (the pool sized by the server from its cores)
+#   PIN_CPUS="" (e.g. 0,1: the server and PostgreSQL run on those cores only, as
+#     on a school's small server; the load client stays outside them)
 #   DISTRICT="--teachers 20" (sorvane-bench-gen sizes around the exam room)
 #   EXAMDAY_ARGS="" (more sorvane-bench-examday options: --think-min-ms ...)
 # Exits non-zero when an answer was lost or stored wrong.
@@ -21,7 +23,10 @@ fi
 
 build=${BUILD:-$root/build/bench}
 students=${STUDENTS:-2000}
-server_args=${SERVER_ARGS:-"--threads 2 --db-connections 16"}
+server_args=${SERVER_ARGS:-"--threads 2"}
+pin=${PIN_CPUS:-}
+pin_note=""
+[ -n "$pin" ] && pin_note=", server and PostgreSQL pinned to cores $pin"
 district=${DISTRICT:-"--teachers 20"}
 examday_args=${EXAMDAY_ARGS:-}
 port=${PORT:-18481}
@@ -40,6 +45,21 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# Pins PostgreSQL's running processes; the backends it starts later inherit that.
+# (The cluster is the throw-away one of with-postgres, its data folder beside the
+# socket.)
+pin_postgres() {
+  local host pm
+  host=$(printf '%s' "$SORVANE_TEST_POSTGRES_URL" | sed -n 's/.*host=\([^ ]*\).*/\1/p')
+  pm=$(head -1 "$host/data/postmaster.pid")
+  taskset -a -p -c "$pin" "$pm" >/dev/null
+  for child in $(ps -o pid= --ppid "$pm"); do taskset -a -p -c "$pin" "$child" >/dev/null; done
+}
+pinned=()
+if [ -n "$pin" ]; then
+  pinned=(taskset -c "$pin")
+fi
+
 # A connection per student, on both sides.
 ulimit -n "$(ulimit -Hn)"
 
@@ -55,15 +75,17 @@ for backend in $backends; do
   # shellcheck disable=SC2086
   "$build/bench/server/sorvane-bench-gen" --database "$url" --fixtures "$work/fixtures" --reset \
     $district --exam-day-students "$students" 2>>"$results/gen.log"
+  # The district is written at full speed; the exam runs on the pinned cores.
+  if [ -n "$pin" ] && [ "$backend" = postgres ]; then pin_postgres; fi
   # shellcheck disable=SC2086
-  "$build/server/sorvane-server" --listen "127.0.0.1:$port" --database "$url" $server_args \
+  "${pinned[@]}" "$build/server/sorvane-server" --listen "127.0.0.1:$port" --database "$url" $server_args \
     2>"$results/access-$backend.log" &
   server_pid=$!
   for _ in $(seq 100); do
     curl -fs "http://127.0.0.1:$port/health" >/dev/null 2>&1 && break
     sleep 0.1
   done
-  echo "== exam day on $backend, $(nproc) cores, $(date -u +%Y-%m-%d), server $server_args" \
+  echo "== exam day on $backend, $(nproc) cores, $(date -u +%Y-%m-%d), server $server_args$pin_note" \
     | tee "$results/examday-$backend.txt"
   # shellcheck disable=SC2086
   "$build/bench/server/sorvane-bench-examday" --url "http://127.0.0.1:$port" \

@@ -1,5 +1,10 @@
 #include "app.hpp"
 
+#include <sched.h>
+
+#include <algorithm>
+#include <thread>
+
 #include "auth/passwords.hpp"
 #include "store/migrations.hpp"
 
@@ -7,6 +12,21 @@ namespace sorvane {
 
 namespace {
 constexpr std::size_t kQueuedPerWorker = 256;
+}
+
+std::size_t poolSizeFor(unsigned cores) {
+    return std::clamp<std::size_t>(2 * std::size_t{cores}, 4, 16);
+}
+
+std::size_t defaultDbConnections() {
+    // taskset, a cpuset or a service's CPUAffinity narrow what the process gets;
+    // hardware_concurrency does not see that.
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    unsigned cores = 0;
+    if (sched_getaffinity(0, sizeof set, &set) == 0) cores = static_cast<unsigned>(CPU_COUNT(&set));
+    if (cores == 0) cores = std::thread::hardware_concurrency();
+    return poolSizeFor(cores == 0 ? 1 : cores);
 }
 
 App::App(AppOptions options) : m_options(std::move(options)) {

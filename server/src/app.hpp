@@ -9,12 +9,20 @@
 
 namespace sorvane {
 
+// The default number of database sessions (and worker threads) on `cores` cores:
+// two a core, so workers waiting on PostgreSQL round trips keep the cores busy, but
+// at least 4 and at most 16. Sixteen keep a class arriving at an exam from queueing
+// on a large machine; on two cores they would starve the I/O threads and
+// PostgreSQL itself.
+std::size_t poolSizeFor(unsigned cores);
+// poolSizeFor the cores this process may run on (its CPU affinity).
+std::size_t defaultDbConnections();
+
 struct AppOptions {
     http::ListenOptions listen;
     store::DatabaseUrl database;
-    // Database sessions, and as many worker threads to use them. Sixteen keep a
-    // class arriving at an exam from queueing behind PostgreSQL round trips.
-    std::size_t dbConnections = 16;
+    // Database sessions, and as many worker threads to use them.
+    std::size_t dbConnections = defaultDbConnections();
     Settings settings = defaultSettings();
 };
 

@@ -40,7 +40,8 @@ Options:
                             postgresql:KEY=VALUE... (default: an SQLite file
                             sorvane/sorvane.db under the user's data folder)
   --threads N               I/O threads (default 2)
-  --db-connections N        database connections and worker threads (default 16)
+  --db-connections N        database connections and worker threads (default
+                            2 per core the server may use, at least 4, at most 16)
   --token-idle-hours H      refuse a login token unused for H hours (default 12)
 
 Kinds for restore: )";
@@ -50,7 +51,7 @@ struct Options {
     unsigned short port = 8080;
     std::optional<std::string> database;
     std::size_t threads = 2;
-    std::size_t dbConnections = 16;
+    std::size_t dbConnections = defaultDbConnections();
     double tokenIdleHours = 12;
     std::vector<std::string> positional;
 };

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
+#include "app.hpp"
 #include "auth/tokens.hpp"
 #include "store/database.hpp"
 #include "store/migrations.hpp"
@@ -87,3 +90,29 @@ TEST_F(SqliteFile, AnInnerTransactionRollsBackOnlyItsOwnPart) {
 
 }  // namespace
 }  // namespace sorvane::store
+
+// Two sessions a core, within 4 to 16: a two-core school server gets 4, not 16
+// workers crowding its cores.
+TEST(PoolSize, TwoPerCoreWithinFourToSixteen) {
+    const std::pair<unsigned, std::size_t> cases[] = {{1, 4},  {2, 4},   {3, 6},  {5, 10},
+                                                      {8, 16}, {15, 16}, {64, 16}};
+    for (const auto& [cores, sessions] : cases)
+        EXPECT_EQ(sorvane::poolSizeFor(cores), sessions) << cores << " cores";
+}
+
+// The default counts the cores the process may run on, not the machine's.
+TEST(PoolSize, TheDefaultFollowsTheCpuAffinity) {
+    cpu_set_t before;
+    ASSERT_EQ(sched_getaffinity(0, sizeof before, &before), 0);
+    int first = 0;
+    while (!CPU_ISSET(first, &before)) ++first;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(first, &one);
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    const std::size_t onOneCore = sorvane::defaultDbConnections();
+    ASSERT_EQ(sched_setaffinity(0, sizeof before, &before), 0);
+    EXPECT_EQ(onOneCore, 4u);
+    EXPECT_EQ(sorvane::defaultDbConnections(),
+              sorvane::poolSizeFor(static_cast<unsigned>(CPU_COUNT(&before))));
+}
