@@ -11,6 +11,9 @@
 #   SERVER_ARGS="--threads 2 --db-connections 16"
 #   SMALL="--teachers 20" LARGE="--teachers 200"  (sorvane-bench-gen sizes)
 #   SIZES="small large" ACTIONS="listclassroom liststudent ..."
+# On PostgreSQL each list action is also measured as pgbench -M prepared running
+# the same query with as many connections as the server has (PGBENCH_CLIENTS,
+# default the --db-connections of SERVER_ARGS), in the same rounds.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -30,6 +33,8 @@ large=${LARGE:-"--teachers 200"}
 sizes=${SIZES:-"small large"}
 actions=${ACTIONS:-"listclassroom liststudent listexam studentexam answerquestion sumscoreexam"}
 port=${PORT:-18480}
+pgbench_clients=${PGBENCH_CLIENTS:-$(echo "$server_args" | sed -n 's/.*--db-connections \([0-9]*\).*/\1/p')}
+pgbench_clients=${pgbench_clients:-16}
 
 if [ -z "${BUILD:-}" ]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSORVANE_BUILD_BENCH=ON \
@@ -94,13 +99,52 @@ median() {
   printf '%s' "$1" | sed '/^$/d' | sort -n -k1,1 | awk '{ line[NR] = $0 } END { print line[int((NR + 1) / 2)] }'
 }
 
+# The three lists' queries as the store sends them (server/src/store/class_rooms.cpp,
+# students.cpp, exam_rooms.cpp: keep in step), one pgbench script per teacher with
+# its token hash (from the database) and first class room, at most 100 (pgbench's
+# limit on scripts).
+write_pgbench_scripts() {
+  local dir=$1 n=0
+  rm -rf "$dir"; mkdir -p "$dir"
+  while read -r _ _ teacher room _; do
+    local h
+    h=$(psql -XAtq "$SORVANE_TEST_POSTGRES_URL" -c "SELECT token_hash FROM api_tokens WHERE teacher_id = $teacher LIMIT 1")
+    local tok="SELECT t.teacher_id, t.student_id, t.exam_room_id, t.last_used_at"
+    cat >"$dir/listclassroom-$n.sql" <<SQL
+$tok, COALESCE(c.id, 0), COALESCE(c.teacher_id, 0), COALESCE(c.class_room_name, ''), (SELECT COUNT(*) FROM students s WHERE s.class_room_id = c.id AND s.deleted_at IS NULL) FROM api_tokens t LEFT JOIN class_rooms c ON c.teacher_id = t.teacher_id AND c.deleted_at IS NULL WHERE t.token_hash = '$h' ORDER BY c.id DESC;
+SQL
+    cat >"$dir/liststudent-$n.sql" <<SQL
+$tok, COALESCE(c.id, 0), COALESCE(s.id, 0), COALESCE(s.class_room_id, 0), COALESCE(s.student_code, ''), COALESCE(s.first_name, ''), COALESCE(s.last_name, '') FROM api_tokens t LEFT JOIN class_rooms c ON c.id = $room AND c.teacher_id = t.teacher_id AND c.deleted_at IS NULL LEFT JOIN students s ON s.class_room_id = c.id AND s.deleted_at IS NULL WHERE t.token_hash = '$h' ORDER BY s.id DESC;
+SQL
+    cat >"$dir/listexam-$n.sql" <<SQL
+WITH rooms AS MATERIALIZED (SELECT c.id, c.teacher_id, c.class_room_name, (SELECT COUNT(*) FROM students st WHERE st.class_room_id = c.id AND st.deleted_at IS NULL) AS students FROM api_tokens tk JOIN class_rooms c ON c.teacher_id = tk.teacher_id WHERE tk.token_hash = '$h' AND c.deleted_at IS NULL), exams AS (SELECT e.id AS exam_id, e.subject_id, e.start_time, e.end_time, e.url_answer, e.time_answer, s.id AS subject, s.title, s.score_class_room, s.score_activity, s.score_exam, c.id AS room, c.teacher_id, c.class_room_name, c.students FROM rooms c JOIN subjects s ON s.class_room_id = c.id JOIN exam_rooms e ON e.subject_id = s.id WHERE e.deleted_at IS NULL AND s.deleted_at IS NULL) $tok, COALESCE(x.exam_id, 0), COALESCE(x.subject_id, 0), COALESCE(x.start_time, ''), COALESCE(x.end_time, ''), COALESCE(x.url_answer, ''), COALESCE(x.time_answer, ''), COALESCE(x.subject, 0), COALESCE(x.title, ''), COALESCE(x.score_class_room, ''), COALESCE(x.score_activity, ''), COALESCE(x.score_exam, ''), COALESCE(x.room, 0), COALESCE(x.teacher_id, 0), COALESCE(x.class_room_name, ''), COALESCE(x.students, 0) FROM api_tokens t LEFT JOIN exams x ON 1 = 1 WHERE t.token_hash = '$h' ORDER BY x.exam_id DESC;
+SQL
+    n=$((n + 1))
+    [ "$n" -ge 100 ] && break
+  done < <(grep '^teacher ' "$work/fixtures")
+}
+
+# Prints "transactions/s p50-ms p99-ms 0" for pgbench on one list's scripts.
+measure_pgbench() {
+  local args=() f
+  for f in "$work/pgbench/$1"-*.sql; do args+=(-f "$f@1"); done
+  pgbench -n -M prepared -c "$pgbench_clients" -j "$wrk_threads" -T "${duration%s}" -r \
+    "${args[@]}" "$SORVANE_TEST_POSTGRES_URL" 2>/dev/null |
+    awk '/^latency average/ { lat = $4 } /^tps/ { tps = $3 } END { printf "%.0f %.2f - 0\n", tps, lat }'
+}
+
+is_list() { case $1 in listclassroom | liststudent | listexam) return 0 ;; esac; return 1; }
+
 {
   echo "Throughput on $(nproc) cores, $(date -u +%Y-%m-%d); wrk -t$wrk_threads -c$connections -d$duration;"
   echo "server $server_args. Each route $repeat times, interleaved; the median run. Ratio: the"
   echo "action's requests/s over the ceiling's (GET /health)."
   echo
-  echo "| database | size | action | requests/s | p50 ms | p99 ms | ratio to ceiling | non-2xx |"
-  echo "|---|---|---|---:|---:|---:|---:|---:|"
+  echo "On PostgreSQL the lists also against pgbench -M prepared -c $pgbench_clients running the same"
+  echo "query (its mean latency in the p50 column)."
+  echo
+  echo "| database | size | action | requests/s | p50 ms | p99 ms | ratio to ceiling | ratio to pgbench | non-2xx |"
+  echo "|---|---|---|---:|---:|---:|---:|---:|---:|"
 } | tee "$table"
 
 for backend in $backends; do
@@ -116,18 +160,32 @@ for backend in $backends; do
     "$build/bench/server/sorvane-bench-gen" --database "$url" --fixtures "$work/fixtures" --reset \
       $gen_args 2>>"$results/gen.log"
     start_server "$url"
+    if [ "$backend" = postgres ]; then write_pgbench_scripts "$work/pgbench"; fi
     # The machine may be shared: each route runs $repeat times, rounds
     # interleaved, and the median round counts.
     declare -A runs=()
     for _ in $(seq "$repeat"); do
-      for route in health $actions; do runs[$route]+="$(measure "$route")"$'\n'; done
+      for route in health $actions; do
+        runs[$route]+="$(measure "$route")"$'\n'
+        if [ "$backend" = postgres ] && is_list "$route"; then
+          runs[pgbench-$route]+="$(measure_pgbench "$route")"$'\n'
+        fi
+      done
     done
     read -r ceiling c1p50 c1p99 c1bad < <(median "${runs[health]}")
-    echo "| $backend | $size | GET /health (ceiling) | $ceiling | $c1p50 | $c1p99 | 1.00 | $c1bad |" | tee -a "$table"
+    echo "| $backend | $size | GET /health (ceiling) | $ceiling | $c1p50 | $c1p99 | 1.00 | | $c1bad |" | tee -a "$table"
     for action in $actions; do
       read -r rps p50 p99 bad < <(median "${runs[$action]}")
       ratio=$(awk -v a="$rps" -v c="$ceiling" 'BEGIN { printf "%.2f", a / c }')
-      echo "| $backend | $size | $action | $rps | $p50 | $p99 | $ratio | $bad |" | tee -a "$table"
+      vs=""
+      if [ -n "${runs[pgbench-$action]:-}" ]; then
+        read -r tps lat _ _ < <(median "${runs[pgbench-$action]}")
+        vs=$(awk -v a="$rps" -v t="$tps" 'BEGIN { printf "%.2f", a / t }')
+      fi
+      echo "| $backend | $size | $action | $rps | $p50 | $p99 | $ratio | $vs | $bad |" | tee -a "$table"
+      if [ -n "${runs[pgbench-$action]:-}" ]; then
+        echo "| $backend | $size | pgbench: $action's query | $tps | $lat | | | 1.00 | |" | tee -a "$table"
+      fi
     done
     unset runs
     stop_server
