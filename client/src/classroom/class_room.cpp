@@ -1,5 +1,7 @@
 #include "classroom/class_room.h"
 
+#include "classroom/requests.h"
+
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -12,6 +14,7 @@
 #include "common/theme.h"
 #include "common/translation.h"
 #include "common/wave_spinner.h"
+#include "config/config.h"
 #include "student/student.h"
 
 ClassRoom::ClassRoom(QWidget* parent) : Screen("Class room", true, parent) {
@@ -65,9 +68,7 @@ void ClassRoom::tableListClassRoom() {
                                      }
                                  }),
         },
-        {{0, config::ColumnWidth::flex()},
-         {1, config::ColumnWidth::fixed(100)},
-         {2, config::ColumnWidth::fixed(100)}});
+        config::classRoomColumnWidths());
 }
 
 void ClassRoom::retranslate() {
@@ -91,17 +92,14 @@ void ClassRoom::submit() {
 }
 
 void ClassRoom::listDataClassRoom() {
-    api::post(this, QStringLiteral("api/listclassroom"), api::Form::withTeacher(),
-              [this](const api::Reply& r) { listed(r); });
+    classroom::listClassRooms(this, QStringLiteral("Wrong List class room"),
+                              [this](const Json& list) { listed(list); });
 }
 
-void ClassRoom::listed(const api::Reply& reply) {
-    api::whenOk(reply, QStringLiteral("Wrong List class room"), [&] {
-        records::requireRecordList(reply.body);
-        m_list = reply.body;
-        m_table->setRecords(*m_list);
-        redraw();
-    });
+void ClassRoom::listed(const Json& list) {
+    m_list = list;
+    m_table->setRecords(*m_list);
+    redraw();
 }
 
 void ClassRoom::addClassRoom() {
