@@ -1,5 +1,6 @@
 #include "app/screens.h"
 
+#include "absent/absent.h"
 #include "classroom/class_room.h"
 #include "modules/placeholder.h"
 #include "subject/subject.h"
@@ -11,7 +12,7 @@ QWidget* makeModule(Module module) {
         case Module::Subject:
             return new Subject;
         case Module::Absent:
-            return new ModulePlaceholder("Check Absent", true);
+            return new Absent;
         case Module::Activity:
             return new ModulePlaceholder("Activities", true);
         case Module::Exam:
