@@ -207,16 +207,21 @@ QWidget* AbsentHistiry::tile(const Json& row) const {
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(QStringLiteral("background: transparent;"));
+    // A thin bar, so that a scrolling tile keeps its width for the text.
+    scroll->setStyleSheet(QStringLiteral(
+        "QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"
+        "QScrollBar:vertical { width: 4px; background: transparent; margin: 0; }"
+        "QScrollBar::handle:vertical { background: rgba(0, 0, 0, 90); border-radius: 2px; }"
+        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"));
     auto* inner = new QWidget;
     auto* column = new QVBoxLayout(inner);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(6);
+    column->setSpacing(4);
     column->addStretch();
-    column->addWidget(centred(json::textOf(row.value("date", Json())), 12, true, "date"));
+    column->addWidget(centred(json::textOf(row.value("date", Json())), 11, true, "date"));
     column->addWidget(theme::divider(theme::white));
     column->addWidget(icons::label(QString::fromLatin1(look.icon), 50, black), 0, Qt::AlignHCenter);
-    column->addWidget(centred(tx(look.statusKey), 12, false, "status"));
+    column->addWidget(centred(tx(look.statusKey), 11, false, "status"));
     column->addStretch();
     scroll->setWidget(inner);
     frame->addWidget(scroll);
