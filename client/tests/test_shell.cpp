@@ -3,6 +3,7 @@
 #include <QtTest>
 
 #include "app/my_app.h"
+#include "app/routes.h"
 #include "classroom/class_room.h"
 #include "common/app_bar.h"
 #include "home/home.h"
@@ -61,12 +62,18 @@ private Q_SLOTS:
     void cardsPushModulesAndBackReturnsToTheSameDashboard_data() {
         QTest::addColumn<QString>("card");
         QTest::addColumn<QString>("title");
-        QTest::newRow("class room") << "cardClassRoom" << "Class room";
-        QTest::newRow("subject") << "cardSubject" << "Subject";
-        QTest::newRow("absent") << "cardAbsent" << "Check Absent";
-        QTest::newRow("activity") << "cardActivity" << "Activities";
-        QTest::newRow("exam") << "cardExam" << "Class exam";
-        QTest::newRow("report") << "cardReport" << "Report Score";
+        QTest::newRow("class room") << "cardClassRoom"
+                                    << "Class room";
+        QTest::newRow("subject") << "cardSubject"
+                                 << "Subject";
+        QTest::newRow("absent") << "cardAbsent"
+                                << "Check Absent";
+        QTest::newRow("activity") << "cardActivity"
+                                  << "Activities";
+        QTest::newRow("exam") << "cardExam"
+                              << "Class exam";
+        QTest::newRow("report") << "cardReport"
+                                << "Report Score";
     }
     void cardsPushModulesAndBackReturnsToTheSameDashboard() {
         QFETCH(QString, card);
@@ -92,13 +99,20 @@ private Q_SLOTS:
     void menuEntriesReplaceTheWholeStack_data() {
         QTest::addColumn<QString>("entry");
         QTest::addColumn<QString>("title");
-        QTest::newRow("home") << "menuHome" << "ໜ້າຫຼັກ";
-        QTest::newRow("class room") << "menuClassRoom" << "ຫ້ອງຮຽນ";
-        QTest::newRow("subject") << "menuSubject" << "ວິຊາຮຽນ";
-        QTest::newRow("absent") << "menuAbsent" << "ກວດການຂາດຮຽນ";
-        QTest::newRow("activity") << "menuActivity" << "ກິດຈະກຳ";
-        QTest::newRow("exam") << "menuExam" << "ຫ້ອງສອບເສັງ";
-        QTest::newRow("report") << "menuReport" << "ລາຍງານຄະແນນ";
+        QTest::newRow("home") << "menuHome"
+                              << "ໜ້າຫຼັກ";
+        QTest::newRow("class room") << "menuClassRoom"
+                                    << "ຫ້ອງຮຽນ";
+        QTest::newRow("subject") << "menuSubject"
+                                 << "ວິຊາຮຽນ";
+        QTest::newRow("absent") << "menuAbsent"
+                                << "ກວດການຂາດຮຽນ";
+        QTest::newRow("activity") << "menuActivity"
+                                  << "ກິດຈະກຳ";
+        QTest::newRow("exam") << "menuExam"
+                              << "ຫ້ອງສອບເສັງ";
+        QTest::newRow("report") << "menuReport"
+                                << "ລາຍງານຄະແນນ";
     }
     void menuEntriesReplaceTheWholeStack() {
         QFETCH(QString, entry);
@@ -112,12 +126,39 @@ private Q_SLOTS:
         QVERIFY(drawer);
         QPointer<QWidget> before = env->nav()->top();
         ui::click(ui::find<QAbstractButton>(drawer, entry));
-        QVERIFY(ui::waitUntil([&] { return before.isNull(); }));  // the old screen and its menu are gone
+        QVERIFY(ui::waitUntil(
+            [&] { return before.isNull(); }));  // the old screen and its menu are gone
         QCOMPARE(env->nav()->count(), 1);
         auto* screen = qobject_cast<Screen*>(env->nav()->top());
         QCOMPARE(screen->appBar()->title(), title);
         QVERIFY(!screen->appBar()->showsBack());
         QVERIFY(screen->appBar()->showsMenu());
+    }
+
+    // A destination added to the table appears on the dashboard and in the menu, in order.
+    void theDashboardAndTheMenuFollowTheDestinationTable() {
+        env->loggedIn();
+        env->startApp();
+        QTest::qWait(20);
+        QStringList cards, entries;
+        for (const routes::Destination& d : routes::destinations()) {
+            if (d.cardIcon) cards << QStringLiteral("card") + d.id;
+            if (d.menuIcon) entries << QStringLiteral("menu") + d.id;
+        }
+        entries << "menuAbout"
+                << "menuLogout";
+        QCOMPARE(cards.size(), 6);
+        QStringList shownCards;
+        const auto* grid = qobject_cast<QGridLayout*>(
+            ui::find<QAbstractButton>(env->top<Home>(), "cardClassRoom")->parentWidget()->layout());
+        QVERIFY(grid);
+        for (int i = 0; i < grid->count(); ++i)
+            shownCards << grid->itemAt(i)->widget()->objectName();
+        QCOMPARE(shownCards, cards);
+        QStringList shownEntries;
+        for (auto* b : openMenu()->findChildren<QPushButton*>())
+            if (b->objectName().startsWith("menu")) shownEntries << b->objectName();
+        QCOMPARE(shownEntries, entries);
     }
 
     void choosingTheSameModuleAgainMakesANewScreen() {
@@ -173,8 +214,10 @@ private Q_SLOTS:
         QCOMPARE(env->prefs->userId(), std::nullopt);
         QCOMPARE(env->prefs->user(), std::nullopt);
         QVERIFY(env->server.waitFor("api/apitoken"));
-        QVERIFY(ui::waitUntil([&] { return env->prefs->apiToken() == std::optional<QString>("fresh-token"); }));
-        QCOMPARE(env->prefs->lang(), std::optional<QString>("Lao"));  // written again by the new dashboard
+        QVERIFY(ui::waitUntil(
+            [&] { return env->prefs->apiToken() == std::optional<QString>("fresh-token"); }));
+        QCOMPARE(env->prefs->lang(),
+                 std::optional<QString>("Lao"));  // written again by the new dashboard
         QVERIFY(!env->top<Login>()->appBar()->showsBack());
     }
 };

@@ -9,7 +9,7 @@
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
-#include "app/screens.h"
+#include "app/routes.h"
 #include "common/api.h"
 #include "common/console.h"
 #include "common/dialogs.h"
@@ -22,8 +22,6 @@
 #include "common/translation.h"
 #include "common/wave_spinner.h"
 #include "config/config.h"
-#include "home/home.h"
-#include "register/register.h"
 
 Login::Login(QWidget* parent) : Screen("Sorvane", false, parent) {
     setObjectName(QStringLiteral("login"));
@@ -50,14 +48,16 @@ void Login::buildForm(QWidget* page) {
     scroll->setWidgetResizable(true);
     auto* area = new QWidget(scroll);
     area->setObjectName(QStringLiteral("loginArea"));
-    area->setStyleSheet(QStringLiteral("#loginArea { background: %1; }").arg(theme::css(theme::paleBlue)));
+    area->setStyleSheet(
+        QStringLiteral("#loginArea { background: %1; }").arg(theme::css(theme::paleBlue)));
     auto* centre = new QHBoxLayout(area);
     centre->setContentsMargins(16, 24, 16, 24);
 
     m_panel = new QWidget(area);
     m_panel->setObjectName(QStringLiteral("loginPanel"));
     m_panel->setAttribute(Qt::WA_StyledBackground);
-    m_panel->setStyleSheet(QStringLiteral("#loginPanel { background: white; border-radius: 16px; }"));
+    m_panel->setStyleSheet(
+        QStringLiteral("#loginPanel { background: white; border-radius: 16px; }"));
     // 450 pixels on Windows; elsewhere the form takes the full width.
     if (config::isWindows()) m_panel->setFixedWidth(450);
     auto* form = new QVBoxLayout(m_panel);
@@ -111,9 +111,10 @@ void Login::buildForm(QWidget* page) {
     links->addStretch();
     links->addWidget(m_examStudent);
     form->addLayout(links);
-    connect(m_signUp, &QPushButton::clicked, this, [] { services().navigator->push(new Register); });
+    connect(m_signUp, &QPushButton::clicked, this,
+            [] { services().navigator->push(routes::signUp()); });
     connect(m_examStudent, &QPushButton::clicked, this,
-            [] { services().navigator->push(makeExamStudent()); });
+            [] { services().navigator->push(routes::examStudent()); });
 
     centre->addStretch();
     centre->addWidget(m_panel, config::isWindows() ? 0 : 1, Qt::AlignTop);
@@ -144,7 +145,8 @@ void Login::ApiToken() {
     QPointer<Login> self(this);
     // The token is stored even when this screen has gone meanwhile; only the screen
     // itself is left alone then.
-    api::get(QCoreApplication::instance(), QStringLiteral("api/apitoken"), [self](const api::Reply& r) {
+    api::get(QCoreApplication::instance(), QStringLiteral("api/apitoken"),
+             [self](const api::Reply& r) {
                  const bool isText = !r.isJson || r.body.is_string();
                  if (!r.failed() && r.status == 200 && r.hasBody() && isText) {
                      services().prefs->setApiToken(json::fromStd(r.body.get<std::string>()));
@@ -158,7 +160,7 @@ void Login::ApiToken() {
                  // instead of leaving the spinner forever.
                  console::write(QStringLiteral("Errors api token"));
                  if (!self) return;
-                 dialogs::AlertLoss(self, [] { services().navigator->push(new Login); });
+                 dialogs::AlertLoss(self, [] { services().navigator->push(routes::login()); });
              });
 }
 
@@ -191,7 +193,7 @@ void Login::submitLogin() {
             return;
         }
         m_loggingIn = false;
-        services().navigator->replaceAll(new Home);
+        services().navigator->replaceAll(routes::home());
     });
 }
 

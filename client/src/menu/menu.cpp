@@ -8,7 +8,7 @@
 #include <QVBoxLayout>
 #include <functional>
 
-#include "app/screens.h"
+#include "app/routes.h"
 #include "common/icons.h"
 #include "common/lang_row.h"
 #include "common/navigator.h"
@@ -17,7 +17,6 @@
 #include "common/services.h"
 #include "common/theme.h"
 #include "common/translation.h"
-#include "home/home.h"
 
 namespace {
 
@@ -51,7 +50,8 @@ Menu::Menu(QWidget* parent) : QWidget(parent) {
     auto* header = new QWidget(list);
     header->setObjectName(QStringLiteral("menuHeader"));
     header->setAttribute(Qt::WA_StyledBackground);
-    header->setStyleSheet(QStringLiteral("#menuHeader { background: %1; }").arg(theme::css(theme::blue)));
+    header->setStyleSheet(
+        QStringLiteral("#menuHeader { background: %1; }").arg(theme::css(theme::blue)));
     auto* headerColumn = new QVBoxLayout(header);
     headerColumn->setContentsMargins(16, 24, 16, 16);
     auto* logo = new QLabel(header);
@@ -68,26 +68,24 @@ Menu::Menu(QWidget* parent) : QWidget(parent) {
     column->addWidget(header);
 
     struct EntryDef {
-        const char* name;
+        QString name;
         const char* key;
         const char* icon;
         std::function<void(Menu*)> action;
     };
-    const EntryDef entries[] = {
-        {"menuHome", "Home", "home", [](Menu*) { replaceWith(new Home); }},
-        {"menuClassRoom", "Class Room", "people", [](Menu*) { replaceWith(makeModule(Module::ClassRoom)); }},
-        {"menuSubject", "Subject", "menu_book", [](Menu*) { replaceWith(makeModule(Module::Subject)); }},
-        {"menuAbsent", "Check Absent", "domain_add", [](Menu*) { replaceWith(makeModule(Module::Absent)); }},
-        {"menuActivity", "Activity", "confirmation_number",
-         [](Menu*) { replaceWith(makeModule(Module::Activity)); }},
-        {"menuExam", "Exam", "text_fields", [](Menu*) { replaceWith(makeModule(Module::Exam)); }},
-        {"menuReport", "Report", "bar_chart", [](Menu*) { replaceWith(makeModule(Module::Report)); }},
-        {"menuAbout", "About App", "help_outline", [](Menu*) {}},
-        {"menuLogout", "Logout", "exit_to_app", [](Menu* m) { m->logOut(); }},
-    };
+    QList<EntryDef> entries;
+    for (const routes::Destination& d : routes::destinations()) {
+        if (!d.menuIcon) continue;
+        const auto route = d.open;
+        entries.append({QStringLiteral("menu") + QString::fromLatin1(d.id), d.labelKey, d.menuIcon,
+                        [route](Menu*) { replaceWith(route()); }});
+    }
+    entries.append({QStringLiteral("menuAbout"), "About App", "help_outline", [](Menu*) {}});
+    entries.append(
+        {QStringLiteral("menuLogout"), "Logout", "exit_to_app", [](Menu* m) { m->logOut(); }});
     for (const EntryDef& def : entries) {
         auto* entry = new QPushButton(list);
-        entry->setObjectName(QString::fromLatin1(def.name));
+        entry->setObjectName(def.name);
         entry->setCursor(Qt::PointingHandCursor);
         entry->setFlat(true);
         entry->setMinimumHeight(52);
@@ -100,7 +98,8 @@ Menu::Menu(QWidget* parent) : QWidget(parent) {
         auto* label = new QLabel(entry);
         label->setFont(theme::font(16, true));
         auto* next = icons::label(QStringLiteral("navigate_next"), 24, theme::blueGrey, entry);
-        for (QWidget* w : {static_cast<QWidget*>(icon), static_cast<QWidget*>(label), static_cast<QWidget*>(next)})
+        for (QWidget* w : {static_cast<QWidget*>(icon), static_cast<QWidget*>(label),
+                           static_cast<QWidget*>(next)})
             w->setAttribute(Qt::WA_TransparentForMouseEvents);
         row->addWidget(icon);
         row->addSpacing(12);
@@ -132,7 +131,7 @@ void Menu::SwitchLang(const QString& code) {
 
 void Menu::logOut() {
     services().prefs->clear();
-    replaceWith(new Home);
+    replaceWith(routes::home());
 }
 
 void Menu::retranslate() {
