@@ -460,6 +460,27 @@ private Q_SLOTS:
         QVERIFY(env->console.isEmpty());
     }
 
+    // The same student in another subject's list is another value: a change there goes
+    // at once and does not take the place of the first subject's waiting change.
+    void anotherSubjectsChangesDoNotWaitForOrReplaceThisOnes() {
+        env->server.once("api/editabsent", ScriptedReply::json(editAnswer(12)).after(1500));
+        Absent* screen = openWithList();
+        QVERIFY(screen);
+        ui::clickCell(screen->table(), 1, CheckName);  // Maths: came, sent
+        ui::clickCell(screen->table(), 1, CheckName);  // Maths: not come, waits
+        choose(screen->subjectDropdown(), 1);          // English
+        QVERIFY(ui::waitUntil([&] { return checks() == 2 && screen->table()->isVisible(); }));
+        QVERIFY(ui::waitUntil([&] { return !loadingOpen(screen) && screen->generated(); }));
+        QVERIFY(ui::waitUntil([&] { return box(screen, 1, CheckName).has_value(); }));
+        ui::clickCell(screen->table(), 1, CheckName);  // English: came
+        QVERIFY(env->server.waitFor("api/editabsent", 3));
+        QTest::qWait(200);
+        QStringList sent;
+        for (const RecordedRequest& r : env->server.requestsFor("api/editabsent"))
+            sent << r.value("subject_id") + ':' + r.value("student_id") + '=' + r.value("absent");
+        QCOMPARE(sent, (QStringList{"23:12=1", "22:12=1", "23:12=0"}));
+    }
+
     void historyOpensWithTheChoicesAndTheStudent() {
         Absent* screen = openWithList();
         QVERIFY(screen);

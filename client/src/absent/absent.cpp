@@ -30,9 +30,12 @@ std::optional<qint64> idOf(const Json& student) {
     return json::normaliseId(student.value("id", Json()));
 }
 
-// A student's changes wait for each other, whichever box they are of: marking "came"
-// clears the reason on the server too, so the two must reach it in the user's order.
-QString laneOf(qint64 id) { return QString::number(id); }
+// A student's changes in a subject wait for each other, whichever box they are of:
+// marking "came" clears the reason on the server too, so the two must reach it in the
+// user's order. Another subject's list is another lane.
+QString laneOf(const Json& subjectId, qint64 studentId) {
+    return json::textOf(subjectId) + QLatin1Char('/') + QString::number(studentId);
+}
 
 QString fullName(const Json& student) {
     return cellValue(student, "first_name") + QLatin1Char(' ') + cellValue(student, "last_name");
@@ -309,7 +312,7 @@ Json Absent::rowsNewerThan(const Json& rows, quint64 sentAt) const {
     for (const Json& row : rows) {
         const auto id = json::normaliseId(row.value("student_id", Json()));
         if (!id) continue;
-        if (m_changedAt.value(*id, 0) > sentAt || m_sender.busy(laneOf(*id))) continue;
+        if (m_changedAt.value(*id, 0) > sentAt || m_sender.busy(laneOf(m_subjectId, *id))) continue;
         kept.push_back(row);
     }
     return kept;
@@ -390,7 +393,7 @@ void Absent::editAbsent(bool value, const Json& student) {
                                .add(QStringLiteral("student_id"), student.value("id", Json()))
                                .add(QStringLiteral("absent"), value ? 1 : 0);
     const QString name = fullName(student);
-    m_sender.submit(laneOf(*id), QStringLiteral("absent"),
+    m_sender.submit(laneOf(m_subjectId, *id), QStringLiteral("absent"),
                     [this, form, name](SerialSender::Finished finished) {
                         api::post(this, QStringLiteral("api/editabsent"), form,
                                   [this, name, finished](const api::Reply& r) {
@@ -411,7 +414,7 @@ void Absent::editAbsentReason(bool value, const Json& student) {
                                .add(QStringLiteral("student_id"), student.value("id", Json()))
                                .add(QStringLiteral("reason"), value ? 1 : 0);
     const QString name = fullName(student);
-    m_sender.submit(laneOf(*id), QStringLiteral("reason"),
+    m_sender.submit(laneOf(m_subjectId, *id), QStringLiteral("reason"),
                     [this, form, name](SerialSender::Finished finished) {
                         api::post(this, QStringLiteral("api/editabsentreason"), form,
                                   [this, name, finished](const api::Reply& r) {
