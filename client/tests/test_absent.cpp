@@ -246,6 +246,24 @@ private Q_SLOTS:
         QCOMPARE(box(screen, 0, CheckName), std::optional<bool>(true));
     }
 
+    void anEmptyCheckTurnsTheButtonBack() {
+        Absent* screen = openWithList();
+        QVERIFY(screen);
+        QCOMPARE(screen->listButton()->text(), QStringLiteral("ລຶບໃບຂານຊື່"));
+        // An answer without a body keeps the flag as it was.
+        env->server.once("api/absentcheckgeneratedate", ScriptedReply::empty(200));
+        screen->checkGenerateDate(screen->listStudent());
+        QVERIFY(env->server.waitFor("api/absentcheckgeneratedate", 2));
+        QTest::qWait(100);
+        QVERIFY(screen->generated());
+        env->server.once("api/absentcheckgeneratedate", ScriptedReply::json(Json::array()));
+        screen->checkGenerateDate(screen->listStudent());
+        QVERIFY(ui::waitUntil([&] { return !screen->generated(); }));
+        QCOMPARE(screen->listButton()->text(), QStringLiteral("ສ້າງໃບຂານຊື່"));
+        QCOMPARE(box(screen, 0, CheckName), std::nullopt);
+        QVERIFY(env->console.isEmpty());
+    }
+
     void aFailedGenerateLeavesTheButton() {
         env->server.on("api/absentcheckgeneratedate", ScriptedReply::json(Json::array()));
         env->server.on("api/absentgeneratedate", ScriptedReply::json(Json{{"error", "x"}}, 422));
