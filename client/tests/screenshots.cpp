@@ -4,16 +4,21 @@
 #include <QComboBox>
 #include <QDir>
 #include <QImage>
+#include <QLabel>
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTest>
 #include <cstdio>
 
+#include "absent/absent.h"
+#include "absent/absent_history.h"
 #include "app/my_app.h"
 #include "classroom/class_room.h"
+#include "common/data_table.h"
 #include "common/dialogs.h"
 #include "common/form.h"
+#include "config/config.h"
 #include "home/home.h"
 #include "login/login.h"
 #include "menu/menu.h"
@@ -168,6 +173,62 @@ void reports(TestEnv& env, MyApp* app, const QString& dir, const QString& lang) 
     env.nav()->pop();
 }
 
+void choose(DropdownField* dropdown, int index) {
+    dropdown->combo()->setCurrentIndex(index);
+    Q_EMIT dropdown->combo()->activated(index);
+}
+
+bool noLoading(QWidget* screen) { return !ui::overlay(screen, "loadingDialog"); }
+
+void attendance(TestEnv& env, MyApp* app, const QString& dir, const QString& lang) {
+    env.server.on("api/listclassroom", ScriptedReply::json(Json::parse(kClassRooms)));
+    env.server.on("api/listsubjectbyclassroom", ScriptedReply::json(Json::parse(kSubjects)));
+    env.server.on("api/liststudent", ScriptedReply::json(Json::parse(kStudents)));
+    env.server.once("api/absentcheckgeneratedate", ScriptedReply::json(Json::array()));
+    env.server.on("api/absentcheckgeneratedate", ScriptedReply::json(Json::parse(R"([
+      {"id": 1, "student_id": 11, "date": "2026-12-24", "absent": 1, "reason": 0},
+      {"id": 2, "student_id": 12, "date": "2026-12-24", "absent": 0, "reason": 1},
+      {"id": 3, "student_id": 13, "date": "2026-12-24", "absent": 0, "reason": 0}])")));
+    env.server.on("api/editabsent", ScriptedReply::json(Json{{"error", "no row"}}, 404));
+    Json history = Json::array();
+    for (int day = 1; day <= 7; ++day)
+        history.push_back(Json{{"id", day},
+                               {"student_id", 12},
+                               {"date", json::toStd(QStringLiteral("2026-12-%1").arg(day + 14))},
+                               {"absent", day % 3 ? 1 : 0},
+                               {"reason", day == 3 ? 1 : 0}});
+    env.server.on("api/listhistoryabsent", ScriptedReply::json(history));
+
+    auto* absent = new Absent;
+    env.nav()->push(absent);
+    ui::waitUntil([&] { return !absent->classRoomNames().isEmpty(); });
+    shoot(app, dir, "absent-choose-" + lang);
+    choose(absent->classRoomDropdown(), 0);
+    ui::waitUntil([&] { return !absent->subjectTitles().isEmpty() && noLoading(absent); });
+    choose(absent->subjectDropdown(), 0);
+    ui::waitUntil([&] { return absent->table()->isVisible() && noLoading(absent); });
+    QTest::qWait(100);
+    shoot(app, dir, "absent-generate-" + lang);
+    absent->checkGenerateDate(absent->listStudent());
+    ui::waitUntil([&] { return absent->generated(); });
+    shoot(app, dir, "absent-" + lang);
+    absent->markAbsent(absent->listStudent().at(0), false);
+    ui::waitUntil([&] { return absent->notice()->isVisible(); });
+    QTest::qWait(100);
+    shoot(app, dir, "absent-refused-" + lang);
+    absent->openHistory(absent->listStudent().at(1));
+    QTest::qWait(300);
+    shoot(app, dir, "absent-history-" + lang);
+    for (Overlay* o : ui::overlays(absent)) o->dismiss();
+    // The grid that a Windows teacher sees: five tiles to a row.
+    config::setPlatformProvider([] { return std::optional<QString>("windows"); });
+    absent->openHistory(absent->listStudent().at(1));
+    QTest::qWait(300);
+    shoot(app, dir, "absent-history-windows-" + lang);
+    config::setPlatformProvider({});
+    env.nav()->pop();
+}
+
 void run(const QString& dir, const QString& lang) {
     TestEnv env;
     env.server.on("api/apitoken", ScriptedReply::text("tok"));
@@ -195,6 +256,7 @@ void run(const QString& dir, const QString& lang) {
 
     classAdministration(env, app, dir, lang);
     reports(env, app, dir, lang);
+    attendance(env, app, dir, lang);
 }
 
 }  // namespace

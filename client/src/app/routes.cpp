@@ -1,5 +1,6 @@
 #include "app/routes.h"
 
+#include "absent/absent.h"
 #include "classroom/class_room.h"
 #include "home/home.h"
 #include "login/login.h"
@@ -19,7 +20,7 @@ QWidget* students(const Json& classRoom) { return new Student(classRoom); }
 
 QWidget* classRoom() { return new ClassRoom; }
 QWidget* subject() { return new Subject; }
-QWidget* absent() { return new ModulePlaceholder("Check Absent", true); }
+QWidget* absent() { return new Absent; }
 QWidget* activity() { return new ModulePlaceholder("Activities", true); }
 QWidget* exam() { return new ModulePlaceholder("Class exam", true); }
 QWidget* report() { return new Report; }
