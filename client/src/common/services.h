@@ -2,19 +2,23 @@
 
 #include <QDateTime>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 
 class Prefs;
 class Translation;
 class Navigator;
+class QObject;
 class QWidget;
 
-// The clock that shows and tests time; replaced in tests.
+// The clock that shows and tests time, and its one-shot delays; replaced in tests.
 class Clock {
 public:
     virtual ~Clock() = default;
     virtual QDateTime now() const { return QDateTime::currentDateTime(); }
+    // Runs `fn` once on the UI thread `ms` milliseconds from now, never once `context` is gone.
+    virtual void after(int ms, QObject* context, std::function<void()> fn);
 };
 
 struct PickedFile {
