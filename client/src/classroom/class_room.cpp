@@ -12,6 +12,7 @@
 #include "common/theme.h"
 #include "common/translation.h"
 #include "common/wave_spinner.h"
+#include "config/config.h"
 #include "student/student.h"
 
 ClassRoom::ClassRoom(QWidget* parent) : Screen("Class room", true, parent) {
@@ -65,9 +66,7 @@ void ClassRoom::tableListClassRoom() {
                                      }
                                  }),
         },
-        {{0, config::ColumnWidth::flex()},
-         {1, config::ColumnWidth::fixed(100)},
-         {2, config::ColumnWidth::fixed(100)}});
+        config::classRoomColumnWidths());
 }
 
 void ClassRoom::retranslate() {

@@ -16,6 +16,7 @@
 #include "common/theme.h"
 #include "common/translation.h"
 #include "common/wave_spinner.h"
+#include "config/config.h"
 
 namespace {
 
@@ -125,9 +126,7 @@ void Student::tableListStudent() {
                                      }
                                  }),
         },
-        {{0, config::ColumnWidth::fixed(100)},
-         {1, config::ColumnWidth::flex()},
-         {2, config::ColumnWidth::fixed(100)}});
+        config::studentColumnWidths());
 }
 
 void Student::retranslate() {
