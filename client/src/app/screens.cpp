@@ -1,5 +1,6 @@
 #include "app/screens.h"
 
+#include "activity/activity.h"
 #include "classroom/class_room.h"
 #include "modules/placeholder.h"
 #include "subject/subject.h"
@@ -13,7 +14,7 @@ QWidget* makeModule(Module module) {
         case Module::Absent:
             return new ModulePlaceholder("Check Absent", true);
         case Module::Activity:
-            return new ModulePlaceholder("Activities", true);
+            return new Activity;
         case Module::Exam:
             return new ModulePlaceholder("Class exam", true);
         case Module::Report:
