@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "classroom/requests.h"
 #include "common/console.h"
 #include "common/data_table.h"
 #include "common/dialogs.h"
@@ -20,6 +21,8 @@
 #include "common/time_util.h"
 #include "common/translation.h"
 #include "config/config.h"
+#include "student/requests.h"
+#include "subject/requests.h"
 
 // Scores. Every keystroke in a score input is a save of the whole text. Saves go through
 // a LatestSender keyed by student (and subject and activity), so the server gets them in
@@ -427,19 +430,14 @@ bool Activity::answerUnsaved(const Json& student) const {
 // --- selections and lists
 
 void Activity::listDataClassRoom() {
-    api::post(this, QStringLiteral("api/listclassroom"), api::Form::withTeacher(),
-              [this](const api::Reply& r) {
-                  api::whenOk(r, QStringLiteral("Wrong List class room"), [&] {
-                      if (!r.body.is_array()) throw records::WrongShape("a list was expected");
-                      m_listClassRoom = r.body;
-                      for (const Json& room : r.body) {
-                          m_classRoomNames.append(json::stringAt(room, "class_room_name"));
-                          m_classRoom->setItems(m_classRoomNames);
-                      }
-                      m_listStudent = Json::array();
-                      redraw();
-                  });
-              });
+    classroom::listClassRooms(this, QStringLiteral("Wrong List class room"),
+                              [this](const Json& list) {
+                                  m_classRoomNames += classroom::classRoomNames(list);
+                                  m_listClassRoom = list;
+                                  m_classRoom->setItems(m_classRoomNames);
+                                  m_listStudent = Json::array();
+                                  redraw();
+                              });
 }
 
 void Activity::listDataSubject(const QString& name) {
@@ -463,21 +461,14 @@ void Activity::listDataSubject(const QString& name) {
         }
     }
     redraw();
-    const api::Form form =
-        api::Form::withTeacher().add(QStringLiteral("class_room_id"), m_classRoomId);
-    api::post(this, QStringLiteral("api/listsubjectbyclassroom"), form,
-              [this, loading](const api::Reply& r) {
-                  api::whenOk(r, QStringLiteral("Wrong List subject"), [&] {
-                      if (!r.body.is_array()) throw records::WrongShape("a list was expected");
-                      m_listSubject = r.body;
-                      for (const Json& subject : r.body) {
-                          m_subjectTitles.append(json::stringAt(subject, "title"));
-                          m_subject->setItems(m_subjectTitles);
-                      }
-                      redraw();
-                  });
-                  loading->close();
-              });
+    // The loading dialog closes when the request ends, however it ends.
+    subject::listSubjectsOfClassRoom(this, m_classRoomId, QStringLiteral("Wrong List subject"),
+                                     [this, loading](const Json& list) {
+                                         m_subjectTitles += subject::subjectTitles(list);
+                                         m_listSubject = list;
+                                         m_subject->setItems(m_subjectTitles);
+                                         redraw();
+                                     });
 }
 
 void Activity::listDataActivity() {
@@ -517,17 +508,13 @@ void Activity::listDataStudent(const QString& subjectTitle) {
     for (const Json& activity : m_listActivity)
         if (activity.value("name", Json()) == json::toStd(m_activityName))
             m_activityId = activity.value("id", Json());
-    const api::Form form =
-        api::Form::withTeacher().add(QStringLiteral("class_room_id"), m_classRoomId);
-    api::post(this, QStringLiteral("api/liststudent"), form, [this, loading](const api::Reply& r) {
-        api::whenOk(r, QStringLiteral("Wrong List Student"), [&] {
-            records::requireRecordList(r.body);
-            m_listStudent = r.body;
-            redraw();
-            checkGenerateScore(m_listStudent);
-        });
-        loading->close();
-    });
+    // The loading dialog closes when the request ends, however it ends.
+    student::listStudentsOfClassRoom(this, m_classRoomId, QStringLiteral("Wrong List Student"),
+                                     [this, loading](const Json& list) {
+                                         m_listStudent = list;
+                                         redraw();
+                                         checkGenerateScore(m_listStudent);
+                                     });
 }
 
 void Activity::checkGenerateScore(const Json& students) {

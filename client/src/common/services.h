@@ -49,6 +49,8 @@ struct Services {
     Clock* clock = nullptr;
     FilePicker* filePicker = nullptr;
     RandomSource* random = nullptr;
+    // Opens the side menu over a screen; set once by the app, which knows the menu.
+    std::function<void(QWidget* host)> openDrawer;
 };
 
 Services& services();

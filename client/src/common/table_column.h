@@ -43,14 +43,15 @@
 // Handlers run with a copy of the row's record, valid for the call; they may replace the
 // table's records.
 //
-// Example, an attendance "Check Name" column and a two-digit score column:
-//   TableColumn::check("Check Name",
+// Example, an attendance check box column and a two-digit score column (the header keys
+// are the English header texts):
+//   TableColumn::check(kCheckName,
 //       [this](const Json& r) -> std::optional<bool> {
 //           if (!m_generated) return std::nullopt;
 //           return m_present.value(idOf(r), false);
 //       },
 //       [this](const Json& r, bool value) { editAbsent(value, r); });
-//   TableColumn::input("Score", [this](const Json& r) { return scoreOf(r); },
+//   TableColumn::input(kScore, [this](const Json& r) { return scoreOf(r); },
 //       InputRules::digits(2), [this](const Json& r, const QString& t) { editInputScore(t, r); });
 
 // One symbol of a table cell: a Material Icons ligature in a colour.
