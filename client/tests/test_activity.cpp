@@ -191,14 +191,11 @@ private Q_SLOTS:
         QCOMPARE(t->cellChecked(2, 0), std::optional<bool>(false));
         QVERIFY(t->hasInput(0, 1));
         env->translation.switchLang("en");
-        QCOMPARE(a->listButton()->text(), QStringLiteral("Remove Homework"));
+        QCOMPARE(a->listButtonText(), QStringLiteral("Remove Homework"));
         QCOMPARE(t->headerText(0), QStringLiteral("Sent"));
         QCOMPARE(t->headerText(1), QStringLiteral("Score"));
         QCOMPARE(t->headerText(2), QStringLiteral("Full name"));
-        // The list button sits in the header's fourth cell.
-        const QRect cell(t->horizontalHeader()->sectionViewportPosition(3), 0,
-                         t->horizontalHeader()->sectionSize(3), t->horizontalHeader()->height());
-        QCOMPARE(a->listButton()->geometry(), cell);
+        QVERIFY(!t->headerButtonRect(3).isEmpty());
     }
 
     void scoreHomeworkThenRemoveHomework() {
@@ -208,12 +205,14 @@ private Q_SLOTS:
         QVERIFY(reach(a, Homework));
         QVERIFY(!a->generated());
         env->translation.switchLang("en");
-        QCOMPARE(a->listButton()->text(), QStringLiteral("Score Homework"));
+        QCOMPARE(a->listButtonText(), QStringLiteral("Score Homework"));
         QCOMPARE(a->scoreTable()->cellChecked(0, 0), std::nullopt);
 
         env->server.on("api/activitygeneratescore", ScriptedReply::json(Json::parse(kRows)));
         env->server.on("api/activitycheckgeneratescore", ScriptedReply::json(Json::parse(kRows)));
-        ui::click(a->listButton());
+        // A click on the button where it is drawn in the header.
+        QTest::mouseClick(a->scoreTable()->horizontalHeader()->viewport(), Qt::LeftButton, {},
+                          a->scoreTable()->headerButtonRect(3).center());
         QVERIFY(ui::overlay(a, "loadingDialog"));
         QVERIFY(env->server.waitFor("api/activitygeneratescore"));
         const RecordedRequest gen = env->server.last("api/activitygeneratescore");
@@ -224,15 +223,15 @@ private Q_SLOTS:
         // Only the check that follows turns the list on.
         QVERIFY(env->server.waitFor("api/activitycheckgeneratescore", 2));
         QVERIFY(ui::waitUntil([&] { return a->generated() && ui::overlays(a).isEmpty(); }));
-        QCOMPARE(a->listButton()->text(), QStringLiteral("Remove Homework"));
+        QCOMPARE(a->listButtonText(), QStringLiteral("Remove Homework"));
 
         env->server.on("api/deletegeneratescore", ScriptedReply::json(Json::parse(kRows)));
-        ui::click(a->listButton());
+        QVERIFY(a->scoreTable()->pressHeader(3));
         QVERIFY(env->server.waitFor("api/deletegeneratescore"));
         QVERIFY(ui::waitUntil([&] { return !a->generated() && ui::overlays(a).isEmpty(); }));
         QCOMPARE(env->server.last("api/deletegeneratescore").value("subject_id"), "23");
         QVERIFY(a->scoreRows().empty());
-        QCOMPARE(a->listButton()->text(), QStringLiteral("Score Homework"));
+        QCOMPARE(a->listButtonText(), QStringLiteral("Score Homework"));
         QVERIFY(!a->scoreTable()->hasInput(0, 1));
     }
 
@@ -467,7 +466,7 @@ private Q_SLOTS:
             if (action == "api/editnotsendhomwork")
                 ui::clickCell(a->scoreTable(), 0, 0);
             else
-                ui::click(a->listButton());
+                QVERIFY(a->scoreTable()->pressHeader(3));
             QVERIFY(env->server.waitFor(action));
             QVERIFY(ui::waitUntil([&] { return ui::overlays(a).isEmpty(); }));
             QCOMPARE(a->generated(), generatedBefore);

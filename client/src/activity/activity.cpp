@@ -209,28 +209,6 @@ void Activity::buildScoreTable(QVBoxLayout* column) {
     m_scoreTable->setObjectName(QStringLiteral("scoreTable"));
     column->addWidget(m_scoreTable);
     tableListStudent();
-
-    // The list button lives in the header's fourth cell, over its green ground.
-    QHeaderView* header = m_scoreTable->horizontalHeader();
-    m_listButton = new QPushButton(header->viewport());
-    m_listButton->setObjectName(QStringLiteral("listButton"));
-    m_listButton->setCursor(Qt::PointingHandCursor);
-    m_listButton->setFlat(true);
-    m_listButton->setIconSize(QSize(20, 20));
-    m_listButton->setStyleSheet(QStringLiteral(
-        "QPushButton { background: transparent; color: white; border: none; font-weight: bold; }"
-        "QPushButton:pressed { background: rgba(0, 0, 0, 40); }"));
-    connect(m_listButton, &QPushButton::clicked, this, [this] {
-        if (m_generated)
-            deleteGenerateScore();
-        else
-            generateScore();
-    });
-    connect(header, &QHeaderView::sectionResized, this, &Activity::placeListButton,
-            Qt::QueuedConnection);
-    connect(header, &QHeaderView::geometriesChanged, this, &Activity::placeListButton,
-            Qt::QueuedConnection);
-    header->installEventFilter(this);
 }
 
 void Activity::buildQuestionBlock(QVBoxLayout* column) {
@@ -286,7 +264,21 @@ void Activity::tableListStudent() {
                 nullptr, [](const Json&) { return tx("History Score"); },
                 {QStringLiteral("history"), theme::blueGrey},
                 [this](const Json& r, int) { openHistory(r); })
-                .withHeaderColor(theme::green),
+                .withHeaderColor(theme::green)
+                .withHeaderButton(
+                    [this] {
+                        if (m_generated)
+                            return HeaderButton{{QStringLiteral("restore"), theme::white},
+                                                "Remove Homework"};
+                        return HeaderButton{{QStringLiteral("add"), theme::white},
+                                            "Score Homework"};
+                    },
+                    [this] {
+                        if (m_generated)
+                            deleteGenerateScore();
+                        else
+                            generateScore();
+                    }),
         },
         config::activityScoreColumnWidths());
 }
@@ -336,28 +328,10 @@ void Activity::redraw() {
         m_qaTable->setRecords(m_randomStudents);
     else
         m_qaTable->refresh();
-    m_listButton->setText(m_generated ? tx("Remove Homework") : tx("Score Homework"));
-    m_listButton->setIcon(icons::icon(
-        m_generated ? QStringLiteral("restore") : QStringLiteral("add"), 20, theme::white));
     m_randomFace->setVisible(!m_randomRunning);
     m_randomSpinner->setVisible(m_randomRunning);
     paintRound(m_randomButton, m_randomRunning ? theme::green : theme::blue);
-    placeListButton();
-}
-
-void Activity::placeListButton() {
-    QHeaderView* header = m_scoreTable->horizontalHeader();
-    if (header->count() < 4) return;
-    m_listButton->setGeometry(header->sectionViewportPosition(3), 0, header->sectionSize(3),
-                              header->height());
-    m_listButton->raise();
-}
-
-bool Activity::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_scoreTable->horizontalHeader() &&
-        (event->type() == QEvent::Resize || event->type() == QEvent::Show))
-        placeListButton();
-    return Screen::eventFilter(watched, event);
+    m_scoreTable->horizontalHeader()->viewport()->update();
 }
 
 void Activity::tick() { m_clock->setText(clockText()); }
@@ -729,3 +703,5 @@ ActivityHistory::Inputs Activity::historyInputs(const Json& student) const {
 void Activity::openHistory(const Json& student) {
     ActivityHistory::open(this, historyInputs(student));
 }
+
+QString Activity::listButtonText() const { return m_scoreTable->headerText(3); }

@@ -60,7 +60,8 @@ public:
     bool questionAndAnswer() const;
     DataTable* scoreTable() const { return m_scoreTable; }
     DataTable* answerTable() const { return m_qaTable; }
-    QPushButton* listButton() const { return m_listButton; }
+    // The text of the list button in the score table's header.
+    QString listButtonText() const;
     QString clockText() const;
     // True while the newest typed score of the student is not known to be stored.
     bool scoreUnsaved(const Json& student) const;
@@ -68,7 +69,6 @@ public:
 
 protected:
     void retranslate() override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildSelections(class QVBoxLayout* column);
@@ -77,7 +77,6 @@ private:
     void tableListStudent();
     void tableListStudentSeleted();
     void redraw();
-    void placeListButton();
     void tick();
     void finishPick();
     ActivityHistory::Inputs historyInputs(const Json& student) const;
@@ -102,7 +101,6 @@ private:
     QWidget* m_qaPage;
     QLabel* m_scoreHeading;
     DataTable* m_scoreTable;
-    QPushButton* m_listButton;
     QLabel* m_qaHeading;
     QLabel* m_clock;
     QPushButton* m_randomButton;
