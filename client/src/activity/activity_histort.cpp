@@ -28,7 +28,7 @@ QLabel* tileText(const QString& text, const char* name, QWidget* parent) {
     label->setObjectName(QString::fromLatin1(name));
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);
-    label->setFont(theme::font(11));
+    label->setFont(theme::font(13));
     return label;
 }
 
