@@ -249,12 +249,21 @@ void Activity::buildQuestionBlock(QVBoxLayout* column) {
     tableListStudentSeleted();
 }
 
+QColor Activity::getColor(bool active) { return active ? theme::blue : theme::red; }
+
+TableColumn Activity::sentColumn() {
+    TableColumn sent = TableColumn::check(
+        "Sent", [this](const Json& r) { return checkBoxField(r); },
+        [this](const Json& r, bool value) { editNotSendHomwork(value, r); });
+    sent.boxColor = getColor(false);
+    sent.activeColor = getColor(true);
+    return sent;
+}
+
 void Activity::tableListStudent() {
     m_scoreTable->setColumns(
         {
-            TableColumn::check(
-                "Sent", [this](const Json& r) { return checkBoxField(r); },
-                [this](const Json& r, bool value) { editNotSendHomwork(value, r); }),
+            sentColumn(),
             TableColumn::input(
                 "Score", [this](const Json& r) { return textFieldScore(r); }, InputRules::digits(2),
                 [this](const Json& r, const QString& text) { editInputScore(text, r); }),

@@ -12,6 +12,7 @@
 #include "common/screen.h"
 
 class DataTable;
+struct TableColumn;
 class QLabel;
 class QPushButton;
 
@@ -81,6 +82,9 @@ private:
     void finishPick();
     ActivityHistory::Inputs historyInputs(const Json& student) const;
 
+    // The "Sent" box's fill: blue while pressed, hovered or focused, red otherwise.
+    static QColor getColor(bool active);
+    TableColumn sentColumn();
     // Cell contents.
     std::optional<bool> checkBoxField(const Json& student) const;
     std::optional<QString> textFieldScore(const Json& student) const;
