@@ -134,6 +134,11 @@ void activities(TestEnv& env, MyApp* app, const QString& dir, const QString& lan
     choose(ui::find<DropdownField>(activity, "activityDropdown"), 1);
     ui::waitUntil([&] { return activity->generated() && ui::overlays(activity).isEmpty(); });
     shoot(app, dir, "activity-score-" + lang);
+    // A score whose save failed: marked on its row until it is sent again.
+    env.server.once("api/editinpuscore", ScriptedReply::json(Json{{"error", "x"}}, 500));
+    activity->editInputScore(QStringLiteral("9"), activity->studentRecords().at(2));
+    ui::waitUntil([&] { return activity->scoreUnsaved(activity->studentRecords().at(2)); });
+    shoot(app, dir, "activity-not-saved-" + lang);
     activity->openHistory(activity->studentRecords().at(0));
     ui::waitUntil([&] {
         auto* view = activity->findChild<ActivityHistory*>();
