@@ -4,7 +4,6 @@
 #include <QEvent>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -35,8 +34,6 @@
 // so that the server never keeps an old score next to the new one.
 
 namespace {
-
-const QString kNotSaved = QStringLiteral("Not saved yet");
 
 // A white square turning inside a white ring, once every 500 ms.
 class SquareSpinner : public QWidget {
@@ -389,7 +386,7 @@ std::optional<QString> Activity::textFieldAnswerScore(const Json& student) const
 
 QString Activity::fullName(const Json& student, bool unsaved) const {
     const QString name = cellValue(student, "first_name") + ' ' + cellValue(student, "last_name");
-    return unsaved ? name + QStringLiteral(" (") + tx(kNotSaved) + ')' : name;
+    return unsaved ? name + QStringLiteral(" (") + tx("Not saved yet") + ')' : name;
 }
 
 QString Activity::scoreKey(const Json& student) const {
