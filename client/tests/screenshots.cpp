@@ -13,6 +13,7 @@
 
 #include "absent/absent.h"
 #include "absent/absent_history.h"
+#include "activity/activity.h"
 #include "app/my_app.h"
 #include "classroom/class_room.h"
 #include "common/data_table.h"
@@ -229,6 +230,71 @@ void attendance(TestEnv& env, MyApp* app, const QString& dir, const QString& lan
     env.nav()->pop();
 }
 
+void activities(TestEnv& env, MyApp* app, const QString& dir, const QString& lang) {
+    env.server.on("api/listsubjectbyclassroom", ScriptedReply::json(Json::parse(R"([
+      {"id": "21", "title": "ຄະນິດສາດ"}, {"id": "22", "title": "English"}])")));
+    env.server.on("api/listactivity", ScriptedReply::json(Json::parse(R"([
+      {"id": 1, "name": "ຖາມ-ຕອບ"}, {"id": 2, "name": "ວຽກບ້ານ"},
+      {"id": 3, "name": "ວຽກໃນຫ້ອງຮຽນ"}, {"id": 4, "name": "ໂຄງການ"}])")));
+    env.server.on("api/activitycheckgeneratescore", ScriptedReply::json(Json::parse(R"([
+      {"id": 1, "student_id": 11, "activity_id": 2, "date": "2026-12-24", "send": 1, "score": 8},
+      {"id": 2, "student_id": 12, "activity_id": 2, "date": "2026-12-24", "send": 0, "score": 0},
+      {"id": 3, "student_id": 13, "activity_id": 2, "date": "2026-12-24", "send": 1, "score": 10}])")));
+    env.server.on("api/listhistoryactivity", ScriptedReply::json(Json::parse(R"([
+      {"date": "2026-12-21 08:00:00", "send": 1, "score": 7},
+      {"date": "2026-12-22 08:00:00", "send": 0, "score": 0},
+      {"date": "2026-12-23 08:00:00", "send": 1, "score": 9},
+      {"date": "2026-12-24 08:00:00", "send": 1, "score": 8}])")));
+    env.server.on(
+        "api/inputqascore",
+        ScriptedReply::json(Json::parse(
+            R"({"id": 41, "student_id": 12, "subject_id": "21", "activity_id": 1, "score": "4"})")));
+
+    auto* activity = new Activity;
+    env.nav()->push(activity);
+    ui::waitUntil([&] { return !activity->classRoomNames().isEmpty(); });
+    shoot(app, dir, "activity-empty-" + lang);
+    choose(ui::find<DropdownField>(activity, "classRoomDropdown"), 0);
+    ui::waitUntil(
+        [&] { return !activity->subjectTitles().isEmpty() && ui::overlays(activity).isEmpty(); });
+    choose(ui::find<DropdownField>(activity, "subjectDropdown"), 0);
+    ui::waitUntil(
+        [&] { return !activity->activityNames().isEmpty() && ui::overlays(activity).isEmpty(); });
+    choose(ui::find<DropdownField>(activity, "activityDropdown"), 1);
+    ui::waitUntil([&] { return activity->generated() && ui::overlays(activity).isEmpty(); });
+    shoot(app, dir, "activity-score-" + lang);
+    // A score whose save failed: marked on its row until it is sent again.
+    env.server.once("api/editinpuscore", ScriptedReply::json(Json{{"error", "x"}}, 500));
+    activity->editInputScore(QStringLiteral("9"), activity->studentRecords().at(2));
+    ui::waitUntil([&] { return activity->scoreUnsaved(activity->studentRecords().at(2)); });
+    shoot(app, dir, "activity-not-saved-" + lang);
+    activity->openHistory(activity->studentRecords().at(0));
+    ui::waitUntil([&] {
+        auto* view = activity->findChild<ActivityHistory*>();
+        return view && !view->loading();
+    });
+    shoot(app, dir, "activity-history-" + lang);
+    for (Overlay* o : ui::overlays(activity)) o->dismiss();
+
+    choose(ui::find<DropdownField>(activity, "activityDropdown"), 0);
+    ui::waitUntil(
+        [&] { return !activity->studentRecords().empty() && ui::overlays(activity).isEmpty(); });
+    env.clock.set(QDateTime(QDate(2026, 12, 24), QTime(13, 5, 9)));
+    env.random.push({1, 0});
+    activity->randomStudent();
+    env.clock.advance(5000);
+    activity->randomStudent();
+    env.clock.advance(5000);
+    activity->randomStudent();
+    activity->InputQAScore(QStringLiteral("4"), activity->pickedStudents().at(0));
+    ui::waitUntil([&] { return !activity->qaScores().empty(); });
+    QTest::qWait(1100);
+    shoot(app, dir, "activity-qa-" + lang);
+    env.clock.advance(5000);
+    env.clock.set(QDateTime());
+    env.nav()->pop();
+}
+
 void run(const QString& dir, const QString& lang) {
     TestEnv env;
     env.server.on("api/apitoken", ScriptedReply::text("tok"));
@@ -257,6 +323,7 @@ void run(const QString& dir, const QString& lang) {
     classAdministration(env, app, dir, lang);
     reports(env, app, dir, lang);
     attendance(env, app, dir, lang);
+    activities(env, app, dir, lang);
 }
 
 }  // namespace

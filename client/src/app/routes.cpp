@@ -1,6 +1,7 @@
 #include "app/routes.h"
 
 #include "absent/absent.h"
+#include "activity/activity.h"
 #include "classroom/class_room.h"
 #include "home/home.h"
 #include "login/login.h"
@@ -21,7 +22,7 @@ QWidget* students(const Json& classRoom) { return new Student(classRoom); }
 QWidget* classRoom() { return new ClassRoom; }
 QWidget* subject() { return new Subject; }
 QWidget* absent() { return new Absent; }
-QWidget* activity() { return new ModulePlaceholder("Activities", true); }
+QWidget* activity() { return new Activity; }
 QWidget* exam() { return new ModulePlaceholder("Class exam", true); }
 QWidget* report() { return new Report; }
 
