@@ -1,6 +1,9 @@
 #include "app/screens.h"
 
 #include "classroom/class_room.h"
+#include "exam/exam_answer.h"
+#include "exam/exam_student.h"
+#include "home/home.h"
 #include "modules/placeholder.h"
 #include "subject/subject.h"
 
@@ -22,4 +25,10 @@ QWidget* makeModule(Module module) {
     return nullptr;
 }
 
-QWidget* makeExamStudent() { return new ModulePlaceholder("Exam Class Room", false); }
+QWidget* makeHome() { return new Home; }
+
+QWidget* makeExamStudent() { return new ExamStudent; }
+
+QWidget* makeExamAnswer(const Json& exam, const Json& student, const ServerClock& clock) {
+    return new ExamAnswer(exam, student, clock);
+}

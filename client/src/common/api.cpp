@@ -51,6 +51,7 @@ void finish(QNetworkReply* reply, const Callback& done) {
         return;
     }
     r.status = status.toInt();
+    r.headers = reply->rawHeaderPairs();
     const QString contentType = reply->header(QNetworkRequest::ContentTypeHeader).toString();
     if (isJsonType(contentType)) {
         r.isJson = true;
@@ -85,9 +86,16 @@ QNetworkRequest requestFor(const QString& path) {
 
 }  // namespace
 
+QByteArray Reply::header(const QByteArray& name) const {
+    for (const auto& [key, value] : headers)
+        if (key.compare(name, Qt::CaseInsensitive) == 0) return value;
+    return {};
+}
+
 Form Form::withToken() {
     Form f;
-    if (auto token = services().prefs->apiToken()) f.add(QStringLiteral("tokenID"), json::toStd(*token));
+    if (auto token = services().prefs->apiToken())
+        f.add(QStringLiteral("tokenID"), json::toStd(*token));
     return f;
 }
 
@@ -145,8 +153,8 @@ void post(QObject* context, const QString& path, const Form& form, Callback done
                 return;
             }
             part.setHeader(QNetworkRequest::ContentDispositionHeader,
-                           QByteArray("form-data; name=" + quoted(p.name) + "; filename=" +
-                                      quoted(p.fileName)));
+                           QByteArray("form-data; name=" + quoted(p.name) +
+                                      "; filename=" + quoted(p.fileName)));
             part.setHeader(QNetworkRequest::ContentTypeHeader, "application/octet-stream");
             part.setBody(file.readAll());
         } else {

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QObject>
+#include <QPair>
 #include <QString>
 #include <functional>
 
@@ -42,13 +43,17 @@ private:
 };
 
 struct Reply {
-    int status = 0;              // 0 when no HTTP answer arrived
-    bool networkError = false;   // the connection failed
-    bool localError = false;     // nothing was sent (a file part could not be read)
-    bool decodeError = false;    // a JSON content type whose body does not parse
+    int status = 0;             // 0 when no HTTP answer arrived
+    bool networkError = false;  // the connection failed
+    bool localError = false;    // nothing was sent (a file part could not be read)
+    bool decodeError = false;   // a JSON content type whose body does not parse
     bool isJson = false;
-    Json body;                   // decoded JSON, or the body text as a JSON string; null when empty
-    QString errorText;           // what the console gets as "the error's response"
+    Json body;          // decoded JSON, or the body text as a JSON string; null when empty
+    QString errorText;  // what the console gets as "the error's response"
+    QList<QPair<QByteArray, QByteArray>> headers;  // response headers as they arrived
+
+    // The value of a response header, its name compared without case; empty when absent.
+    QByteArray header(const QByteArray& name) const;
 
     // A network error or a status outside 200..299.
     bool exchangeFailed() const {
