@@ -6,6 +6,8 @@
 #include <QMap>
 #include <QMetaType>
 #include <QObject>
+#include <QPair>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -46,12 +48,21 @@ struct ScriptedReply {
     int delayMs = 0;
     bool hang = false;        // never answer
     bool dropConnection = false;  // close the connection instead of answering
+    bool held = false;        // wait until the test releases it
+    QList<QPair<QByteArray, QByteArray>> headers;  // extra response headers
 
     static ScriptedReply json(const Json& body, int status = 200);
     static ScriptedReply text(const QByteArray& body, int status = 200);
     static ScriptedReply empty(int status);
     static ScriptedReply networkFailure();
     ScriptedReply& after(int ms) { delayMs = ms; return *this; }
+    ScriptedReply& withHeader(const QByteArray& name, const QByteArray& value) {
+        headers.append({name, value});
+        return *this;
+    }
+    // Answered only when the test calls RecordingServer::release, so that a test decides
+    // exactly when a request ends.
+    ScriptedReply& heldBack() { held = true; return *this; }
 };
 
 // Scripted replies can be the rows of a data-driven test.
@@ -81,6 +92,9 @@ public:
     // Runs the event loop until `count` requests for `action` have arrived.
     bool waitFor(const QString& action, int count = 1, int timeoutMs = 5000);
     void clear() { m_requests.clear(); }
+    // Sends the oldest held-back answer for `action`; false when none is waiting.
+    bool release(const QString& action);
+    int heldCount(const QString& action) const { return static_cast<int>(m_held.value(action).size()); }
 
 Q_SIGNALS:
     void received(const RecordedRequest& request);
@@ -88,6 +102,7 @@ Q_SIGNALS:
 private:
     void onReadable(QTcpSocket* socket);
     void respond(QTcpSocket* socket, const RecordedRequest& request);
+    void send(QTcpSocket* socket, const ScriptedReply& reply);
     static void parseMultipart(RecordedRequest& request);
 
     QTcpServer* m_server;
@@ -95,4 +110,5 @@ private:
     QHash<QString, QList<ScriptedReply>> m_queued;
     QHash<QString, ScriptedReply> m_standing;
     QList<RecordedRequest> m_requests;
+    QHash<QString, QList<QPair<QPointer<QTcpSocket>, ScriptedReply>>> m_held;
 };
