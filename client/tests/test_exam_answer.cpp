@@ -57,7 +57,7 @@ class TestExamAnswer : public QObject {
 
     void setNow(const QDateTime& t) { env->clock.set(t); }
     ExamAnswer* open(const Json& examRecord = exam(), bool waitForAnswers = true,
-                     ServerClock clock = {}) {
+                     ServerClock clock = ServerClock()) {
         env->loggedIn(7, "tok-s");
         env->startApp();
         auto* screen = new ExamAnswer(examRecord, student(), clock);

@@ -5,7 +5,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/screens.h"
+#include "app/routes.h"
 #include "common/icons.h"
 #include "common/navigator.h"
 #include "common/services.h"
@@ -34,7 +34,7 @@ DoneExam::DoneExam(QWidget* parent) : QWidget(parent) {
     m_backHome->setObjectName(QStringLiteral("backHomeButton"));
     layout->addWidget(m_backHome);
     connect(m_backHome, &QPushButton::clicked, this,
-            [] { services().navigator->replaceAll(makeHome()); });
+            [] { services().navigator->replaceAll(routes::home()); });
     retranslate();
 }
 

@@ -11,7 +11,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "app/screens.h"
+#include "app/routes.h"
 #include "common/console.h"
 #include "common/dialogs.h"
 #include "common/icons.h"
@@ -537,4 +537,4 @@ void ExamAnswer::AlertDone(const QString& message) {
     overlay->open();
 }
 
-void ExamAnswer::leave() { services().navigator->replaceAll(makeHome()); }
+void ExamAnswer::leave() { services().navigator->replaceAll(routes::home()); }

@@ -30,7 +30,8 @@ class ExamAnswer : public Screen {
     Q_OBJECT
 public:
     // `exam` and `student` as the exam check returned them; `clock` as the check left it.
-    ExamAnswer(Json exam, Json student, ServerClock clock = {}, QWidget* parent = nullptr);
+    ExamAnswer(Json exam, Json student, ServerClock clock = ServerClock(),
+               QWidget* parent = nullptr);
 
     void listDataQuestion();
     void listDataStudentAnswer(const Json& questions);

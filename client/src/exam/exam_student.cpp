@@ -6,7 +6,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include "app/screens.h"
+#include "app/routes.h"
 #include "common/console.h"
 #include "common/dialogs.h"
 #include "common/icons.h"
@@ -253,5 +253,5 @@ void ExamStudent::AlertDone(const Json& body) {
 }
 
 void ExamStudent::openAnswering(const Json& exam, const Json& student) {
-    services().navigator->push(makeExamAnswer(exam, student, m_clock));
+    services().navigator->push(routes::examAnswer(exam, student, m_clock.offsetMs()));
 }

@@ -13,6 +13,8 @@ struct Reply;
 // so a student whose computer clock is wrong must still see the server's time.
 class ServerClock {
 public:
+    explicit ServerClock(std::optional<qint64> offsetMs = {}) : m_offsetMs(offsetMs) {}
+
     // Learns the offset from the reply's Date header, read against the local clock now;
     // a reply without a readable Date leaves what was learnt before.
     void learn(const api::Reply& reply);
