@@ -7,6 +7,7 @@
 #include <QRadioButton>
 #include <QResizeEvent>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -63,9 +64,14 @@ QWidget* valueView(const QString& value, QWidget* parent) {
     auto* image = new RemoteImage(value, kImageHeight, scroll);
     scroll->setWidget(image);
     scroll->setWidgetResizable(false);
-    scroll->setFixedHeight(kImageHeight + 16);
-    QObject::connect(image, &RemoteImage::stateChanged, scroll, [image] { image->adjustSize(); });
-    image->adjustSize();
+    // As tall as the picture (or its placeholder), with room for the sideways scroll bar.
+    auto fit = [scroll, image] {
+        image->adjustSize();
+        scroll->setFixedHeight(image->height() +
+                               scroll->horizontalScrollBar()->sizeHint().height() + 2);
+    };
+    QObject::connect(image, &RemoteImage::stateChanged, scroll, fit);
+    fit();
     return scroll;
 }
 
@@ -210,8 +216,10 @@ bool ExamAnswer::showsDoneExam() const { return m_badgePages->currentWidget() ==
 
 void ExamAnswer::placeBadge() {
     QWidget* shown = m_badgePages->currentWidget();
-    m_badgeHost->resize(shown->sizeHint().expandedTo(shown->minimumSizeHint()));
-    m_badgeHost->move(width() - m_badgeHost->width() - 16, height() - m_badgeHost->height() - 16);
+    m_badgeHost->resize(
+        shown->sizeHint().expandedTo(shown->minimumSizeHint()).expandedTo(shown->minimumSize()));
+    // Clear of the list's scroll bar.
+    m_badgeHost->move(width() - m_badgeHost->width() - 32, height() - m_badgeHost->height() - 16);
     m_badgeHost->raise();
 }
 
