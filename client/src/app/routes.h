@@ -36,7 +36,8 @@ QWidget* question(const Json& examRoom, const QString& subjectTitle, const QStri
 QWidget* examStudent();
 // Answering an exam, with the exam and student records the entry's check returned, and
 // how far the server's clock was found ahead of the local one (milliseconds), if known.
-QWidget* examAnswer(const Json& exam, const Json& student, std::optional<qint64> clockOffsetMs = {});
+QWidget* examAnswer(const Json& exam, const Json& student,
+                    std::optional<qint64> clockOffsetMs = {});
 
 // Opens the side menu over `host`'s screen: the drawer of the dashboard and the modules.
 void openDrawer(QWidget* host);

@@ -95,7 +95,8 @@ QByteArray Reply::header(const QByteArray& name) const {
 
 Form Form::withToken() {
     Form f;
-    if (auto token = services().prefs->apiToken()) f.add(QStringLiteral("tokenID"), json::toStd(*token));
+    if (auto token = services().prefs->apiToken())
+        f.add(QStringLiteral("tokenID"), json::toStd(*token));
     return f;
 }
 
@@ -153,8 +154,8 @@ void post(QObject* context, const QString& path, const Form& form, Callback done
                 return;
             }
             part.setHeader(QNetworkRequest::ContentDispositionHeader,
-                           QByteArray("form-data; name=" + quoted(p.name) + "; filename=" +
-                                      quoted(p.fileName)));
+                           QByteArray("form-data; name=" + quoted(p.name) +
+                                      "; filename=" + quoted(p.fileName)));
             part.setHeader(QNetworkRequest::ContentTypeHeader, "application/octet-stream");
             part.setBody(file.readAll());
         } else {

@@ -27,8 +27,8 @@ struct RecordedPart {
 
 struct RecordedRequest {
     QByteArray method;
-    QString target;   // path and query, as sent
-    QString action;   // the "r" query value, e.g. "api/login"
+    QString target;  // path and query, as sent
+    QString action;  // the "r" query value, e.g. "api/login"
     QMap<QByteArray, QByteArray> headers;
     QByteArray body;
     QList<RecordedPart> parts;
@@ -46,23 +46,29 @@ struct ScriptedReply {
     QByteArray contentType = "application/json";
     QByteArray body;
     int delayMs = 0;
-    bool hang = false;        // never answer
-    bool dropConnection = false;  // close the connection instead of answering
-    bool held = false;        // wait until the test releases it
+    bool hang = false;                             // never answer
+    bool dropConnection = false;                   // close the connection instead of answering
+    bool held = false;                             // wait until the test releases it
     QList<QPair<QByteArray, QByteArray>> headers;  // extra response headers
 
     static ScriptedReply json(const Json& body, int status = 200);
     static ScriptedReply text(const QByteArray& body, int status = 200);
     static ScriptedReply empty(int status);
     static ScriptedReply networkFailure();
-    ScriptedReply& after(int ms) { delayMs = ms; return *this; }
+    ScriptedReply& after(int ms) {
+        delayMs = ms;
+        return *this;
+    }
     ScriptedReply& withHeader(const QByteArray& name, const QByteArray& value) {
         headers.append({name, value});
         return *this;
     }
     // Answered only when the test calls RecordingServer::release, so that a test decides
     // exactly when a request ends.
-    ScriptedReply& heldBack() { held = true; return *this; }
+    ScriptedReply& heldBack() {
+        held = true;
+        return *this;
+    }
 };
 
 // Scripted replies can be the rows of a data-driven test.
@@ -86,7 +92,9 @@ public:
 
     const QList<RecordedRequest>& requests() const { return m_requests; }
     QList<RecordedRequest> requestsFor(const QString& action) const;
-    int countFor(const QString& action) const { return static_cast<int>(requestsFor(action).size()); }
+    int countFor(const QString& action) const {
+        return static_cast<int>(requestsFor(action).size());
+    }
     // The latest request for `action`; fails the caller's expectations when there is none.
     RecordedRequest last(const QString& action) const;
     // Runs the event loop until `count` requests for `action` have arrived.
@@ -94,7 +102,9 @@ public:
     void clear() { m_requests.clear(); }
     // Sends the oldest held-back answer for `action`; false when none is waiting.
     bool release(const QString& action);
-    int heldCount(const QString& action) const { return static_cast<int>(m_held.value(action).size()); }
+    int heldCount(const QString& action) const {
+        return static_cast<int>(m_held.value(action).size());
+    }
 
 Q_SIGNALS:
     void received(const RecordedRequest& request);
