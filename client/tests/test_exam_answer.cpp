@@ -177,6 +177,25 @@ private Q_SLOTS:
         QCOMPARE(s->questionCount(), 3);
     }
 
+    void refusedListsAreNotAskedAgain_data() {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("questions") << "api/studentexam";
+        QTest::newRow("earlier answers") << "api/liststudentanswer";
+    }
+    void refusedListsAreNotAskedAgain() {
+        QFETCH(QString, action);
+        env->server.on(action, ScriptedReply::json(Json{{"error", "not yours"}}, 403));
+        ExamAnswer* s = open(exam(), false);
+        QVERIFY(env->server.waitFor(action));
+        QVERIFY(ui::waitUntil([&] { return env->console.size() >= 1; }));
+        for (int i = 1; i <= 20; ++i) {
+            setNow(env->clock.now().addSecs(5));
+            s->tick();
+        }
+        QTest::qWait(50);
+        QCOMPARE(env->server.countFor(action), 1);
+    }
+
     void theBadgeCountsDownToTheTimeFinishedPanel_data() {
         QTest::addColumn<int>("secondsLeft");
         QTest::addColumn<QString>("lao");

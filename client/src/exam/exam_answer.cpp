@@ -75,6 +75,12 @@ QWidget* valueView(const QString& value, QWidget* parent) {
     return scroll;
 }
 
+// Whether asking again later may get another answer: none came at all, or the server
+// was at fault or overloaded. A refusal stays a refusal.
+bool worthRetrying(int status) {
+    return status == 0 || status >= 500 || status == 408 || status == 429;
+}
+
 // The questions must be records with a numeric "id", a "question" and a list of choice
 // records; anything else is a list that cannot be shown.
 void requireQuestions(const Json& list) {
@@ -202,9 +208,10 @@ void ExamAnswer::timeExam() {
         const bool little = minutes <= 5;
         m_badge->setText((little ? tx("Still time") : tx("Time")) + ' ' + QString::number(minutes) +
                          ' ' + tx("Minutes"));
-        m_badge->setStyleSheet(
+        const QString style =
             QStringLiteral("background: %1; color: white; border-radius: 24px; padding: 0 22px;")
-                .arg(theme::css(little ? kAmber : theme::darkGreen)));
+                .arg(theme::css(little ? kAmber : theme::darkGreen));
+        if (m_badge->styleSheet() != style) m_badge->setStyleSheet(style);  // not every second
         m_badgePages->setCurrentWidget(m_badge);
     }
     placeBadge();
@@ -263,16 +270,25 @@ void ExamAnswer::questionsArrived(const api::Reply& r) {
     m_clock.learn(r);
     const QDateTime local = services().clock->now();
     bool loaded = false;
+    // 409: the exam is not shown yet, which changes at its start.
+    bool again = r.exchangeFailed() && (worthRetrying(r.status) || r.status == 409);
     api::whenOk(r, QStringLiteral("Wrong List Question"), [&] {
         requireQuestions(r.body);
         // An exam of a single question is an exam too; an empty list is none yet.
-        if (r.body.empty()) return;
+        if (r.body.empty()) {
+            again = true;
+            return;
+        }
         m_questions = r.body;
         m_count = static_cast<int>(m_questions.size());
         loaded = true;
     });
     if (!loaded) {
-        m_questionLoad.failed(local);
+        // The spinner stays either way; only what may change is asked again.
+        if (again)
+            m_questionLoad.failed(local);
+        else
+            m_questionLoad.done = true;
         return;
     }
     m_questionLoad.done = true;
@@ -297,7 +313,10 @@ void ExamAnswer::answersArrived(const api::Reply& r) {
     if (r.localError || r.exchangeFailed()) {
         console::write(r.errorText);
         console::write(QStringLiteral("Wrong List Student Answer"));
-        m_answerLoad.failed(services().clock->now());
+        if (worthRetrying(r.status))
+            m_answerLoad.failed(services().clock->now());
+        else
+            m_answerLoad.done = true;
         return;
     }
     m_answerLoad.done = true;
@@ -339,7 +358,7 @@ void ExamAnswer::answerEnded(const AnswerSaver::Outgoing& sent, const api::Reply
         if (s == 409) {
             // Before the start the server will take it soon; after the end never.
             outcome = m_start && m_clock.now() < *m_start ? Outcome::Failed : Outcome::Closed;
-        } else if (s >= 400 && s < 500 && s != 408 && s != 429) {
+        } else if (!worthRetrying(s)) {
             outcome = Outcome::Refused;
         }
     } else if (r.status == 200) {
