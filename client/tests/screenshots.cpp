@@ -106,7 +106,7 @@ const char* const kStudentQuestions = R"([
                                                   {"id": "3", "answer": "5"}, {"id": "4", "answer": "22"}]},
   {"id": "102", "question": "ນະຄອນຫຼວງຂອງລາວແມ່ນເມືອງໃດ?", "answers": [{"id": "5", "answer": "ວຽງຈັນ"},
     {"id": "6", "answer": "ປາກເຊ"}, {"id": "7", "answer": "ຫຼວງພະບາງ"}, {"id": "8", "answer": "ສະຫວັນນະເຂດ"}]},
-  {"id": "103", "question": "logo.png", "answers": [{"id": "9", "answer": "Sorvane"}, {"id": "10", "answer": "missing.jpg"},
+  {"id": "103", "question": "logo.png", "answers": [{"id": "9", "answer": "Sorvane"}, {"id": "10", "answer": "Sorvane.PNG.txt"},
     {"id": "11", "answer": "logo.png"}, {"id": "12", "answer": "None of these"}]},
   {"id": "104", "question": "10 / 2 = ?", "answers": [{"id": "13", "answer": "2"}, {"id": "14", "answer": "5"},
                                                    {"id": "15", "answer": "8"}, {"id": "16", "answer": "20"}]}
@@ -143,7 +143,6 @@ void studentExam(TestEnv& env, MyApp* app, const QString& dir, const QString& la
     ScriptedReply picture = ScriptedReply::text(logo.readAll());
     picture.contentType = "image/png";
     env.server.on("", picture);
-    env.server.once("", ScriptedReply::empty(404));
     env.server.on("api/studentexam", ScriptedReply::json(Json::parse(kStudentQuestions)));
     env.server.on("api/liststudentanswer", ScriptedReply::json(Json{{"101", "2"}}));
     env.server.on("api/answerquestion", ScriptedReply::json(Json{{"error", "busy"}}, 503));

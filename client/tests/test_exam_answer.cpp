@@ -89,7 +89,6 @@ class TestExamAnswer : public QObject {
 private Q_SLOTS:
     void init() {
         env = std::make_unique<TestEnv>();
-        RemoteImage::clearCache();
         setNow(kStart.addSecs(30 * 60));  // 60 minutes left
         env->server.on("api/studentexam", ScriptedReply::json(questions()));
         env->server.on("api/liststudentanswer", ScriptedReply::json(Json::object()));
@@ -330,7 +329,7 @@ private Q_SLOTS:
         QStringList names;
         for (RemoteImage* i : images) names << i->name();
         QCOMPARE(names, (QStringList{"photo.PNG", "png", "broken.jpg"}));
-        QVERIFY(ui::waitUntil([&] { return images[0]->state() == RemoteImage::State::Shown; }));
+        QVERIFY(ui::waitUntil([&] { return images[0]->state() == ImageCache::State::Ready; }));
         const auto files = env->server.requestsFor("");
         QVERIFY(std::any_of(files.begin(), files.end(), [](const RecordedRequest& r) {
             return r.target == "/files/photo.PNG";
@@ -348,7 +347,7 @@ private Q_SLOTS:
         QVERIFY(s);
         auto* image = ui::find<QWidget>(s, "question_1")->findChild<RemoteImage*>();
         QVERIFY(image);
-        QVERIFY(ui::waitUntil([&] { return image->state() == RemoteImage::State::Broken; }));
+        QVERIFY(ui::waitUntil([&] { return image->state() == ImageCache::State::Failed; }));
     }
 
     // An answer that did not reach the server once showed as given. Now it is marked

@@ -47,8 +47,9 @@ Json field(const Json& record, const char* key) {
     return it == record.end() ? Json(nullptr) : *it;
 }
 
-// A question or choice: its text, or its picture, scrollable sideways when wide.
-QWidget* valueView(const QString& value, QWidget* parent) {
+// A question or choice: its text, or its picture, scaled down to a fixed height and
+// scrollable sideways when wide.
+QWidget* valueView(const QString& value, ImageCache* images, QWidget* parent) {
     if (!text::isImageName(value)) {
         auto* label = new QLabel(value, parent);
         label->setObjectName(QStringLiteral("valueText"));
@@ -61,16 +62,17 @@ QWidget* valueView(const QString& value, QWidget* parent) {
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll->setFrameShape(QFrame::NoFrame);
-    auto* image = new RemoteImage(value, kImageHeight, scroll);
+    auto* image = new RemoteImage(images, value, QSize(4000, kImageHeight), scroll);
     scroll->setWidget(image);
     scroll->setWidgetResizable(false);
     // As tall as the picture (or its placeholder), with room for the sideways scroll bar.
     auto fit = [scroll, image] {
-        image->adjustSize();
         scroll->setFixedHeight(image->height() +
                                scroll->horizontalScrollBar()->sizeHint().height() + 2);
     };
-    QObject::connect(image, &RemoteImage::stateChanged, scroll, fit);
+    QObject::connect(images, &ImageCache::finished, scroll, [fit, value](const QString& name) {
+        if (name == value) fit();
+    });
     fit();
     return scroll;
 }
@@ -112,6 +114,7 @@ ExamAnswer::ExamAnswer(Json exam, Json student, ServerClock clock, QWidget* pare
       m_start(timeOf(m_exam, "start_time")),
       m_end(timeOf(m_exam, "end_time")) {
     setObjectName(QStringLiteral("examAnswer"));
+    m_images = new ImageCache(this);
     m_pages = new QStackedLayout(content());
     auto* spinnerPage = new QWidget(content());
     auto* spinnerBox = new QVBoxLayout(spinnerPage);
@@ -415,7 +418,7 @@ QWidget* ExamAnswer::buildEntry(int position, const Json& question) {
     auto* number = new QLabel(QString::number(position + 1) + QStringLiteral(". "), e.box);
     number->setFont(theme::font(12, true));
     head->addWidget(number, 0, Qt::AlignTop);
-    QWidget* text = valueView(json::textOf(question.at("question")), e.box);
+    QWidget* text = valueView(json::textOf(question.at("question")), m_images, e.box);
     text->setFont(theme::font(12, true));
     head->addWidget(text, 1);
     e.mark = new QLabel(e.box);
@@ -449,7 +452,7 @@ QWidget* ExamAnswer::buildEntry(int position, const Json& question) {
         auto* letter = new QLabel(e.choices);
         row->addWidget(radio, 0, Qt::AlignTop);
         row->addWidget(letter, 0, Qt::AlignTop);
-        row->addWidget(valueView(json::textOf(answer.at("answer")), e.choices), 1);
+        row->addWidget(valueView(json::textOf(answer.at("answer")), m_images, e.choices), 1);
         choices->addLayout(row);
         e.radios.append(radio);
         e.letters.append(letter);

@@ -14,6 +14,7 @@
 #include "exam/server_clock.h"
 
 class DoneExam;
+class ImageCache;
 class Overlay;
 class QButtonGroup;
 class QLabel;
@@ -123,6 +124,7 @@ private:
     Retry m_answerLoad;
     QTimer m_tick;
 
+    ImageCache* m_images;  // each picture fetched once while the screen lives
     QStackedLayout* m_pages;
     QWidget* m_box;
     QVBoxLayout* m_entriesLayout;

@@ -1,81 +1,99 @@
 #include "exam/remote_image.h"
 
-#include <QCoreApplication>
-#include <QHash>
+#include <QEvent>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QPixmap>
-#include <QPointer>
-#include <QUrl>
 
 #include "common/icons.h"
 #include "common/theme.h"
+#include "common/translation.h"
 #include "config/config.h"
 
-namespace {
+ImageCache::ImageCache(QObject* parent)
+    : QObject(parent), m_manager(new QNetworkAccessManager(this)) {}
 
-QHash<QString, QPixmap>& cache() {
-    static QHash<QString, QPixmap> pictures;
-    return pictures;
+QUrl ImageCache::urlOf(const QString& name) {
+    // A question text such as "../x.png" counts as an image name too: encoding it as one
+    // segment keeps it from reaching any other address of the server.
+    return QUrl(
+        config::urlfile() + QLatin1Char('/') + QString::fromLatin1(QUrl::toPercentEncoding(name)),
+        QUrl::StrictMode);
 }
 
-QNetworkAccessManager* manager() {
-    static QPointer<QNetworkAccessManager> nam;
-    if (!nam) nam = new QNetworkAccessManager(QCoreApplication::instance());
-    return nam;
-}
-
-}  // namespace
-
-RemoteImage::RemoteImage(const QString& name, int maxHeight, QWidget* parent)
-    : QLabel(parent), m_name(name), m_maxHeight(maxHeight) {
-    setObjectName(QStringLiteral("remoteImage"));
-    setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    const auto cached = cache().constFind(name);
-    if (cached != cache().cend()) {
-        show(*cached);
-        return;
-    }
-    showMark(QStringLiteral("image"));
-    fetch();
-}
-
-void RemoteImage::clearCache() { cache().clear(); }
-
-void RemoteImage::fetch() {
-    QNetworkRequest request(
-        QUrl(config::urlfile() + '/' + QString::fromUtf8(QUrl::toPercentEncoding(m_name))));
-    QNetworkReply* reply = manager()->get(request);
-    connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
-    connect(reply, &QNetworkReply::finished, this, [this, reply] {
-        QPixmap picture;
+void ImageCache::request(const QString& name) {
+    Entry& entry = m_entries[name];
+    if (entry.state == State::Loading || entry.state == State::Ready) return;
+    entry.state = State::Loading;
+    ++m_fetches;
+    QNetworkRequest request(urlOf(name));
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::NoLessSafeRedirectPolicy);
+    QNetworkReply* reply = m_manager->get(request);
+    connect(reply, &QNetworkReply::finished, this, [this, reply, name] {
+        reply->deleteLater();
+        Entry& e = m_entries[name];
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        QPixmap pm;
         if (reply->error() == QNetworkReply::NoError && status == 200 &&
-            picture.loadFromData(reply->readAll())) {
-            cache().insert(m_name, picture);
-            show(picture);
+            pm.loadFromData(reply->readAll()) && !pm.isNull()) {
+            e.state = State::Ready;
+            e.pixmap = pm;
         } else {
-            showMark(QStringLiteral("broken_image"));
-            m_state = State::Broken;
+            e.state = State::Failed;
+            e.pixmap = QPixmap();
         }
-        Q_EMIT stateChanged(m_state);
+        Q_EMIT finished(name);
     });
 }
 
-void RemoteImage::show(const QPixmap& picture) {
-    m_state = State::Shown;
-    setStyleSheet(QString());
-    setMinimumSize(0, 0);
-    setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    setPixmap(picture.height() > m_maxHeight
-                  ? picture.scaledToHeight(m_maxHeight, Qt::SmoothTransformation)
-                  : picture);
+RemoteImage::RemoteImage(ImageCache* cache, const QString& name, QSize box, QWidget* parent)
+    : QLabel(parent), m_cache(cache), m_name(name), m_box(box) {
+    setObjectName(QStringLiteral("remoteImage"));
+    setAlignment(Qt::AlignCenter);
+    if (m_cache) {
+        connect(m_cache, &ImageCache::finished, this, [this](const QString& done) {
+            if (done == m_name) display(done);
+        });
+        m_cache->request(name);
+    }
+    display(name);
 }
 
-void RemoteImage::showMark(const QString& iconName) {
-    setMinimumSize(96, 72);
-    setAlignment(Qt::AlignCenter);
-    setStyleSheet(
-        QStringLiteral("background: %1; border-radius: 6px;").arg(theme::css(theme::lightGrey)));
-    setPixmap(icons::pixmap(iconName, 40, theme::grey));
+ImageCache::State RemoteImage::state() const {
+    return m_cache ? m_cache->state(m_name) : ImageCache::State::Failed;
+}
+
+void RemoteImage::display(const QString& name) {
+    const ImageCache::State s = state();
+    const int mark = qMin(48, qMin(m_box.width(), m_box.height()) - 4);
+    setToolTip(QString());
+    if (s == ImageCache::State::Ready) {
+        const QPixmap pm = m_cache->pixmap(name);
+        const QPixmap scaled = pm.width() > m_box.width() || pm.height() > m_box.height()
+                                   ? pm.scaled(m_box, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+                                   : pm;
+        setPixmap(scaled);
+        setFixedSize(scaled.size().boundedTo(m_box).expandedTo(QSize(1, 1)));
+        setStyleSheet(QString());
+        setProperty("state", QStringLiteral("ready"));
+        return;
+    }
+    // Loading and failed pictures keep a steady place, so that the form does not jump.
+    const QSize place(qMin(m_box.width(), 160), qMin(m_box.height(), 120));
+    setFixedSize(place);
+    setStyleSheet(QStringLiteral("background: #eeeeee; border-radius: 4px;"));
+    if (s == ImageCache::State::Failed) {
+        setPixmap(icons::pixmap(QStringLiteral("broken_image"), mark, theme::red));
+        setToolTip(tx("Image could not be loaded"));
+        setProperty("state", QStringLiteral("failed"));
+    } else {
+        setPixmap(icons::pixmap(QStringLiteral("image"), mark, theme::grey));
+        setProperty("state", QStringLiteral("loading"));
+    }
+}
+
+void RemoteImage::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange && state() == ImageCache::State::Failed)
+        setToolTip(tx("Image could not be loaded"));
+    QLabel::changeEvent(event);
 }
