@@ -462,6 +462,29 @@ private Q_SLOTS:
         QCOMPARE(answerIds(), (QStringList{"101:1", "102:5", "101:3"}));
     }
 
+    // B may have been stored although its answer was lost, so A, the choice saved before,
+    // must go again.
+    void aChoiceChangedBackIsResentAfterAFailedChange() {
+        ExamAnswer* s = open();
+        QVERIFY(s);
+        pick(s, 0, 0);
+        QVERIFY(ui::waitUntil([&] { return s->saver().unsaved() == 0; }));
+        env->server.once("api/answerquestion",
+                         ScriptedReply::json(Json{{"error", "lost"}}, 502).heldBack());
+        pick(s, 0, 1);
+        QVERIFY(env->server.waitFor("api/answerquestion", 2));
+        pick(s, 0, 0);
+        QCOMPARE(s->saver().unsaved(), 1);  // B may still land after A
+        env->server.release("api/answerquestion");
+        QVERIFY(ui::waitUntil([&] { return !s->saver().underWay(101); }));
+        QCOMPARE(s->markText(0), QStringLiteral("ຍັງບໍ່ໄດ້ບັນທຶກ"));
+        setNow(env->clock.now().addSecs(1));
+        s->tick();
+        QVERIFY(env->server.waitFor("api/answerquestion", 3));
+        QVERIFY(ui::waitUntil([&] { return s->saver().unsaved() == 0; }));
+        QCOMPARE(answerIds(), (QStringList{"101:1", "101:2", "101:1"}));
+    }
+
     void aNewerChoiceReplacesAFailedOneInTheResend() {
         ExamAnswer* s = open();
         QVERIFY(s);

@@ -40,6 +40,9 @@ void AnswerSaver::ended(const Outgoing& sent, Outcome outcome, const QDateTime& 
             s.retryAt = QDateTime();
             break;
         case Outcome::Failed: {
+            // The server may have stored it before the answer was lost: what it holds is
+            // no longer known, so even a choice changed back to the last saved one goes again.
+            s.saved.reset();
             const QList<int> delays = retryDelaysMs();
             s.retryAt =
                 now.addMSecs(delays.at(qMin(s.failures, static_cast<int>(delays.size()) - 1)));
@@ -55,13 +58,22 @@ void AnswerSaver::ended(const Outgoing& sent, Outcome outcome, const QDateTime& 
     }
 }
 
+namespace {
+
+// The server may not hold the latest choice: it never took it, or an older one is still
+// on its way and will land after it.
+template <class Slot>
+bool pending(const Slot& s) {
+    return s.saved != s.choice || (s.inFlight && *s.inFlight != s.choice);
+}
+
+}  // namespace
+
 AnswerSaver::Mark AnswerSaver::mark(qint64 question, const QDateTime& now) const {
     const auto it = m_slots.constFind(question);
-    if (it == m_slots.cend()) return Mark::None;
+    if (it == m_slots.cend() || !pending(*it)) return Mark::None;
     const Slot& s = *it;
-    if (s.saved == s.choice && !s.inFlight) return Mark::None;
     if (s.refusal != Mark::None) return s.refusal;
-    if (s.saved == s.choice) return Mark::None;
     const bool young = s.inFlight && s.failures == 0 && s.sentAt.msecsTo(now) < kGraceMs;
     return young ? Mark::None : Mark::NotSaved;
 }
@@ -69,7 +81,7 @@ AnswerSaver::Mark AnswerSaver::mark(qint64 question, const QDateTime& now) const
 int AnswerSaver::unsaved() const {
     int n = 0;
     for (const Slot& s : m_slots)
-        if (s.saved != s.choice) ++n;
+        if (pending(s)) ++n;
     return n;
 }
 
