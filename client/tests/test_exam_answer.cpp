@@ -420,6 +420,7 @@ private Q_SLOTS:
         QFETCH(QString, mark);
         ExamAnswer* s = open();
         QVERIFY(s);
+        setNow(kEnd.addSecs(-10 * 60));
         env->server.once("api/answerquestion", ScriptedReply::json(Json{{"error", "no"}}, status));
         pick(s, 0, 1);
         QVERIFY(ui::waitUntil([&] { return !s->markText(0).isEmpty(); }));
@@ -437,6 +438,24 @@ private Q_SLOTS:
         pick(s, 0, 2);
         QVERIFY(env->server.waitFor("api/answerquestion", 2));
         QVERIFY(ui::waitUntil([&] { return s->markText(0).isEmpty(); }));
+    }
+
+    // Just after the start a computer clock a little ahead of the server's meets a 409:
+    // the server takes the answer a moment later.
+    void aRefusalBeforeTheServersStartIsRetried() {
+        setNow(kStart.addSecs(2));
+        ExamAnswer* s = open();
+        QVERIFY(s);
+        env->server.once(
+            "api/answerquestion",
+            ScriptedReply::json(Json{{"error", "The exam has not started yet."}}, 409));
+        pick(s, 0, 1);
+        QVERIFY(ui::waitUntil([&] { return !s->saver().underWay(101); }));
+        QCOMPARE(s->markText(0), QStringLiteral("ຍັງບໍ່ໄດ້ບັນທຶກ"));
+        setNow(kStart.addSecs(3));
+        s->tick();
+        QVERIFY(env->server.waitFor("api/answerquestion", 2));
+        QVERIFY(ui::waitUntil([&] { return s->saver().unsaved() == 0; }));
     }
 
     // Two quick changes once raced; now the second waits for the first and only the

@@ -198,6 +198,12 @@ qint64 ExamAnswer::minutesLeft() const {
     return m_end ? timeutil::wholeMinutes(m_clock.now(), *m_end) : 0;
 }
 
+bool ExamAnswer::earlyInTheExam() const {
+    if (!m_start) return false;
+    const QDateTime middle = m_end ? m_start->addMSecs(m_start->msecsTo(*m_end) / 2) : *m_start;
+    return m_clock.now() < middle;
+}
+
 void ExamAnswer::checkTimeEnd() {
     if (minutesLeft() < 1) m_examOpen = false;
     redraw();
@@ -359,8 +365,9 @@ void ExamAnswer::answerEnded(const AnswerSaver::Outgoing& sent, const api::Reply
         console::write(QStringLiteral("Wrong Answer Question"));
         const int s = r.status;
         if (s == 409) {
-            // Before the start the server will take it soon; after the end never.
-            outcome = m_start && m_clock.now() < *m_start ? Outcome::Failed : Outcome::Closed;
+            // Refused outside the exam's time: early on the start is still to come by the
+            // server's clock, and it will take the answer soon; late the end has passed.
+            outcome = earlyInTheExam() ? Outcome::Failed : Outcome::Closed;
         } else if (!worthRetrying(s)) {
             outcome = Outcome::Refused;
         }

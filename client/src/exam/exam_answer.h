@@ -105,6 +105,8 @@ private:
     void answersArrived(const api::Reply& reply);
     void answerEnded(const AnswerSaver::Outgoing& sent, const api::Reply& reply);
     qint64 minutesLeft() const;
+    // Nearer the start than the end, by the server's clock.
+    bool earlyInTheExam() const;
     void leave();
 
     Json m_exam;
