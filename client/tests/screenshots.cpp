@@ -20,6 +20,8 @@
 #include "common/dialogs.h"
 #include "common/form.h"
 #include "config/config.h"
+#include "exam/exam_answer.h"
+#include "exam/exam_student.h"
 #include "home/home.h"
 #include "login/login.h"
 #include "menu/menu.h"
@@ -295,6 +297,78 @@ void activities(TestEnv& env, MyApp* app, const QString& dir, const QString& lan
     env.nav()->pop();
 }
 
+const char* const kExamCheck = R"({"exam": {"id": "31", "subject_id": "21",
+    "subject": {"id": "21", "title": "ຄະນິດສາດ", "classRoom": {"id": 3, "class_room_name": "ມ.5/1"}},
+    "start_time": "2025-03-05 08:00:00", "end_time": "2025-03-05 09:30:00", "url_answer": "Xk29QpLm7a",
+    "time_answer": "90"},
+  "student": {"id": 11, "student_code": "ST001", "first_name": "ສົມພອນ", "last_name": "ແກ້ວມະນີ"}})";
+const char* const kStudentQuestions = R"([
+  {"id": "101", "question": "2 + 2 = ?", "answers": [{"id": "1", "answer": "3"}, {"id": "2", "answer": "4"},
+                                                  {"id": "3", "answer": "5"}, {"id": "4", "answer": "22"}]},
+  {"id": "102", "question": "ນະຄອນຫຼວງຂອງລາວແມ່ນເມືອງໃດ?", "answers": [{"id": "5", "answer": "ວຽງຈັນ"},
+    {"id": "6", "answer": "ປາກເຊ"}, {"id": "7", "answer": "ຫຼວງພະບາງ"}, {"id": "8", "answer": "ສະຫວັນນະເຂດ"}]},
+  {"id": "103", "question": "logo.png", "answers": [{"id": "9", "answer": "Sorvane"}, {"id": "10", "answer": "Sorvane.PNG.txt"},
+    {"id": "11", "answer": "logo.png"}, {"id": "12", "answer": "None of these"}]},
+  {"id": "104", "question": "10 / 2 = ?", "answers": [{"id": "13", "answer": "2"}, {"id": "14", "answer": "5"},
+                                                   {"id": "15", "answer": "8"}, {"id": "16", "answer": "20"}]}
+])";
+
+void studentExam(TestEnv& env, MyApp* app, const QString& dir, const QString& lang) {
+    const QDateTime start(QDate(2025, 3, 5), QTime(8, 0), Qt::LocalTime);
+    env.clock.set(start.addSecs(-30));
+    env.server.on("api/checkexam", ScriptedReply::json(Json::parse(kExamCheck)));
+    auto* entry = new ExamStudent;
+    env.nav()->push(entry);
+    shoot(app, dir, "exam-student-" + lang);
+    ui::type(ui::find<TextField>(entry, "studentCode"), "ST001");
+    ui::type(ui::find<TextField>(entry, "examCode"), "Xk29QpLm7a");
+    QTest::mouseClick(ui::find<QAbstractButton>(entry, "examRoomButton"), Qt::LeftButton);
+    ui::waitUntil([&] { return ui::overlay(entry, "confirmDialog") != nullptr; });
+    shoot(app, dir, "exam-student-confirm-" + lang);
+    for (Overlay* o : ui::overlays(entry)) o->dismiss();
+    env.clock.set(start.addSecs(-3600));
+    QTest::mouseClick(ui::find<QAbstractButton>(entry, "examRoomButton"), Qt::LeftButton);
+    ui::waitUntil([&] { return ui::overlay(entry, "confirmDialog") != nullptr; });
+    shoot(app, dir, "exam-student-not-yet-" + lang);
+    for (Overlay* o : ui::overlays(entry)) o->dismiss();
+    env.server.on("api/checkexam", ScriptedReply::json(Json{{"error", "no"}}, 404));
+    QTest::mouseClick(ui::find<QAbstractButton>(entry, "examRoomButton"), Qt::LeftButton);
+    ui::waitUntil([&] { return entry->codeError() && !entry->checking(); });
+    shoot(app, dir, "exam-student-wrong-code-" + lang);
+
+    // The answering screen, 40 minutes into the exam: one earlier answer, one fresh
+    // choice that the server keeps failing, one folded question.
+    env.clock.set(start.addSecs(40 * 60));
+    QFile logo(QStringLiteral(":/assets/images/logo.png"));
+    logo.open(QIODevice::ReadOnly);
+    ScriptedReply picture = ScriptedReply::text(logo.readAll());
+    picture.contentType = "image/png";
+    env.server.on("", picture);
+    env.server.on("api/studentexam", ScriptedReply::json(Json::parse(kStudentQuestions)));
+    env.server.on("api/liststudentanswer", ScriptedReply::json(Json{{"101", "2"}}));
+    env.server.on("api/answerquestion", ScriptedReply::json(Json{{"error", "busy"}}, 503));
+    const Json check = Json::parse(kExamCheck);
+    auto* answering = new ExamAnswer(check["exam"], check["student"]);
+    env.nav()->push(answering);
+    ui::waitUntil([&] { return answering->answers().size() == 1; });
+    answering->choose(1, 0);
+    answering->setFolded(3, true);
+    QTest::qWait(300);
+    shoot(app, dir, "exam-answer-" + lang);
+    answering->choose(2, 2);
+    answering->setFolded(3, false);
+    answering->choose(3, 1);
+    QTest::qWait(100);
+    QTest::mouseClick(ui::find<QAbstractButton>(answering, "answerDoneButton"), Qt::LeftButton);
+    shoot(app, dir, "exam-answer-done-" + lang);
+    for (Overlay* o : ui::overlays(answering)) o->dismiss();
+    env.clock.set(QDateTime(QDate(2025, 3, 5), QTime(9, 29, 30), Qt::LocalTime));
+    answering->tick();
+    shoot(app, dir, "exam-answer-time-over-" + lang);
+    env.nav()->pop();
+    env.nav()->pop();
+}
+
 void run(const QString& dir, const QString& lang) {
     TestEnv env;
     env.server.on("api/apitoken", ScriptedReply::text("tok"));
@@ -324,6 +398,7 @@ void run(const QString& dir, const QString& lang) {
     reports(env, app, dir, lang);
     attendance(env, app, dir, lang);
     activities(env, app, dir, lang);
+    studentExam(env, app, dir, lang);
 }
 
 }  // namespace

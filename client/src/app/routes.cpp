@@ -3,6 +3,8 @@
 #include "absent/absent.h"
 #include "activity/activity.h"
 #include "classroom/class_room.h"
+#include "exam/exam_answer.h"
+#include "exam/exam_student.h"
 #include "home/home.h"
 #include "login/login.h"
 #include "menu/menu.h"
@@ -26,14 +28,14 @@ QWidget* activity() { return new Activity; }
 QWidget* exam() { return new ModulePlaceholder("Class exam", true); }
 QWidget* report() { return new Report; }
 
-// Nothing opens these two yet: their placeholders borrow the titles of the screens that
-// will open them.
+// Nothing opens this one yet: its placeholder borrows the title of the screen that will
+// open it.
 QWidget* question(const Json&, const QString&, const QString&) {
     return new ModulePlaceholder("Class exam", false);
 }
-QWidget* examStudent() { return new ModulePlaceholder("Exam Class Room", false); }
-QWidget* examAnswer(const Json&, const Json&) {
-    return new ModulePlaceholder("Exam Class Room", false);
+QWidget* examStudent() { return new ExamStudent; }
+QWidget* examAnswer(const Json& exam, const Json& student, std::optional<qint64> clockOffsetMs) {
+    return new ExamAnswer(exam, student, ServerClock(clockOffsetMs));
 }
 
 void openDrawer(QWidget* host) { Menu::open(host); }

@@ -53,6 +53,7 @@ void finish(QNetworkReply* reply, const Callback& done) {
         return;
     }
     r.status = status.toInt();
+    r.headers = reply->rawHeaderPairs();
     const QString contentType = reply->header(QNetworkRequest::ContentTypeHeader).toString();
     if (isJsonType(contentType)) {
         r.isJson = true;
@@ -105,6 +106,12 @@ QNetworkRequest requestFor(const QString& path) {
 }
 
 }  // namespace
+
+QByteArray Reply::header(const QByteArray& name) const {
+    for (const auto& [key, value] : headers)
+        if (key.compare(name, Qt::CaseInsensitive) == 0) return value;
+    return {};
+}
 
 Form Form::withToken() {
     Form f;

@@ -30,6 +30,10 @@ Response text(std::string body, int status = 200);
 // A refusal: {"error": message}.
 Response error(int status, std::string_view message);
 
+// An HTTP date (IMF-fixdate, "Sun, 06 Nov 1994 08:49:37 GMT") for Unix seconds, as the
+// Date header carries it; it does not depend on the process's locale.
+std::string httpDate(long long unixSeconds);
+
 // Thrown by handlers and helpers to refuse a request. The message is shown to
 // teachers, so it says what was wrong in plain words.
 class ApiError : public std::runtime_error {
