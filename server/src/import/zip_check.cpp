@@ -21,7 +21,12 @@ constexpr std::size_t kEndRecordSize = 22;
 constexpr std::size_t kEntryHeaderSize = 46;
 
 ImportError broken() {
-    return ImportError("the file is damaged: its zip directory cannot be read");
+    return ImportError(Refusal{"damaged"},
+                       "The file is damaged: its zip directory cannot be read.");
+}
+
+ImportError tooLarge() {
+    return ImportError(Refusal{"too_large_unpacked"}, "The file is too large once unpacked.");
 }
 
 }  // namespace
@@ -49,7 +54,7 @@ std::vector<ZipEntry> readZipDirectory(std::string_view bytes) {
     const std::uint32_t directorySize = read32(bytes, end + 12);
     const std::uint32_t directoryOffset = read32(bytes, end + 16);
     if (count == 0xFFFF || directorySize == 0xFFFFFFFF || directoryOffset == 0xFFFFFFFF) {
-        throw ImportError("the file is too large once unpacked");
+        throw tooLarge();
     }
     if (static_cast<std::uint64_t>(directoryOffset) + directorySize > end) throw broken();
 
@@ -64,7 +69,7 @@ std::vector<ZipEntry> readZipDirectory(std::string_view bytes) {
         const std::size_t extraLength = read16(bytes, at + 30);
         const std::size_t commentLength = read16(bytes, at + 32);
         if (e.compressedSize == 0xFFFFFFFF || e.uncompressedSize == 0xFFFFFFFF) {
-            throw ImportError("the file is too large once unpacked");
+            throw tooLarge();
         }
         const std::size_t next = at + kEntryHeaderSize + nameLength + extraLength + commentLength;
         if (next > end) throw broken();
