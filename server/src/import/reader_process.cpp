@@ -93,8 +93,8 @@ std::vector<StudentRow> decodeAnswer(const std::string& text) {
     return rows;
 }
 
-void limit(int resource, rlim_t value) {
-    const rlimit r{value, value};
+void limit(int resource, rlim_t value, rlim_t hard) {
+    const rlimit r{value, hard};
     setrlimit(resource, &r);
 }
 
@@ -192,11 +192,20 @@ std::vector<StudentRow> readStudentRowsIsolated(std::string_view bytes, const Im
     unreadable();
 }
 
+void limitReaderProcess(std::size_t memoryBytes, int cpuSeconds) {
+    if (!kAddressSanitizer) limit(RLIMIT_AS, memoryBytes, memoryBytes);
+    // SIGXCPU at the soft limit; the kernel's SIGKILL a second later.
+    limit(RLIMIT_CPU, static_cast<rlim_t>(cpuSeconds), static_cast<rlim_t>(cpuSeconds) + 1);
+    limit(RLIMIT_CORE, 0, 0);
+    limit(RLIMIT_FSIZE, 64u * 1024 * 1024, 64u * 1024 * 1024);  // the copy of an xls file
+    limit(RLIMIT_NPROC, 0, 0);
+}
+
 int runReaderProcess(int argc, const char* const* argv) {
     // Nothing of the parent's but the file and the answer pipe stays open.
     for (int fd = 3; fd < 1024; ++fd) ::close(fd);
     ImportLimits limits;
-    rlim_t memory = 1024u * 1024 * 1024, cpu = 10;
+    std::size_t memory = 1024u * 1024 * 1024, cpu = 10;
     try {
         if (argc >= 6) {
             limits.maxUnpackedBytes = std::stoull(argv[2]);
@@ -207,12 +216,7 @@ int runReaderProcess(int argc, const char* const* argv) {
     } catch (const std::exception&) {
         return 2;
     }
-    // AddressSanitizer reserves terabytes of address space for itself.
-    if (!kAddressSanitizer) limit(RLIMIT_AS, memory);
-    limit(RLIMIT_CPU, cpu);
-    limit(RLIMIT_CORE, 0);
-    limit(RLIMIT_FSIZE, 64u * 1024 * 1024);  // the temporary copy of an xls file
-    limit(RLIMIT_NPROC, 0);
+    limitReaderProcess(memory, static_cast<int>(cpu));
 
     std::string bytes;
     char buffer[65536];

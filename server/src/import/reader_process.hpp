@@ -29,6 +29,11 @@ std::vector<StudentRow> readStudentRowsIsolated(std::string_view bytes, const Im
                                                 const ReaderProcess& process,
                                                 std::string* failure = nullptr);
 
+// Limits this process to `memoryBytes` of address space (not under
+// AddressSanitizer, which reserves terabytes for itself) and `cpuSeconds` of
+// processor time, with no core dumps and no child processes.
+void limitReaderProcess(std::size_t memoryBytes, int cpuSeconds);
+
 // The child's side: reads the file on standard input, answers on standard
 // output; argv as readStudentRowsIsolated passes it.
 int runReaderProcess(int argc, const char* const* argv);

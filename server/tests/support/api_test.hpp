@@ -50,6 +50,8 @@ class ApiTest : public ::testing::TestWithParam<Backend> {
 protected:
     void SetUp() override;
     void TearDown() override;
+    // Changes the server's options before it starts.
+    virtual void configure(AppOptions&) {}
 
     // POST /index.php?r=api/ACTION as multipart/form-data.
     Reply post(const std::string& action, const Fields& fields,
@@ -110,10 +112,10 @@ std::string bytes(const char (&literal)[N]) {
 std::string backendName(const ::testing::TestParamInfo<Backend>& info);
 
 // Runs a fixture's TEST_Ps on every database.
-#define SORVANE_ON_EVERY_DATABASE(Suite)                                                     \
-    INSTANTIATE_TEST_SUITE_P(Db, Suite,                                                      \
-                             ::testing::Values(::sorvane::test::Backend::Sqlite,             \
-                                               ::sorvane::test::Backend::Postgres),          \
-                             ::sorvane::test::backendName)
+#define SORVANE_ON_EVERY_DATABASE(Suite)                                                         \
+    INSTANTIATE_TEST_SUITE_P(                                                                    \
+        Db, Suite,                                                                               \
+        ::testing::Values(::sorvane::test::Backend::Sqlite, ::sorvane::test::Backend::Postgres), \
+        ::sorvane::test::backendName)
 
 }  // namespace sorvane::test
