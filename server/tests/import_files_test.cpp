@@ -63,7 +63,7 @@ TEST_P(ImportFiles, EachFileIsStoredAsTheSheetShowsIt) {
         {"formats.gnumeric.ods", &kFormats},
         {"formats.xlsxwriter.xlsx", &kFormats},
         {"formula.lo.xlsx", &kFormula},
-        {"formula.lo.xls", &kFormula},
+        {"formula.gnumeric.xls", &kFormula},
         {"formula.lo.ods", &kFormula},
         {"formula.lo.csv", &kFormula},
         {"title.lo.xlsx", &kTitle},
@@ -99,6 +99,15 @@ TEST_P(ImportFiles, ARepeatedCodeIsRefusedNamingBothRows) {
                                   {"other_row", 2}}));
     }
     EXPECT_TRUE(stored(room).empty());
+}
+
+TEST_P(ImportFiles, AFormulaSavedWithoutItsTextIsRefusedNamingTheCell) {
+    const long long room = addClassRoom(t, "5A");
+    Reply r = upload(room, "formula.lo.xls", importFile("formula.lo.xls"));
+    EXPECT_EQ(r.status, 422);
+    EXPECT_EQ(r.json()["reason"], "formula_without_result") << r.body;
+    EXPECT_EQ(r.json()["row"], 2);
+    EXPECT_EQ(r.json()["column"], "student_code");
 }
 
 TEST_P(ImportFiles, DamagedCopiesAreRefusedAndTheServerGoesOn) {

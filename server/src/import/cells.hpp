@@ -28,6 +28,7 @@ public:
     // Blank texts are not stored; a row holding a value beyond the limit
     // refuses the file before more of it is read.
     void set(std::size_t row, std::size_t col, std::string text);
+    void erase(std::size_t row, std::size_t col);
     // A formula cell saved without its result: empty, but worth telling apart.
     void markUncalculated(std::size_t row, std::size_t col) {
         if (col < kGridColumns) m_uncalculated.insert({row, col});
@@ -50,6 +51,8 @@ private:
 void readXlsx(std::string_view bytes, CellGrid& grid);
 void readOds(std::string_view bytes, CellGrid& grid);
 void readXls(std::string_view bytes, CellGrid& grid);
+// Number formats and formula texts of an xls file, over what readXls found.
+void readXlsFormats(std::string_view bytes, CellGrid& grid);
 void readCsv(std::string_view bytes, CellGrid& grid);
 
 }  // namespace sorvane::import

@@ -252,6 +252,11 @@ void CellGrid::set(std::size_t row, std::size_t col, std::string text) {
     it->second[col] = std::move(text);
 }
 
+void CellGrid::erase(std::size_t row, std::size_t col) {
+    auto it = m_rows.find(row);
+    if (it != m_rows.end() && col < it->second.size()) it->second[col].clear();
+}
+
 void refuse(std::string reason, const std::string& message) {
     throw ImportError(Refusal{std::move(reason)}, message);
 }
@@ -270,6 +275,7 @@ std::vector<StudentRow> readStudentRows(std::string_view bytes, const ImportLimi
             break;
         case Format::Xls:
             readXls(bytes, grid);
+            readXlsFormats(bytes, grid);
             break;
         case Format::Csv:
             readCsv(bytes, grid);
