@@ -137,14 +137,14 @@ protected:
 
 TEST_P(ImportWithFaultyReader, ACrashingReaderAnswers422AndTheServerLivesOn) {
     const long long room = addClassRoom(t, "5A");
-    for (const char* fault : {"crash", "abort"}) {
+    for (const char* fault : {"abort", "crash"}) {
         SCOPED_TRACE(fault);
         Reply r = upload(room, "class.xlsx", fault);
         EXPECT_EQ(r.status, 422);
         EXPECT_EQ(r.json(),
                   Json({{"error", "The file could not be read."}, {"reason", "unreadable"}}));
     }
-    EXPECT_THAT(logText(), HasSubstr("importcsv: the spreadsheet reader ended by signal 11"));
+    EXPECT_THAT(logText(), HasSubstr("importcsv: the spreadsheet reader ended by signal 6"));
     Reply ok = upload(room, "formats.lo.ods", importFile("formats.lo.ods"));
     ASSERT_EQ(ok.status, 200) << ok.body;
     EXPECT_EQ(stored(room).size(), 3u);

@@ -51,7 +51,8 @@ TEST(ReaderProcess, AnswersWhatTheReaderInThisProcessAnswers) {
 
 TEST(ReaderProcess, AReaderThatFailsGivesUnreadableAndTheCause) {
     std::vector<std::tuple<const char*, const char*>> cases = {
-        {"crash", "signal 11"},
+        // AddressSanitizer reports a crash itself and ends the process its own way.
+        {"crash", kAddressSanitizer ? "the spreadsheet reader" : "signal 11"},
         {"abort", "signal 6"},
         {"hang", "took longer than 3000 ms"},
         {"spin", "signal 24"},  // the CPU limit
