@@ -80,14 +80,16 @@ void classAdministration(TestEnv& env, MyApp* app, const QString& dir, const QSt
     shoot(app, dir, "student-format-" + lang);
     for (Overlay* o : ui::overlays(student)) o->dismiss();
     student->importError(tx("Your file format is incorrect\nPlease check your file and reimport") +
-                         QStringLiteral("\nRow 7: the last name is empty."));
+                         QLatin1Char('\n') +
+                         tx("Row %1: the %2 is empty.").arg(7).arg(tx("last name")));
     shoot(app, dir, "student-import-error-" + lang);
     env.nav()->pop();
     env.nav()->pop();
 
     auto* subject = new Subject;
     env.nav()->push(subject);
-    ui::waitUntil([&] { return subject->listSubject().has_value() && !subject->classRoomNames().isEmpty(); });
+    ui::waitUntil(
+        [&] { return subject->listSubject().has_value() && !subject->classRoomNames().isEmpty(); });
     QTest::mouseClick(ui::find<QAbstractButton>(subject, "addButton"), Qt::LeftButton);
     shoot(app, dir, "subject-validation-" + lang);
     env.nav()->pop();
