@@ -21,12 +21,14 @@ constexpr bool kAddressSanitizer = true;
 constexpr bool kAddressSanitizer = false;
 #endif
 
-ReaderProcess faultyReader() {
+// A hang is ended by the wall-clock limit; for the other faults that limit is
+// long, so that a loaded machine cannot turn them into a hang.
+ReaderProcess faultyReader(std::string_view fault) {
     ReaderProcess p;
     p.executable = SORVANE_FAULTY_READER;
     p.memoryBytes = 512u * 1024 * 1024;
     p.cpuSeconds = 1;
-    p.wallTime = std::chrono::milliseconds(3000);
+    p.wallTime = std::chrono::milliseconds(fault == "hang" ? 1500 : 60000);
     p.maxAnswerBytes = 1024 * 1024;
     return p;
 }
@@ -54,7 +56,7 @@ TEST(ReaderProcess, AReaderThatFailsGivesUnreadableAndTheCause) {
         // AddressSanitizer reports a crash itself and ends the process its own way.
         {"crash", kAddressSanitizer ? "the spreadsheet reader" : "signal 11"},
         {"abort", "signal 6"},
-        {"hang", "took longer than 3000 ms"},
+        {"hang", "took longer than 1500 ms"},
         {"spin", "signal 24"},  // the CPU limit
         {"flood", "answered more than 1048576 bytes"},
         {"garbage", "answer cannot be read"},
@@ -66,7 +68,7 @@ TEST(ReaderProcess, AReaderThatFailsGivesUnreadableAndTheCause) {
         SCOPED_TRACE(fault);
         std::string failure;
         try {
-            readStudentRowsIsolated(fault, {}, faultyReader(), &failure);
+            readStudentRowsIsolated(fault, {}, faultyReader(fault), &failure);
             ADD_FAILURE() << "no refusal";
         } catch (const ImportError& e) {
             EXPECT_EQ(e.refusal().reason, "unreadable");
