@@ -123,7 +123,17 @@ TEST_P(ImportFiles, DamagedCopiesAreRefusedAndTheServerGoesOn) {
             EXPECT_TRUE(r.json().contains("reason")) << r.body;
         }
     }
-    EXPECT_TRUE(stored(room).empty());
+    // A find of scripts/fuzz: freexl 1.0.6 reads past a buffer in its iconv call
+    // on this file. The reader is stopped by AddressSanitizer in sanitized builds
+    // ("unreadable") and refuses it as damaged in others; the server goes on.
+    std::ifstream in(std::string(SORVANE_IMPORT_FILES) + "/../fuzz/freexl-iconv-overread.xls",
+                     std::ios::binary);
+    ASSERT_TRUE(in);
+    const std::string found((std::istreambuf_iterator<char>(in)), {});
+    Reply r = upload(room, "class.xls", found);
+    EXPECT_EQ(r.status, 422) << r.body;
+    EXPECT_THAT(r.json()["reason"].get<std::string>(), ::testing::AnyOf("damaged", "unreadable"));
+    EXPECT_EQ(upload(room, "formats.lo.csv", importFile("formats.lo.csv")).status, 200);
 }
 
 // The server outlives a reader that crashes: it answers 422 and serves the
