@@ -222,6 +222,25 @@ TEST(SpreadsheetReading, DamagedCopiesOfRealFilesAreRefusedCleanly) {
     EXPECT_GT(refused, tried / 4) << "most damage should be noticed";
 }
 
+// Sizes that no real file has, which a zip reader would trust to size its
+// buffers (found by scripts/fuzz as 4 GB allocations).
+TEST(ZipDirectory, SizesThatLieAreRefusedBeforeAnythingIsRead) {
+    const std::string good = test::makeXlsx({kClass});
+    const std::size_t directory = good.find(std::string("PK\x01\x02", 4));
+    const std::size_t local = good.find(std::string("PK\x03\x04", 4));
+    ASSERT_NE(directory, std::string::npos);
+    auto patched = [&](std::size_t at, std::uint32_t value) {
+        std::string bytes = good;
+        for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>(value >> (8 * i) & 0xFF);
+        return bytes;
+    };
+    EXPECT_EQ(refusalOf(patched(directory + 20, 0xFFFFFF00u)).reason, "damaged")
+        << "packed size beyond the file";
+    EXPECT_EQ(refusalOf(patched(local + 22, 12345)).reason, "damaged")
+        << "an entry header that disagrees with the directory";
+    EXPECT_EQ(readStudentRows(good).size(), 2u);
+}
+
 TEST(ZipDirectory, ABombIsRefusedFromItsDirectory) {
     ImportLimits small;
     small.maxUnpackedBytes = 1024 * 1024;

@@ -19,6 +19,8 @@ constexpr std::uint32_t kEndOfDirectory = 0x06054b50;
 constexpr std::uint32_t kDirectoryEntry = 0x02014b50;
 constexpr std::size_t kEndRecordSize = 22;
 constexpr std::size_t kEntryHeaderSize = 46;
+constexpr std::uint32_t kLocalHeader = 0x04034b50;
+constexpr std::size_t kLocalHeaderSize = 30;
 
 ImportError broken() {
     return ImportError(Refusal{"damaged"},
@@ -73,6 +75,18 @@ std::vector<ZipEntry> readZipDirectory(std::string_view bytes) {
         }
         const std::size_t next = at + kEntryHeaderSize + nameLength + extraLength + commentLength;
         if (next > end) throw broken();
+        // Readers may trust the entry's own (local) header instead: its sizes,
+        // when it gives them, must be the directory's.
+        const std::size_t local = read32(bytes, at + 42);
+        if (local + kLocalHeaderSize > end || read32(bytes, local) != kLocalHeader) throw broken();
+        // The packed data lies between its header and the directory.
+        if (local + kLocalHeaderSize + e.compressedSize > directoryOffset) throw broken();
+        const std::uint32_t localCompressed = read32(bytes, local + 18);
+        const std::uint32_t localUncompressed = read32(bytes, local + 22);
+        if ((localCompressed != 0 || localUncompressed != 0) &&
+            (localCompressed != e.compressedSize || localUncompressed != e.uncompressedSize)) {
+            throw broken();
+        }
         e.name = std::string(bytes.substr(at + kEntryHeaderSize, nameLength));
         entries.push_back(std::move(e));
         at = next;
