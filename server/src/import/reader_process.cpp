@@ -198,7 +198,6 @@ void limitReaderProcess(std::size_t memoryBytes, int cpuSeconds) {
     limit(RLIMIT_CPU, static_cast<rlim_t>(cpuSeconds), static_cast<rlim_t>(cpuSeconds) + 1);
     limit(RLIMIT_CORE, 0, 0);
     limit(RLIMIT_FSIZE, 64u * 1024 * 1024, 64u * 1024 * 1024);  // the copy of an xls file
-    limit(RLIMIT_NPROC, 0, 0);
 }
 
 int runReaderProcess(int argc, const char* const* argv) {
