@@ -93,8 +93,18 @@ void classAdministration(TestEnv& env, MyApp* app, const QString& dir, const QSt
     shoot(app, dir, "student-format-" + lang);
     for (Overlay* o : ui::overlays(student)) o->dismiss();
     student->importError(tx("Your file format is incorrect\nPlease check your file and reimport") +
-                         QStringLiteral("\nRow 7: the last name is empty."));
+                         QLatin1Char('\n') +
+                         tx("Row %1: the %2 is empty.").arg(7).arg(tx("last name")));
     shoot(app, dir, "student-import-error-" + lang);
+    for (Overlay* o : ui::overlays(student)) o->dismiss();
+    // The longest refusal line.
+    student->importError(tx("Your file format is incorrect\nPlease check your file and reimport") +
+                         QLatin1Char('\n') +
+                         tx("Row %1: the %2 is a formula saved without its result; open the file "
+                            "in a spreadsheet program and save it again.")
+                             .arg(12)
+                             .arg(tx("student code")));
+    shoot(app, dir, "student-import-formula-error-" + lang);
     env.nav()->pop();
     env.nav()->pop();
 

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <functional>
+#include <string>
 #include <string_view>
 
 #include "auth/passwords.hpp"
@@ -17,6 +18,9 @@ struct Settings {
     auth::PasswordCost passwordCost = auth::PasswordCost::Interactive;
     // Unix seconds; replaced in tests to move time on.
     std::function<long long()> clock;
+    // The program started to read each uploaded spreadsheet (with
+    // --read-spreadsheet): this server's own binary unless replaced.
+    std::string spreadsheetReader = "/proc/self/exe";
     // One access-log or error line; standard error unless replaced.
     std::function<void(std::string_view)> log;
 

@@ -64,6 +64,9 @@ void ApiTest::SetUp() {
         std::lock_guard lock(m_logMutex);
         m_log.append(line).append("\n");
     };
+    // The test binary is not a server: uploads go to the real server binary.
+    options.settings.spreadsheetReader = SORVANE_SERVER_BINARY;
+    configure(options);
 
     if (GetParam() == Backend::Postgres) {
         const char* url = postgresUrl();

@@ -51,6 +51,8 @@ class ApiTest : public ::testing::TestWithParam<Backend> {
 protected:
     void SetUp() override;
     void TearDown() override;
+    // Changes the server's options before it starts.
+    virtual void configure(AppOptions&) {}
 
     // POST /index.php?r=api/ACTION as multipart/form-data, with any extra headers.
     Reply post(const std::string& action, const Fields& fields,
