@@ -32,6 +32,8 @@ Options:
   --threads N               I/O threads (default 2)
   --db-connections N        database connections and worker threads (default 16)
   --token-idle-hours H      refuse a login token unused for H hours (default 12)
+  --trusted-proxy ADDRESS   believe X-Forwarded-For from this reverse proxy
+                            (exact address; may be given more than once)
 
 Kinds for restore: )";
 
@@ -42,6 +44,7 @@ struct Options {
     std::size_t threads = 2;
     std::size_t dbConnections = 16;
     double tokenIdleHours = 12;
+    std::vector<std::string> trustedProxies;
     std::vector<std::string> positional;
 };
 
@@ -86,6 +89,8 @@ Options parse(int argc, const char* const* argv) {
             o.threads = positiveNumber(arg, value());
         } else if (arg == "--db-connections") {
             o.dbConnections = positiveNumber(arg, value());
+        } else if (arg == "--trusted-proxy") {
+            o.trustedProxies.push_back(value());
         } else if (arg == "--token-idle-hours") {
             const std::string v = value();
             try {
@@ -117,6 +122,9 @@ std::string defaultDatabase() {
     return "sqlite:" + (dir / "sorvane.db").string();
 }
 
+// The default folder is made only when no --database is given.
+std::string databaseOf(const Options& o) { return o.database ? *o.database : defaultDatabase(); }
+
 int restore(const Options& o, std::ostream& out, std::ostream& err) {
     if (o.positional.size() != 3) throw UsageError("restore needs KIND and ID");
     const std::string& kind = o.positional[1];
@@ -128,7 +136,7 @@ int restore(const Options& o, std::ostream& out, std::ostream& err) {
     } catch (const std::exception&) {
         throw UsageError("restore: the ID must be a number");
     }
-    const store::DatabaseUrl url = store::parseDatabaseUrl(o.database.value_or(defaultDatabase()));
+    const store::DatabaseUrl url = store::parseDatabaseUrl(databaseOf(o));
     soci::session sql;
     store::openSession(sql, url);
     store::migrate(sql, url.dialect);
@@ -140,8 +148,8 @@ int restore(const Options& o, std::ostream& out, std::ostream& err) {
 int serve(const Options& o, std::ostream& err) {
     if (!o.positional.empty()) throw UsageError("unexpected argument " + o.positional.front());
     AppOptions options;
-    options.listen = {o.host, o.port, o.threads};
-    options.database = store::parseDatabaseUrl(o.database.value_or(defaultDatabase()));
+    options.listen = {o.host, o.port, o.threads, o.trustedProxies};
+    options.database = store::parseDatabaseUrl(databaseOf(o));
     options.dbConnections = o.dbConnections;
     options.settings.tokenIdle =
         std::chrono::seconds(static_cast<long long>(o.tokenIdleHours * 3600));

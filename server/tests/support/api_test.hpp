@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -32,6 +33,9 @@ struct Reply {
     int status = 0;
     std::string contentType;
     std::string body;
+    // Header lines by lower-case name.
+    std::map<std::string, std::string> headers;
+    std::string header(const std::string& lowerCaseName) const;
     // The body as JSON; a test failure (and null) when it is not JSON.
     Json json() const;
     std::string error() const;  // the "error" text of a refusal
@@ -48,6 +52,8 @@ struct Teacher {
 // and talks HTTP to it. PostgreSQL cases skip when no database is given.
 class ApiTest : public ::testing::TestWithParam<Backend> {
 protected:
+    // Lets a suite change the server's options before it starts.
+    virtual void configure(AppOptions&) {}
     void SetUp() override;
     void TearDown() override;
 
