@@ -4,7 +4,8 @@ namespace sorvane::http {
 
 Response json(const nlohmann::ordered_json& value, int status) {
     // Replace rather than throw on text that is not UTF-8: an answer must go out.
-    return Response{status, "application/json; charset=utf-8",
+    return Response{status,
+                    "application/json; charset=utf-8",
                     value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace),
                     {}};
 }

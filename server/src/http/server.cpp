@@ -191,13 +191,12 @@ Server::Server(const ListenOptions& options, const Service& service, WorkerPool&
             .port(options.port)
             .request_handler(
                 [impl](restinio::request_handle_t req) { return impl->onRequest(std::move(req)); })
-            .incoming_http_msg_limits(
-                restinio::incoming_http_msg_limits_t{}
-                    .max_url_size(kHardTargetBytes)
-                    .max_field_name_size(kHardFieldNameBytes)
-                    .max_field_value_size(kHardFieldValueBytes)
-                    .max_field_count(kHardHeaderFields)
-                    .max_body_size(kMaxBodyBytes))
+            .incoming_http_msg_limits(restinio::incoming_http_msg_limits_t{}
+                                          .max_url_size(kHardTargetBytes)
+                                          .max_field_name_size(kHardFieldNameBytes)
+                                          .max_field_value_size(kHardFieldValueBytes)
+                                          .max_field_count(kHardHeaderFields)
+                                          .max_body_size(kMaxBodyBytes))
             .handle_request_timeout(std::chrono::seconds(120))
             .acceptor_post_bind_hook([impl](restinio::asio_ns::ip::tcp::acceptor& acceptor) {
                 impl->port = acceptor.local_endpoint().port();

@@ -30,7 +30,8 @@ bool storedFileName(std::string_view name) {
 }
 
 Response unavailable() {
-    Response r = error(503, "The database cannot be reached right now. Please try again in a moment.");
+    Response r =
+        error(503, "The database cannot be reached right now. Please try again in a moment.");
     r.headers.emplace_back("Retry-After", "2");
     return r;
 }
@@ -102,7 +103,8 @@ Response Service::handle(const Request& request) const {
         return error(404, "There is nothing at this address.");
     } catch (const ApiError& e) {
         Response r = error(e.status(), e.what());
-        if (e.retryAfter() > 0) r.headers.emplace_back("Retry-After", std::to_string(e.retryAfter()));
+        if (e.retryAfter() > 0)
+            r.headers.emplace_back("Retry-After", std::to_string(e.retryAfter()));
         return r;
     } catch (const store::DatabaseUnavailable&) {
         m_settings.log("database unreachable in " + label(request));

@@ -259,8 +259,8 @@ void Database::reopen(std::size_t position) {
         prepareSession(sql, m_dialect);
     } catch (const std::exception&) {
         std::lock_guard lock(m_reconnectMutex);
-        m_backoff = std::min(kLongestBackoff, m_backoff == m_backoff.zero() ? kFirstBackoff
-                                                                             : m_backoff * 2);
+        m_backoff = std::min(kLongestBackoff,
+                             m_backoff == m_backoff.zero() ? kFirstBackoff : m_backoff * 2);
         m_nextReconnect = std::chrono::steady_clock::now() + m_backoff;
         throw DatabaseUnavailable("the database is not reachable");
     }
