@@ -12,8 +12,15 @@ namespace sorvane {
 struct Settings {
     // A token not used for this long is refused.
     std::chrono::seconds tokenIdle = std::chrono::hours(12);
-    // Failed logins allowed per user name within one minute.
+    // Failed logins allowed within one minute per user name from one address,
+    // and per address whatever the names. A guesser elsewhere cannot lock a
+    // teacher out.
     int loginFailuresPerMinute = 5;
+    int loginFailuresPerAddress = 20;
+    // Failed exam check-ins allowed within one minute per token and per
+    // address (a class room may share one address).
+    int checkExamFailuresPerToken = 10;
+    int checkExamFailuresPerAddress = 60;
     auth::PasswordCost passwordCost = auth::PasswordCost::Interactive;
     // Unix seconds; replaced in tests to move time on.
     std::function<long long()> clock;

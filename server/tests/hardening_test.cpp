@@ -130,7 +130,83 @@ TEST_P(Hardening, AnswersTellBrowsersNotToSniffOrKeepThem) {
     EXPECT_THAT(file.header("content-security-policy"), HasSubstr("sandbox"));
 }
 
+// Wrong passwords for one user name, all at once: the count is taken in the same
+// step as the attempt, so no more than the limit reach the password check.
+TEST_P(Hardening, RacedWrongPasswordsGetNoMoreChecksThanTheLimit) {
+    signUpAndLogIn("vanh");
+    const std::string token = newToken();
+    std::atomic<int> checked{0}, limited{0}, other{0};
+    std::vector<std::thread> guessers;
+    for (int i = 0; i < 40; ++i) {
+        guessers.emplace_back([&, i] {
+            Reply r = post("login", {{"tokenID", token},
+                                     {"username", "vanh"},
+                                     {"password", "guess " + std::to_string(i)}});
+            (r.status == 401 ? checked : r.status == 429 ? limited : other)++;
+        });
+    }
+    for (auto& g : guessers) g.join();
+    EXPECT_EQ(checked, 5);
+    EXPECT_EQ(limited, 35);
+    EXPECT_EQ(other, 0);
+}
+
+// Without a trusted proxy the header is the caller's own words.
+TEST_P(Hardening, AForwardedForHeaderFromAnyoneDoesNotEscapeTheLimit) {
+    signUpAndLogIn("vanh");
+    const std::string token = newToken();
+    for (int i = 0; i < 5; ++i) {
+        Reply r = postFrom("10.0.0." + std::to_string(i), "login",
+                           {{"tokenID", token}, {"username", "vanh"}, {"password", "wrong"}});
+        EXPECT_EQ(r.status, 401);
+    }
+    Reply r = postFrom("10.0.0.9", "login",
+                       {{"tokenID", token}, {"username", "vanh"}, {"password", "wrong"}});
+    EXPECT_EQ(r.status, 429);
+}
+
 SORVANE_ON_EVERY_DATABASE(Hardening);
+
+class BehindProxy : public Hardening {
+protected:
+    void configure(AppOptions& options) override { options.listen.trustedProxies = {"127.0.0.1"}; }
+    Reply logIn(const std::string& from, const std::string& token, const std::string& name,
+                const std::string& password) {
+        return postFrom(from, "login",
+                        {{"tokenID", token}, {"username", name}, {"password", password}});
+    }
+};
+
+TEST_P(BehindProxy, GuessesFromOneAddressDoNotLockTheTeacherOutElsewhere) {
+    signUpAndLogIn("vanh");
+    const std::string token = newToken();
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(logIn("10.0.0.1", token, "vanh", "wrong").status, 401);
+    Reply blocked = logIn("10.0.0.1", token, "vanh", "pw-vanh");
+    EXPECT_EQ(blocked.status, 429);
+    const int wait = std::atoi(blocked.header("retry-after").c_str());
+    EXPECT_GE(wait, 1);
+    EXPECT_LE(wait, 60);
+    // The proxy's own address is not the caller's: the nearest untrusted one is.
+    EXPECT_EQ(logIn("10.0.0.2, 127.0.0.1", token, "vanh", "pw-vanh").status, 200);
+    EXPECT_EQ(logIn("10.0.0.1, 10.0.0.3", token, "vanh", "pw-vanh").status, 200)
+        << "entries left of the last untrusted one are the caller's words";
+}
+
+TEST_P(BehindProxy, ManyUserNamesFromOneAddressAreLimitedToo) {
+    const std::string token = newToken();
+    int refused = 0;
+    for (int i = 0; i < 25; ++i) {
+        const int status = logIn("10.0.0.7", token, "nobody" + std::to_string(i), "x").status;
+        EXPECT_TRUE(status == 401 || status == 429) << status;
+        if (status == 429) ++refused;
+    }
+    EXPECT_EQ(refused, 5);
+    EXPECT_EQ(logIn("10.0.0.8", token, "nobody0", "x").status, 401) << "others are not held back";
+    advanceClock(61);
+    EXPECT_EQ(logIn("10.0.0.7", token, "nobody0", "x").status, 401);
+}
+
+SORVANE_ON_EVERY_DATABASE(BehindProxy);
 
 }  // namespace
 }  // namespace sorvane::test

@@ -1,10 +1,28 @@
 #include "auth/passwords.hpp"
 
+#include <algorithm>
+#include <semaphore>
 #include <stdexcept>
+#include <thread>
 
 #include <sodium.h>
 
 namespace sorvane::auth {
+
+namespace {
+std::counting_semaphore<>& passwordTurns() {
+    static std::counting_semaphore<> turns(
+        static_cast<std::ptrdiff_t>(std::max(2u, std::thread::hardware_concurrency() / 2)));
+    return turns;
+}
+}  // namespace
+
+PasswordTurn::PasswordTurn(std::chrono::milliseconds wait)
+    : m_held(passwordTurns().try_acquire_for(wait)) {}
+
+PasswordTurn::~PasswordTurn() {
+    if (m_held) passwordTurns().release();
+}
 
 void initCrypto() {
     static const int result = sodium_init();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <string_view>
 
@@ -13,6 +14,22 @@ enum class PasswordCost { Interactive, Minimum };
 // one cost verifies at any other.
 std::string hashPassword(std::string_view password, PasswordCost cost);
 bool verifyPassword(const std::string& hash, std::string_view password);
+
+// A turn to hash or check a password. Each argon2 run takes a core and tens
+// of megabytes, so only a few run at once (half the cores, at least two);
+// without a turn within the wait the request is refused as busy rather
+// than holding a worker that others need.
+class PasswordTurn {
+public:
+    explicit PasswordTurn(std::chrono::milliseconds wait = std::chrono::seconds(2));
+    ~PasswordTurn();
+    PasswordTurn(const PasswordTurn&) = delete;
+    PasswordTurn& operator=(const PasswordTurn&) = delete;
+    explicit operator bool() const { return m_held; }
+
+private:
+    bool m_held = false;
+};
 
 // Calls sodium_init once; every function here and in tokens does it too.
 void initCrypto();

@@ -122,6 +122,16 @@ Reply ApiTest::post(const std::string& action, const Fields& fields,
     return toReply(client.Post(("/index.php?r=api/" + action).c_str(), items));
 }
 
+Reply ApiTest::postFrom(const std::string& address, const std::string& action,
+                        const Fields& fields) {
+    httplib::MultipartFormDataItems items;
+    for (const auto& [name, value] : fields) items.push_back({name, value, "", ""});
+    httplib::Client client("127.0.0.1", m_app->port());
+    client.set_read_timeout(60, 0);
+    return toReply(
+        client.Post(("/index.php?r=api/" + action).c_str(), {{"X-Forwarded-For", address}}, items));
+}
+
 Reply ApiTest::postRaw(const std::string& action, const std::string& contentType,
                        const std::string& body) {
     httplib::Client client("127.0.0.1", m_app->port());

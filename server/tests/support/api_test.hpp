@@ -60,6 +60,8 @@ protected:
     // POST /index.php?r=api/ACTION as multipart/form-data.
     Reply post(const std::string& action, const Fields& fields,
                const std::vector<FilePart>& files = {});
+    // The same, as a reverse proxy forwarding for `address` would send it.
+    Reply postFrom(const std::string& address, const std::string& action, const Fields& fields);
     Reply postRaw(const std::string& action, const std::string& contentType,
                   const std::string& body);
     Reply get(const std::string& path);
