@@ -208,5 +208,134 @@ TEST_P(BehindProxy, ManyUserNamesFromOneAddressAreLimitedToo) {
 
 SORVANE_ON_EVERY_DATABASE(BehindProxy);
 
+// A class of two students and an exam room open now.
+class ExamEntry : public Hardening {
+protected:
+    void configure(AppOptions& options) override {
+        options.settings.checkExamFailuresPerAddress = 25;
+    }
+    void SetUp() override {
+        Hardening::SetUp();
+        if (IsSkipped()) return;
+        t = signUpAndLogIn("teacher");
+        classRoom = addClassRoom(t, "5A");
+        subject = addSubject(t, classRoom, "Maths");
+        students = {addStudent(t, classRoom, "S001"), addStudent(t, classRoom, "S002")};
+        setLocalClock("2025-03-05 07:00:00");
+        exam = createExam(t, subject, "2025-03-05 08:00", "2025-03-05 09:30", "ExamCode01");
+        setLocalClock("2025-03-05 08:30:00");
+    }
+    Reply checkIn(const std::string& token, const std::string& studentCode,
+                  const std::string& examCode = "ExamCode01") {
+        return post("checkexam",
+                    {{"tokenID", token}, {"code_student", studentCode}, {"code_exam", examCode}});
+    }
+    Reply openExam(const std::string& token) {
+        return post("studentexam", {{"tokenID", token}, {"exam_id", std::to_string(exam)}});
+    }
+    Teacher t;
+    long long classRoom = 0, subject = 0, exam = 0;
+    std::vector<long long> students;
+};
+
+TEST_P(ExamEntry, WrongCheckInsAreLimitedPerTokenAndRightOnesStayFree) {
+    const std::string token = newToken();
+    // Right codes in between do not count against the limit of ten.
+    for (int i = 0; i < 18; ++i) {
+        Reply r = checkIn(token, i % 2 ? "S001" : "X" + std::to_string(i));
+        EXPECT_EQ(r.status, i % 2 ? 200 : 404) << i << " " << r.body;
+    }
+    EXPECT_EQ(checkIn(token, "S9", "WrongExam1").status, 404);
+    Reply limited = checkIn(token, "S002");
+    EXPECT_EQ(limited.status, 429) << "the token is held back, even with the right code";
+    EXPECT_GE(std::atoi(limited.header("retry-after").c_str()), 1);
+    EXPECT_THAT(limited.error(), HasSubstr("wait"));
+    advanceClock(61);
+    EXPECT_EQ(checkIn(token, "S002").status, 200);
+}
+
+TEST_P(ExamEntry, FreshTokensDoNotEscapeTheLimitPerAddress) {
+    int wrong = 0, limited = 0;
+    for (int round = 0; round < 6; ++round) {
+        const std::string token = newToken();
+        for (int i = 0; i < 5; ++i) {
+            const int status = checkIn(token, "G" + std::to_string(round * 5 + i)).status;
+            if (status == 404) ++wrong;
+            if (status == 429) ++limited;
+        }
+    }
+    EXPECT_EQ(wrong, 25);
+    EXPECT_EQ(limited, 5);
+}
+
+TEST_P(ExamEntry, RacedWrongCheckInsGetNoMoreTriesThanTheLimit) {
+    const std::string token = newToken();
+    std::atomic<int> tried{0}, limited{0};
+    std::vector<std::thread> guessers;
+    for (int i = 0; i < 30; ++i) {
+        guessers.emplace_back([&, i] {
+            const int status = checkIn(token, "G" + std::to_string(i)).status;
+            if (status == 404) ++tried;
+            if (status == 429) ++limited;
+        });
+    }
+    for (auto& g : guessers) g.join();
+    EXPECT_EQ(tried, 10);
+    EXPECT_EQ(limited, 20);
+}
+
+TEST_P(ExamEntry, ShortExamCodesAreRefused) {
+    const auto form = [&](const std::string& code, Fields extra = {}) {
+        Fields f{{"subject_id", std::to_string(subject)},
+                 {"start_date", "2025-03-06 08:00"},
+                 {"end_date", "2025-03-06 09:00"},
+                 {"url_answer", code},
+                 {"time_answer", "60"}};
+        f.insert(f.end(), extra.begin(), extra.end());
+        return as(t, f);
+    };
+    const std::string id = std::to_string(exam);
+    const std::vector<std::tuple<std::string, Fields, int>> cases = {
+        {"createexam", form("abc12"), 422},
+        {"createexam", form("  abc12  "), 422},
+        {"editexam", form("12345", {{"exam_id", id}}), 422},
+        {"duplicateexam", as(t, {{"exam_id", id}, {"url_answer", "ab"}}), 422},
+        {"createexam", form("abc123"), 200},
+    };
+    for (const auto& [action, fields, status] : cases) {
+        SCOPED_TRACE(action + " " + Json(fields).dump());
+        Reply r = post(action, fields);
+        EXPECT_EQ(r.status, status) << r.body;
+        if (status == 422) {
+            EXPECT_THAT(r.error(), HasSubstr("at least 6"));
+        }
+    }
+}
+
+TEST_P(ExamEntry, ARemovedStudentOrExamIsNoLongerServedOnAnEarlierToken) {
+    const std::string first = newToken(), second = newToken();
+    ASSERT_EQ(checkIn(first, "S001").status, 200);
+    ASSERT_EQ(checkIn(second, "S002").status, 200);
+    ASSERT_EQ(openExam(first).status, 200);
+
+    ASSERT_EQ(post("deletestudent", tokenOnly(t, {{"id", std::to_string(students[0])}})).status,
+              200);
+    EXPECT_EQ(openExam(first).status, 401);
+    EXPECT_EQ(post("answerquestion", {{"tokenID", first},
+                                      {"question_id", "1"},
+                                      {"answer_id", "1"},
+                                      {"student_id", std::to_string(students[0])},
+                                      {"count_question", "1"},
+                                      {"exam_id", std::to_string(exam)}})
+                  .status,
+              401);
+    EXPECT_EQ(openExam(second).status, 200) << "classmates carry on";
+
+    ASSERT_EQ(post("deleteexam", as(t, {{"exam_id", std::to_string(exam)}})).status, 200);
+    EXPECT_EQ(openExam(second).status, 401);
+}
+
+SORVANE_ON_EVERY_DATABASE(ExamEntry);
+
 }  // namespace
 }  // namespace sorvane::test

@@ -6,6 +6,7 @@
 #include "auth/tokens.hpp"
 #include "local_time.hpp"
 #include "store/exam_rooms.hpp"
+#include "store/limits.hpp"
 #include "store/questions.hpp"
 #include "store/students.hpp"
 #include "store/tokens.hpp"
@@ -52,11 +53,36 @@ http::Response checkExam(ActionContext& ctx) {
         std::string(trimmed(requireText(ctx, "code_student", "student code")));
     const std::string examCode = std::string(trimmed(requireText(ctx, "code_exam", "exam code")));
 
+    // Wrong codes are counted per token and per address before the lookup,
+    // so that nobody finds a classmate's code by trying them all; a check-in
+    // that succeeds hands its attempts back.
+    const store::AttemptLimit byToken{"checkexam:" + hash, ctx.settings.checkExamFailuresPerToken,
+                                      60};
+    const store::AttemptLimit byAddress{"checkexam@" + std::string(ctx.clientAddress),
+                                        ctx.settings.checkExamFailuresPerAddress, 60};
+    const auto tooMany = [](long long wait) {
+        return ApiError(429, "Too many wrong codes were tried. Please wait " +
+                                 std::to_string(wait) + " seconds and try again.")
+            .withRetryAfter(wait);
+    };
+    if (auto taken = store::takeAttempt(ctx.sql, byToken, now); !taken.allowed) {
+        throw tooMany(taken.retryAfter);
+    }
+    if (auto taken = store::takeAttempt(ctx.sql, byAddress, now); !taken.allowed) {
+        store::giveBackAttempt(ctx.sql, byToken.key);
+        throw tooMany(taken.retryAfter);
+    }
     const ApiError noMatch(404, "The student code or the exam code is not correct.");
     auto examRoom = store::findExamRoomByCode(ctx.sql, examCode);
-    if (!examRoom) throw noMatch;
-    auto student = store::findStudentByCode(ctx.sql, examRoom->subject.classRoom.id, studentCode);
-    if (!student) throw noMatch;
+    auto student =
+        examRoom ? store::findStudentByCode(ctx.sql, examRoom->subject.classRoom.id, studentCode)
+                 : std::nullopt;
+    if (!student) {
+        store::pruneAttempts(ctx.sql, now - 3600);
+        throw noMatch;
+    }
+    store::giveBackAttempt(ctx.sql, byToken.key);
+    store::giveBackAttempt(ctx.sql, byAddress.key);
 
     store::bindTokenToStudent(ctx.sql, hash, student->id, examRoom->examRoom.id, now);
     JsonWriter out;

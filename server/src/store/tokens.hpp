@@ -40,6 +40,13 @@ struct TokenColumns {
 // False when the hash is already stored.
 bool insertToken(soci::session& sql, const std::string& tokenHash, long long now);
 std::optional<TokenRow> findToken(soci::session& sql, const std::string& tokenHash);
+// A student's token and whether its student and exam room (with the exam
+// room's subject and class room) are all still there, in one query.
+struct SeatToken {
+    TokenRow token;
+    bool live = false;
+};
+std::optional<SeatToken> findSeatToken(soci::session& sql, const std::string& tokenHash);
 void touchToken(soci::session& sql, const std::string& tokenHash, long long now);
 void bindTokenToTeacher(soci::session& sql, const std::string& tokenHash, long long teacherId,
                         long long now);
