@@ -130,6 +130,29 @@ TEST_P(Hardening, AnswersTellBrowsersNotToSniffOrKeepThem) {
     EXPECT_THAT(file.header("content-security-policy"), HasSubstr("sandbox"));
 }
 
+TEST_P(Hardening, FormsOverTheirLimitsAreRefused) {
+    const auto fields = [](int n) {
+        std::string body;
+        for (int i = 0; i < n; ++i) body += "f" + std::to_string(i) + "=x&";
+        return body;
+    };
+    const std::string form = "application/x-www-form-urlencoded";
+    const std::vector<std::tuple<const char*, std::string, int>> cases = {
+        // Read in full (in time proportional to its size), then refused for its token.
+        {"20,000 distinct names", fields(20'000), 401},
+        {"one field too many", fields(20'001), 413},
+        {"a long name", std::string(300, 'n') + "=x", 400},
+        {"five bracket levels", "a[0][b][0][c][0]=x", 400},
+        {"four bracket levels", "tokenID=&question[0][answers][0][id]=1", 401},
+    };
+    for (const auto& [what, body, status] : cases) {
+        SCOPED_TRACE(what);
+        Reply r = postRaw("login", form, body);
+        EXPECT_EQ(r.status, status) << r.body;
+    }
+    expectAlive();
+}
+
 // Wrong passwords for one user name, all at once: the count is taken in the same
 // step as the attempt, so no more than the limit reach the password check.
 TEST_P(Hardening, RacedWrongPasswordsGetNoMoreChecksThanTheLimit) {
