@@ -1,7 +1,9 @@
 #include "app.hpp"
 
 #include "auth/passwords.hpp"
+#include "auth/tokens.hpp"
 #include "store/migrations.hpp"
+#include "store/tokens.hpp"
 
 namespace sorvane {
 
@@ -16,6 +18,9 @@ App::App(AppOptions options) : m_options(std::move(options)) {
     {
         soci::session sql(m_database->pool());
         store::migrate(sql, m_database->dialect());
+        if (m_options.settings.tokenKey.empty()) {
+            m_options.settings.tokenKey = store::serverSecret(sql, "token", auth::randomHex(32));
+        }
     }
     m_service = std::make_unique<http::Service>(*m_database, m_options.settings);
     m_workers = std::make_unique<http::WorkerPool>(m_options.dbConnections,

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <functional>
+#include <string>
 #include <string_view>
 
 #include "auth/passwords.hpp"
@@ -21,6 +22,9 @@ struct Settings {
     // address (a class room may share one address).
     int checkExamFailuresPerToken = 10;
     int checkExamFailuresPerAddress = 60;
+    // Signs the tokens handed out before login; the app reads it from the
+    // database at start, so that it outlives a restart.
+    std::string tokenKey;
     auth::PasswordCost passwordCost = auth::PasswordCost::Interactive;
     // Unix seconds; replaced in tests to move time on.
     std::function<long long()> clock;

@@ -7,10 +7,15 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <thread>
 
 #include <gmock/gmock.h>
 
+#include "cli.hpp"
 #include "support/api_test.hpp"
 
 namespace sorvane::test {
@@ -186,6 +191,111 @@ TEST_P(Hardening, AForwardedForHeaderFromAnyoneDoesNotEscapeTheLimit) {
     Reply r = postFrom("10.0.0.9", "login",
                        {{"tokenID", token}, {"username", "vanh"}, {"password", "wrong"}});
     EXPECT_EQ(r.status, 429);
+}
+
+TEST_P(Hardening, AnonymousTokensCostNoRowUntilALoginBindsThem) {
+    const auto storedTokens = [&] {
+        soci::session sql(app().database().pool());
+        long long n = 0;
+        sql << "SELECT COUNT(*) FROM api_tokens", soci::into(n);
+        return n;
+    };
+    signUpAndLogIn("vanh");
+    const long long before = storedTokens();
+    std::vector<std::string> tokens;
+    for (int i = 0; i < 50; ++i) tokens.push_back(newToken());
+    EXPECT_EQ(storedTokens(), before);
+    EXPECT_THAT(tokens[0], ::testing::MatchesRegex("[0-9a-f]{64}"));
+    EXPECT_NE(tokens[0], tokens[1]);
+
+    const auto logIn = [&](const std::string& token) {
+        return post("login", {{"tokenID", token}, {"username", "vanh"}, {"password", "pw-vanh"}});
+    };
+    std::string forged = tokens[1];
+    forged[10] = forged[10] == 'a' ? 'b' : 'a';
+    EXPECT_EQ(logIn(forged).status, 401) << "a token not signed by this server";
+    EXPECT_EQ(logIn(std::string(64, 'a')).status, 401);
+    ASSERT_EQ(logIn(tokens[0]).status, 200);
+    EXPECT_EQ(storedTokens(), before + 1);
+    EXPECT_EQ(post("listclassroom", {{"tokenID", tokens[0]}}).status, 200);
+    EXPECT_EQ(post("listclassroom", {{"tokenID", tokens[2]}}).status, 401) << "never logged in";
+
+    advanceClock(12 * 3600 + 1);
+    EXPECT_EQ(logIn(tokens[3]).status, 401) << "an unused token expires as before";
+}
+
+TEST_P(Hardening, LogoutRevokesTheTokenAtOnce) {
+    const Teacher t = signUpAndLogIn("vanh");
+    ASSERT_EQ(post("listclassroom", as(t)).status, 200);
+    Reply out = post("logout", {{"tokenID", t.token}});
+    EXPECT_EQ(out.status, 200) << out.body;
+    Reply after = post("listclassroom", as(t));
+    EXPECT_EQ(after.status, 401);
+    EXPECT_EQ(post("logout", {{"tokenID", t.token}}).status, 200)
+        << "logging out twice is harmless";
+    EXPECT_EQ(post("logout", {}).status, 401);
+}
+
+TEST_P(Hardening, TextFieldsAreCappedAndTheRefusalNamesTheField) {
+    const Teacher t = signUpAndLogIn("teacher");
+    const long long exam = addExamRoom(addSubject(t, addClassRoom(t, "5A"), "Maths"));
+    const auto signUp = [&](const std::string& field, const std::string& value) {
+        Fields f{{"tokenID", newToken()}, {"first_name", "Ka"}, {"last_name", "Vong"},
+                 {"phone_number", "020"}, {"email", "ka@x.la"}, {"username", "ka" + field},
+                 {"password", "secret"}};
+        for (auto& [name, v] : f) {
+            if (name == field) v = value;
+        }
+        return post("submitsignup", f);
+    };
+    const auto question = [&](const std::string& text) {
+        return post("creatquestion", as(t, {{"exam_id", std::to_string(exam)},
+                                            {"question", text},
+                                            {"answer1", "a"},
+                                            {"answer2", "b"},
+                                            {"answer3", "c"},
+                                            {"answer4", "d"},
+                                            {"answer_correct", "1"}}));
+    };
+    std::string lao200;
+    for (int i = 0; i < 200; ++i) lao200 += "\u0e81";  // three bytes each
+    const std::vector<std::tuple<const char*, Reply, int, const char*>> cases = {
+        {"a 201-character name", signUp("first_name", std::string(201, 'x')), 400, "first name"},
+        {"200 Lao characters", signUp("last_name", lao200), 200, ""},
+        {"an 11 MB field", signUp("email", std::string(11 << 20, 'x')), 400, "email"},
+        {"a long password", signUp("password", std::string(201, 'p')), 400, "password"},
+        {"a long class room name",
+         post("addclassroom", as(t, {{"class_room_name", std::string(300, 'r')}})), 400,
+         "class room name"},
+        {"a 10,001-character question", question(std::string(10'001, 'q')), 400, "question"},
+        {"a 10,000-character question", question(std::string(10'000, 'q')), 200, ""},
+    };
+    for (const auto& [what, reply, status, field] : cases) {
+        SCOPED_TRACE(what);
+        EXPECT_EQ(reply.status, status) << reply.body.substr(0, 200);
+        if (status == 400) {
+            EXPECT_THAT(reply.error(), HasSubstr(std::string("The ") + field + " is too long"));
+        }
+    }
+}
+
+// The default data folder is made only when no --database is given.
+TEST_P(Hardening, StartsWithAnUnwritableHomeWhenADatabaseIsGiven) {
+    const std::string home = ::testing::TempDir() + "/not-a-folder-" + std::to_string(::getpid());
+    { std::ofstream(home) << "a file where a folder would be made"; }
+    const char* oldHome = std::getenv("HOME");
+    const std::string savedHome = oldHome ? oldHome : "";
+    ::setenv("HOME", home.c_str(), 1);
+    ::unsetenv("XDG_DATA_HOME");
+    const std::string database = databaseArgument();
+    const char* argv[] = {"sorvane-server", "restore",    "subject",
+                          "9999",           "--database", database.c_str()};
+    std::ostringstream out, err;
+    const int status = runCli(6, argv, out, err);
+    ::setenv("HOME", savedHome.c_str(), 1);
+    std::remove(home.c_str());
+    EXPECT_EQ(status, 1);
+    EXPECT_THAT(err.str(), HasSubstr("does not exist"));
 }
 
 SORVANE_ON_EVERY_DATABASE(Hardening);

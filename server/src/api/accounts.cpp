@@ -3,6 +3,7 @@
 #include "api/areas.hpp"
 #include "api/fields.hpp"
 #include "api/records.hpp"
+#include "auth/access.hpp"
 #include "auth/passwords.hpp"
 #include "auth/tokens.hpp"
 #include "store/limits.hpp"
@@ -15,18 +16,16 @@ using http::ApiError;
 
 namespace {
 
+// Costs no database work: the token is signed, and stored once a login or
+// exam check-in binds it, so anonymous callers cannot fill the database.
 http::Response apiToken(ActionContext& ctx) {
-    const long long now = ctx.now();
-    store::deleteTokensIdleSince(ctx.sql, now - ctx.settings.tokenIdle.count());
-    // 256 random bits do not collide in practice; the loop makes "not yet
-    // anyone's" a guarantee rather than a likelihood.
-    for (int attempt = 0; attempt < 5; ++attempt) {
-        std::string token = auth::newToken();
-        if (store::insertToken(ctx.sql, auth::tokenHash(token), now)) {
-            return http::text(std::move(token));
-        }
-    }
-    throw std::runtime_error("no free token found");
+    return http::text(auth::newSignedToken(ctx.settings.tokenKey, ctx.now()));
+}
+
+http::Response logout(ActionContext& ctx) {
+    const std::string hash = auth::requireTokenHash(ctx);
+    store::deleteToken(ctx.sql, hash);
+    return http::json(nlohmann::ordered_json{{"logged_out", true}});
 }
 
 // Checked against when the user name is unknown, so that an unknown name
@@ -49,11 +48,12 @@ http::Response login(ActionContext& ctx) {
     const std::string username = requireText(ctx, "username", "user name");
     const std::string* password = ctx.form.text("password");
     if (!password || password->empty()) throw ApiError(422, "The password is empty.");
+    limitLength(*password, "password", kMaxShortText);
 
     const long long now = ctx.now();
     const std::string hash = auth::tokenHash(*token);
     auto tokenRow = store::findToken(ctx.sql, hash);
-    if (!tokenRow || now - tokenRow->lastUsedAt >= ctx.settings.tokenIdle.count()) {
+    if (!auth::openingTokenUsable(ctx, *token, tokenRow)) {
         throw ApiError(401, "The login screen has expired. Please open it again.");
     }
     // Both counters are taken before the password is checked and handed back
@@ -94,6 +94,7 @@ http::Response login(ActionContext& ctx) {
         store::pruneAttempts(ctx.sql, now - 3600);
         throw ApiError(401, "The user name or password is incorrect.");
     }
+    auth::storeOpeningToken(ctx, hash, tokenRow);
     store::bindTokenToTeacher(ctx.sql, hash, found->teacher.id, now);
     store::forgetAttempts(ctx.sql, byName.key);
     store::giveBackAttempt(ctx.sql, byAddress.key);
@@ -138,6 +139,7 @@ http::Response submitSignUp(ActionContext& ctx) {
 void registerAccountActions(Router& router) {
     router.add("apitoken", apiToken, Verb::Get);
     router.add("login", login);
+    router.add("logout", logout);
     router.add("submitsignup", submitSignUp);
 }
 

@@ -2,6 +2,7 @@
 #include "api/areas.hpp"
 #include "api/exam_records.hpp"
 #include "api/fields.hpp"
+#include "auth/access.hpp"
 #include "auth/exam_access.hpp"
 #include "auth/tokens.hpp"
 #include "local_time.hpp"
@@ -46,7 +47,7 @@ http::Response checkExam(ActionContext& ctx) {
     const long long now = ctx.now();
     const std::string hash = auth::tokenHash(*token);
     auto row = store::findToken(ctx.sql, hash);
-    if (!row || now - row->lastUsedAt >= ctx.settings.tokenIdle.count()) {
+    if (!auth::openingTokenUsable(ctx, *token, row)) {
         throw ApiError(401, "The exam screen has expired. Please open it again.");
     }
     const std::string studentCode =
@@ -84,6 +85,7 @@ http::Response checkExam(ActionContext& ctx) {
     store::giveBackAttempt(ctx.sql, byToken.key);
     store::giveBackAttempt(ctx.sql, byAddress.key);
 
+    auth::storeOpeningToken(ctx, hash, row);
     store::bindTokenToStudent(ctx.sql, hash, student->id, examRoom->examRoom.id, now);
     JsonWriter out;
     out.beginObject().key("exam");

@@ -83,9 +83,8 @@ struct FieldBuilder::Node {
             return list;
         }
         if (kind == Kind::Empty) return nullptr;
-        const bool allIndexes =
-            std::all_of(children.begin(), children.end(),
-                        [](const auto& c) { return isIndex(c.first); });
+        const bool allIndexes = std::all_of(children.begin(), children.end(),
+                                            [](const auto& c) { return isIndex(c.first); });
         if (allIndexes) {
             std::stable_sort(children.begin(), children.end(), [](const auto& a, const auto& b) {
                 return std::stol(a.first) < std::stol(b.first);

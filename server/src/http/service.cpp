@@ -136,7 +136,8 @@ Response Service::handleAction(const Request& request, const std::string& action
     try {
         form = parseForm(request.contentType, request.body);
     } catch (const FormError& e) {
-        return error(e.status(), std::string("The request form could not be read: ") + e.what() + ".");
+        return error(e.status(),
+                     std::string("The request form could not be read: ") + e.what() + ".");
     }
     Response response;
     m_database.withSession([&](soci::session& sql) {

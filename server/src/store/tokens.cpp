@@ -80,6 +80,19 @@ void bindTokenToTeacher(soci::session& sql, const std::string& tokenHash, long l
         use(teacherId), use(now), use(tokenHash));
 }
 
+std::string serverSecret(soci::session& sql, const std::string& name, const std::string& fresh) {
+    // Whoever comes first stores theirs; everyone reads the stored one.
+    run(sql, "INSERT INTO server_keys (name, secret) VALUES (:n, :s) ON CONFLICT (name) DO NOTHING",
+        use(name), use(fresh));
+    std::string secret;
+    run(sql, "SELECT secret FROM server_keys WHERE name = :n", use(name), into(secret));
+    return secret;
+}
+
+void deleteToken(soci::session& sql, const std::string& tokenHash) {
+    run(sql, "DELETE FROM api_tokens WHERE token_hash = :h", use(tokenHash));
+}
+
 void deleteTokensIdleSince(soci::session& sql, long long lastUsedBefore) {
     run(sql, "DELETE FROM api_tokens WHERE last_used_at < :t", use(lastUsedBefore));
 }

@@ -50,6 +50,10 @@ std::optional<SeatToken> findSeatToken(soci::session& sql, const std::string& to
 void touchToken(soci::session& sql, const std::string& tokenHash, long long now);
 void bindTokenToTeacher(soci::session& sql, const std::string& tokenHash, long long teacherId,
                         long long now);
+// The server's secret of this name, made on first use (hexadecimal).
+std::string serverSecret(soci::session& sql, const std::string& name, const std::string& fresh);
+// Revokes a token at once (logout).
+void deleteToken(soci::session& sql, const std::string& tokenHash);
 void deleteTokensIdleSince(soci::session& sql, long long lastUsedBefore);
 
 }  // namespace sorvane::store
