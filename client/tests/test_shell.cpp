@@ -61,12 +61,18 @@ private Q_SLOTS:
     void cardsPushModulesAndBackReturnsToTheSameDashboard_data() {
         QTest::addColumn<QString>("card");
         QTest::addColumn<QString>("title");
-        QTest::newRow("class room") << "cardClassRoom" << "Class room";
-        QTest::newRow("subject") << "cardSubject" << "Subject";
-        QTest::newRow("absent") << "cardAbsent" << "Check Absent";
-        QTest::newRow("activity") << "cardActivity" << "Activities";
-        QTest::newRow("exam") << "cardExam" << "Class exam";
-        QTest::newRow("report") << "cardReport" << "Report Score";
+        QTest::newRow("class room") << "cardClassRoom"
+                                    << "Class room";
+        QTest::newRow("subject") << "cardSubject"
+                                 << "Subject";
+        QTest::newRow("absent") << "cardAbsent"
+                                << "Check Absent";
+        QTest::newRow("activity") << "cardActivity"
+                                  << "Activities";
+        QTest::newRow("exam") << "cardExam"
+                              << "Class exam";
+        QTest::newRow("report") << "cardReport"
+                                << "Report Score";
     }
     void cardsPushModulesAndBackReturnsToTheSameDashboard() {
         QFETCH(QString, card);
@@ -92,13 +98,20 @@ private Q_SLOTS:
     void menuEntriesReplaceTheWholeStack_data() {
         QTest::addColumn<QString>("entry");
         QTest::addColumn<QString>("title");
-        QTest::newRow("home") << "menuHome" << "ໜ້າຫຼັກ";
-        QTest::newRow("class room") << "menuClassRoom" << "ຫ້ອງຮຽນ";
-        QTest::newRow("subject") << "menuSubject" << "ວິຊາຮຽນ";
-        QTest::newRow("absent") << "menuAbsent" << "ກວດການຂາດຮຽນ";
-        QTest::newRow("activity") << "menuActivity" << "ກິດຈະກຳ";
-        QTest::newRow("exam") << "menuExam" << "ຫ້ອງສອບເສັງ";
-        QTest::newRow("report") << "menuReport" << "ລາຍງານຄະແນນ";
+        QTest::newRow("home") << "menuHome"
+                              << "ໜ້າຫຼັກ";
+        QTest::newRow("class room") << "menuClassRoom"
+                                    << "ຫ້ອງຮຽນ";
+        QTest::newRow("subject") << "menuSubject"
+                                 << "ວິຊາຮຽນ";
+        QTest::newRow("absent") << "menuAbsent"
+                                << "ກວດການຂາດຮຽນ";
+        QTest::newRow("activity") << "menuActivity"
+                                  << "ກິດຈະກຳ";
+        QTest::newRow("exam") << "menuExam"
+                              << "ຫ້ອງສອບເສັງ";
+        QTest::newRow("report") << "menuReport"
+                                << "ລາຍງານຄະແນນ";
     }
     void menuEntriesReplaceTheWholeStack() {
         QFETCH(QString, entry);
@@ -112,7 +125,8 @@ private Q_SLOTS:
         QVERIFY(drawer);
         QPointer<QWidget> before = env->nav()->top();
         ui::click(ui::find<QAbstractButton>(drawer, entry));
-        QVERIFY(ui::waitUntil([&] { return before.isNull(); }));  // the old screen and its menu are gone
+        QVERIFY(ui::waitUntil(
+            [&] { return before.isNull(); }));  // the old screen and its menu are gone
         QCOMPARE(env->nav()->count(), 1);
         auto* screen = qobject_cast<Screen*>(env->nav()->top());
         QCOMPARE(screen->appBar()->title(), title);
@@ -177,8 +191,10 @@ private Q_SLOTS:
         QCOMPARE(env->prefs->userId(), std::nullopt);
         QCOMPARE(env->prefs->user(), std::nullopt);
         QVERIFY(env->server.waitFor("api/apitoken"));
-        QVERIFY(ui::waitUntil([&] { return env->prefs->apiToken() == std::optional<QString>("fresh-token"); }));
-        QCOMPARE(env->prefs->lang(), std::optional<QString>("Lao"));  // written again by the new dashboard
+        QVERIFY(ui::waitUntil(
+            [&] { return env->prefs->apiToken() == std::optional<QString>("fresh-token"); }));
+        QCOMPARE(env->prefs->lang(),
+                 std::optional<QString>("Lao"));  // written again by the new dashboard
         QVERIFY(!env->top<Login>()->appBar()->showsBack());
     }
 };

@@ -15,8 +15,13 @@
 namespace api {
 namespace {
 
-QNetworkAccessManager* manager() {
+QPointer<QNetworkAccessManager>& managerSlot() {
     static QPointer<QNetworkAccessManager> nam;
+    return nam;
+}
+
+QNetworkAccessManager* manager() {
+    QPointer<QNetworkAccessManager>& nam = managerSlot();
     if (!nam) nam = new QNetworkAccessManager(QCoreApplication::instance());
     return nam;
 }
@@ -87,7 +92,8 @@ QNetworkRequest requestFor(const QString& path) {
 
 Form Form::withToken() {
     Form f;
-    if (auto token = services().prefs->apiToken()) f.add(QStringLiteral("tokenID"), json::toStd(*token));
+    if (auto token = services().prefs->apiToken())
+        f.add(QStringLiteral("tokenID"), json::toStd(*token));
     return f;
 }
 
@@ -145,8 +151,8 @@ void post(QObject* context, const QString& path, const Form& form, Callback done
                 return;
             }
             part.setHeader(QNetworkRequest::ContentDispositionHeader,
-                           QByteArray("form-data; name=" + quoted(p.name) + "; filename=" +
-                                      quoted(p.fileName)));
+                           QByteArray("form-data; name=" + quoted(p.name) +
+                                      "; filename=" + quoted(p.fileName)));
             part.setHeader(QNetworkRequest::ContentTypeHeader, "application/octet-stream");
             part.setBody(file.readAll());
         } else {
@@ -167,6 +173,17 @@ void post(QObject* context, const QString& path, const Form& form, Callback done
 
 void get(QObject* context, const QString& path, Callback done) {
     track(context, manager()->get(requestFor(path)), std::move(done));
+}
+
+void endNetwork() {
+    QPointer<QNetworkAccessManager>& nam = managerSlot();
+    if (!nam) return;
+    // Nobody hears of these any more: their screens, or the whole application, are going.
+    for (QNetworkReply* reply : nam->findChildren<QNetworkReply*>()) {
+        reply->disconnect();
+        reply->abort();
+    }
+    delete nam.data();
 }
 
 void whenOk(const Reply& reply, const QString& failure, const std::function<void()>& onOk) {

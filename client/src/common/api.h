@@ -42,13 +42,13 @@ private:
 };
 
 struct Reply {
-    int status = 0;              // 0 when no HTTP answer arrived
-    bool networkError = false;   // the connection failed
-    bool localError = false;     // nothing was sent (a file part could not be read)
-    bool decodeError = false;    // a JSON content type whose body does not parse
+    int status = 0;             // 0 when no HTTP answer arrived
+    bool networkError = false;  // the connection failed
+    bool localError = false;    // nothing was sent (a file part could not be read)
+    bool decodeError = false;   // a JSON content type whose body does not parse
     bool isJson = false;
-    Json body;                   // decoded JSON, or the body text as a JSON string; null when empty
-    QString errorText;           // what the console gets as "the error's response"
+    Json body;          // decoded JSON, or the body text as a JSON string; null when empty
+    QString errorText;  // what the console gets as "the error's response"
 
     // A network error or a status outside 200..299.
     bool exchangeFailed() const {
@@ -66,6 +66,11 @@ using Callback = std::function<void(const Reply&)>;
 void post(QObject* context, const QString& path, const Form& form, Callback done);
 // Sends a GET without body.
 void get(QObject* context, const QString& path, Callback done);
+
+// Aborts every request under way and deletes the network manager, whose thread must
+// not outlive the application object (it delivers events through it); the next request
+// starts a new manager. Called before the application object goes.
+void endNetwork();
 
 // The common success test: runs `onOk` for status 200 with a body. Writes `failure` to the
 // console when the exchange failed, the body did not decode, or `onOk` found the body of the

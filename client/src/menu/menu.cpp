@@ -53,7 +53,8 @@ Menu::Menu(QWidget* parent) : QWidget(parent) {
     auto* header = new QWidget(list);
     header->setObjectName(QStringLiteral("menuHeader"));
     header->setAttribute(Qt::WA_StyledBackground);
-    header->setStyleSheet(QStringLiteral("#menuHeader { background: %1; }").arg(theme::css(theme::blue)));
+    header->setStyleSheet(
+        QStringLiteral("#menuHeader { background: %1; }").arg(theme::css(theme::blue)));
     auto* headerColumn = new QVBoxLayout(header);
     headerColumn->setContentsMargins(16, 24, 16, 16);
     auto* logo = new QLabel(header);
@@ -77,13 +78,17 @@ Menu::Menu(QWidget* parent) : QWidget(parent) {
     };
     const EntryDef entries[] = {
         {"menuHome", "Home", "home", [](Menu*) { replaceWith(new Home); }},
-        {"menuClassRoom", "Class Room", "people", [](Menu*) { replaceWith(makeModule(Module::ClassRoom)); }},
-        {"menuSubject", "Subject", "menu_book", [](Menu*) { replaceWith(makeModule(Module::Subject)); }},
-        {"menuAbsent", "Check Absent", "domain_add", [](Menu*) { replaceWith(makeModule(Module::Absent)); }},
+        {"menuClassRoom", "Class Room", "people",
+         [](Menu*) { replaceWith(makeModule(Module::ClassRoom)); }},
+        {"menuSubject", "Subject", "menu_book",
+         [](Menu*) { replaceWith(makeModule(Module::Subject)); }},
+        {"menuAbsent", "Check Absent", "domain_add",
+         [](Menu*) { replaceWith(makeModule(Module::Absent)); }},
         {"menuActivity", "Activity", "confirmation_number",
          [](Menu*) { replaceWith(makeModule(Module::Activity)); }},
         {"menuExam", "Exam", "text_fields", [](Menu*) { replaceWith(makeModule(Module::Exam)); }},
-        {"menuReport", "Report", "bar_chart", [](Menu*) { replaceWith(makeModule(Module::Report)); }},
+        {"menuReport", "Report", "bar_chart",
+         [](Menu*) { replaceWith(makeModule(Module::Report)); }},
         {"menuAbout", "About App", "help_outline", [](Menu*) {}},
         {"menuLogout", "Logout", "exit_to_app", [](Menu* m) { m->logOut(); }},
     };
@@ -102,7 +107,8 @@ Menu::Menu(QWidget* parent) : QWidget(parent) {
         auto* label = new QLabel(entry);
         label->setFont(theme::font(16, true));
         auto* next = icons::label(QStringLiteral("navigate_next"), 24, theme::blueGrey, entry);
-        for (QWidget* w : {static_cast<QWidget*>(icon), static_cast<QWidget*>(label), static_cast<QWidget*>(next)})
+        for (QWidget* w : {static_cast<QWidget*>(icon), static_cast<QWidget*>(label),
+                           static_cast<QWidget*>(next)})
             w->setAttribute(Qt::WA_TransparentForMouseEvents);
         row->addWidget(icon);
         row->addSpacing(12);
