@@ -40,21 +40,22 @@ TEST_F(SqliteFile, AWriteWaitsForAnotherConnectionsLock) {
 
     const auto held = std::chrono::milliseconds(300);
     Transaction tx(holder, Dialect::Sqlite);
-    holder << "INSERT INTO login_failures (username, failed_at) VALUES ('holder', 1)";
+    holder
+        << "INSERT INTO attempt_limits (limit_key, window_start, attempts) VALUES ('holder', 1, 0)";
     std::thread release([&] {
         std::this_thread::sleep_for(held);
         tx.commit();
     });
 
     const auto started = Clock::now();
-    EXPECT_NO_THROW(
-        writer << "INSERT INTO login_failures (username, failed_at) VALUES ('writer', 2)");
+    EXPECT_NO_THROW(writer << "INSERT INTO attempt_limits (limit_key, window_start, attempts) "
+                              "VALUES ('writer', 2, 0)");
     const auto waited = Clock::now() - started;
     release.join();
 
     EXPECT_GE(waited, held - std::chrono::milliseconds(50));
     long long rows = 0;
-    writer << "SELECT COUNT(*) FROM login_failures", soci::into(rows);
+    writer << "SELECT COUNT(*) FROM attempt_limits", soci::into(rows);
     EXPECT_EQ(rows, 2);
 }
 
