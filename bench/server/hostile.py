@@ -12,6 +12,7 @@ import http.client
 import json
 import socket
 import statistics
+import subprocess
 import sys
 import time
 import uuid
@@ -78,13 +79,26 @@ def alive():
     return request("GET", "/health", timeout=5)[0] == 200
 
 
+PROBE = """
+import http.client, statistics, sys, time
+times = []
+for _ in range(int(sys.argv[3])):
+    c = http.client.HTTPConnection(sys.argv[1], int(sys.argv[2]), timeout=30)
+    t = time.perf_counter()
+    c.request("GET", "/health")
+    c.getresponse().read()
+    times.append(time.perf_counter() - t)
+    c.close()
+print(statistics.median(times))
+"""
+
+
 def health_latency(n=20):
-    times = []
-    for _ in range(n):
-        t = time.perf_counter()
-        request("GET", "/health")
-        times.append(time.perf_counter() - t)
-    return statistics.median(times)
+    """Median /health time seen by a bystander in a process of its own, so that
+    this script's own threads do not slow the measurement."""
+    out = subprocess.run([sys.executable, "-c", PROBE, HOST, str(PORT), str(n)],
+                         capture_output=True, text=True, check=True)
+    return float(out.stdout)
 
 
 def record(name, tried, handled, faulty, note=""):
@@ -191,7 +205,14 @@ def main():
     flood("300 logins with distinct user names",
           lambda i: action("login", [("tokenID", login_token), ("username", f"n{run}{i}"),
                                      ("password", "x")])[0],
-          300, 32, lambda s: s in (401, 429))
+          300, 32, lambda s: s in (401, 429, 503))
+    # Every guess from another address (the server trusts this machine as its
+    # proxy): the per-address limits do not apply, the bound on password work does.
+    flood("400 logins from 400 forwarded addresses",
+          lambda i: action("login", [("tokenID", login_token), ("username", f"d{run}{i}"),
+                                     ("password", "x")],
+                           {"X-Forwarded-For": f"10.9.{i // 250}.{i % 250}"})[0],
+          400, 32, lambda s: s in (401, 503))
     # Four at a time: this case is about what the tokens cost to keep, not a flood
     # (any flood of the cheapest route at full concurrency queues others behind it).
     flood("2,000 anonymous tokens",

@@ -35,7 +35,9 @@ for backend in $backends; do
     sqlite) database="sqlite:$work/hostile.db" ;;
     postgres) database="postgresql:$SORVANE_TEST_POSTGRES_URL" ;;
   esac
+  # Trusting this machine as a proxy lets hostile.py send from many addresses.
   "$build/server/sorvane-server" --listen "127.0.0.1:$port" --database "$database" \
+    --trusted-proxy 127.0.0.1 \
     2>"$work/access-$backend.log" &
   server_pid=$!
   for _ in $(seq 100); do

@@ -1,5 +1,8 @@
 #include "app.hpp"
 
+#include <algorithm>
+#include <thread>
+
 #include "auth/passwords.hpp"
 #include "auth/tokens.hpp"
 #include "store/migrations.hpp"
@@ -14,6 +17,12 @@ constexpr std::size_t kQueuedPerWorker = 256;
 App::App(AppOptions options) : m_options(std::move(options)) {
     auth::initCrypto();
     if (m_options.dbConnections == 0) m_options.dbConnections = 1;
+    // A quarter of the cores hash passwords (two to four at once), and password
+    // work holds at most half the workers (or twice the turns, if more): a login
+    // flood leaves the rest free for everyone else.
+    const std::size_t turns =
+        std::clamp<std::size_t>(std::thread::hardware_concurrency() / 4, 2, 4);
+    auth::configurePasswordTurns(turns, std::max(2 * turns, m_options.dbConnections / 2));
     m_database = std::make_unique<store::Database>(m_options.database, m_options.dbConnections);
     {
         soci::session sql(m_database->pool());

@@ -15,6 +15,7 @@
 
 #include <gmock/gmock.h>
 
+#include "auth/passwords.hpp"
 #include "cli.hpp"
 #include "support/api_test.hpp"
 
@@ -177,6 +178,40 @@ TEST_P(Hardening, RacedWrongPasswordsGetNoMoreChecksThanTheLimit) {
     EXPECT_EQ(checked, 5);
     EXPECT_EQ(limited, 35);
     EXPECT_EQ(other, 0);
+}
+
+// Password work may hold only so many workers: beyond the turns and the room
+// to wait for one, a request is refused at once instead of holding a worker.
+TEST(PasswordTurns, AWaitGetsAFreedTurnUnlessThereIsNoRoomToWait) {
+    const auto freedSoon = [](std::unique_ptr<auth::PasswordTurn>& held) {
+        return std::thread([&held] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            held.reset();
+        });
+    };
+    // One turn, room for one request: a second is refused at once, not after
+    // waiting for the turn that is freed meanwhile.
+    auth::configurePasswordTurns(1, 1);
+    auto first = std::make_unique<auth::PasswordTurn>();
+    ASSERT_TRUE(*first);
+    std::thread release = freedSoon(first);
+    {
+        auth::PasswordTurn second(std::chrono::seconds(30));
+        EXPECT_FALSE(second);
+    }
+    release.join();
+
+    // With room to wait, the next request gets the turn once it is freed.
+    auth::configurePasswordTurns(1, 2);
+    first = std::make_unique<auth::PasswordTurn>();
+    ASSERT_TRUE(*first);
+    release = freedSoon(first);
+    {
+        auth::PasswordTurn second(std::chrono::seconds(30));
+        EXPECT_TRUE(second);
+    }
+    release.join();
+    auth::configurePasswordTurns(2, 4);
 }
 
 // Without a trusted proxy the header is the caller's own words.
