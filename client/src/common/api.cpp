@@ -17,8 +17,13 @@
 namespace api {
 namespace {
 
-QNetworkAccessManager* manager() {
+QPointer<QNetworkAccessManager>& managerSlot() {
     static QPointer<QNetworkAccessManager> nam;
+    return nam;
+}
+
+QNetworkAccessManager* manager() {
+    QPointer<QNetworkAccessManager>& nam = managerSlot();
     if (!nam) nam = new QNetworkAccessManager(QCoreApplication::instance());
     return nam;
 }
@@ -53,6 +58,7 @@ void finish(QNetworkReply* reply, const Callback& done) {
         return;
     }
     r.status = status.toInt();
+    r.headers = reply->rawHeaderPairs();
     const QString contentType = reply->header(QNetworkRequest::ContentTypeHeader).toString();
     if (isJsonType(contentType)) {
         r.isJson = true;
@@ -105,6 +111,12 @@ QNetworkRequest requestFor(const QString& path) {
 }
 
 }  // namespace
+
+QByteArray Reply::header(const QByteArray& name) const {
+    for (const auto& [key, value] : headers)
+        if (key.compare(name, Qt::CaseInsensitive) == 0) return value;
+    return {};
+}
 
 Form Form::withToken() {
     Form f;
@@ -208,6 +220,17 @@ void postForList(QObject* context, const QString& path, const Form& form, const 
             done(r.body);
         });
     });
+}
+
+void endNetwork() {
+    QPointer<QNetworkAccessManager>& nam = managerSlot();
+    if (!nam) return;
+    // Nobody hears of these any more: their screens, or the whole application, are going.
+    for (QNetworkReply* reply : nam->findChildren<QNetworkReply*>()) {
+        reply->disconnect();
+        reply->abort();
+    }
+    delete nam.data();
 }
 
 void whenOk(const Reply& reply, const QString& failure, const std::function<void()>& onOk) {

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QObject>
+#include <QPair>
 #include <QString>
 #include <functional>
 
@@ -49,6 +50,10 @@ struct Reply {
     bool isJson = false;
     Json body;          // decoded JSON, or the body text as a JSON string; null when empty
     QString errorText;  // what the console gets as "the error's response"
+    QList<QPair<QByteArray, QByteArray>> headers;  // response headers as they arrived
+
+    // The value of a response header, its name compared without case; empty when absent.
+    QByteArray header(const QByteArray& name) const;
 
     // A network error or a status outside 200..299.
     bool exchangeFailed() const {
@@ -69,6 +74,11 @@ using Callback = std::function<void(const Reply&)>;
 void post(QObject* context, const QString& path, const Form& form, Callback done);
 // Sends a GET without body.
 void get(QObject* context, const QString& path, Callback done);
+
+// Aborts every request under way and deletes the network manager, whose thread must
+// not outlive the application object (it delivers events through it); the next request
+// starts a new manager. Called before the application object goes.
+void endNetwork();
 
 // The common success test: runs `onOk` for status 200 with a body. Writes `failure` to the
 // console when the exchange failed, the body did not decode, or `onOk` found the body of the
