@@ -1,3 +1,5 @@
+#include <map>
+
 #include <gmock/gmock.h>
 
 #include "support/api_test.hpp"
@@ -105,6 +107,47 @@ TEST_P(Import, TenThousandRowsAreAccepted) {
     Reply r = importFile("big.csv", makeCsv(rows));
     ASSERT_EQ(r.status, 200) << r.body;
     EXPECT_EQ(r.json()["added"], 10000);
+}
+
+// Rows are written in batches: a live student is renamed wherever its row
+// falls, a deleted student's code makes a new student, and another class room's
+// student with the same code is left alone.
+TEST_P(Import, RowsAcrossBatchesAddAndRenameByCode) {
+    const long long gone = addStudent(t, room, "D1", "Gone", "Away");
+    ASSERT_EQ(post("deletestudent", tokenOnly(t, {{"id", std::to_string(gone)}})).status, 200);
+    const long long otherRoom = addClassRoom(t, "5B");
+    const long long neighbour = addStudent(t, otherRoom, "N700", "Next", "Door");
+
+    SheetRows rows = {{"code", "first", "last"}};
+    for (int i = 1; i <= 1300; ++i) {
+        rows.push_back({numberedCode(i), "F", "L"});
+        if (i == 900) rows.push_back({"S001", "Renamed", "Late"});
+        if (i == 1000) rows.push_back({"D1", "Back", "Again"});
+    }
+    Reply r = importFile("big.csv", makeCsv(rows));
+    ASSERT_EQ(r.status, 200) << r.body;
+    // 1,300 new codes and D1 are added; S001 is renamed.
+    EXPECT_EQ(r.json(), Json({{"added", 1301}, {"updated", 1}}));
+
+    const Json list = listStudents(t, room);
+    ASSERT_EQ(list.size(), 1302u);
+    std::map<std::string, Json> byCode;
+    for (const Json& s : list) byCode[s["student_code"].get<std::string>()] = s;
+    EXPECT_EQ(byCode.size(), 1302u);
+    EXPECT_EQ(byCode["S001"]["id"], existing);
+    EXPECT_EQ(byCode["S001"]["first_name"], "Renamed");
+    EXPECT_EQ(byCode["S001"]["last_name"], "Late");
+    EXPECT_NE(byCode["N700"]["id"], neighbour);
+    EXPECT_EQ(byCode["N1300"]["first_name"], "F");
+    EXPECT_NE(byCode["D1"]["id"], gone);
+    EXPECT_EQ(byCode["D1"]["first_name"], "Back");
+
+    const Json others = listStudents(t, otherRoom);
+    ASSERT_EQ(others.size(), 1u);
+    EXPECT_EQ(others[0], Json({{"id", neighbour},
+                               {"student_code", "N700"},
+                               {"first_name", "Next"},
+                               {"last_name", "Door"}}));
 }
 
 TEST_P(Import, UploadLimitsAndMissingFile) {

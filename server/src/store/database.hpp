@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include <soci/soci.h>
@@ -132,30 +133,34 @@ void releaseStatement(CachedStatement& cached) noexcept;
 // The elements are taken by reference: exchanging one hands its binding to
 // the statement and empties it, where a copy would leave two owners. The
 // bound variables must outlive the Query.
+// The binds of a statement whose number of values is known only at run time
+// (a VALUES list of many rows): `exchange(statement)` hands each soci::use to it.
+template <typename F>
+struct BindAll {
+    F exchange;
+};
+template <typename F>
+BindAll(F) -> BindAll<F>;
+
+namespace detail {
+template <typename T>
+struct IsBindAll : std::false_type {};
+template <typename F>
+struct IsBindAll<BindAll<F>> : std::true_type {};
+}  // namespace detail
+
 class Query {
 public:
     template <typename... Elements>
-    Query(soci::session& sql, const std::string& text, Elements&&... elements)
+    requires(!(detail::IsBindAll<std::decay_t<Elements>>::value || ...))
+        Query(soci::session& sql, const std::string& text, Elements&&... elements)
         : m_first(detail::startRoundTrip() && detail::onlyReads(text)) {
-        try {
-            m_cached = detail::acquireStatement(sql, text);
-            if (m_cached) {
-                m_st = &detail::statementOf(*m_cached);
-            } else {
-                m_own = std::make_unique<soci::statement>(sql);
-                m_st = m_own.get();
-            }
-            (m_st->exchange(elements), ...);
-            if (m_own) {
-                m_st->alloc();
-                m_st->prepare(text, soci::details::st_one_time_query);
-            }
-            m_st->define_and_bind();
-        } catch (...) {
-            detail::noteFailure(m_first);
-            release();
-            throw;
-        }
+        init(sql, text, [&](soci::statement& st) { (st.exchange(elements), ...); });
+    }
+    template <typename F>
+    Query(soci::session& sql, const std::string& text, BindAll<F> binds)
+        : m_first(detail::startRoundTrip() && detail::onlyReads(text)) {
+        init(sql, text, binds.exchange);
     }
     ~Query() { release(); }
     Query(const Query&) = delete;
@@ -174,6 +179,28 @@ public:
     long long affectedRows() { return m_st->get_affected_rows(); }
 
 private:
+    template <typename F>
+    void init(soci::session& sql, const std::string& text, F&& exchangeAll) {
+        try {
+            m_cached = detail::acquireStatement(sql, text);
+            if (m_cached) {
+                m_st = &detail::statementOf(*m_cached);
+            } else {
+                m_own = std::make_unique<soci::statement>(sql);
+                m_st = m_own.get();
+            }
+            exchangeAll(*m_st);
+            if (m_own) {
+                m_st->alloc();
+                m_st->prepare(text, soci::details::st_one_time_query);
+            }
+            m_st->define_and_bind();
+        } catch (...) {
+            detail::noteFailure(m_first);
+            release();
+            throw;
+        }
+    }
     void release() noexcept {
         if (m_cached) detail::releaseStatement(*m_cached);
         m_cached = nullptr;

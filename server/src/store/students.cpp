@@ -1,5 +1,9 @@
 #include "store/students.hpp"
 
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
 #include "store/database.hpp"
 
 namespace sorvane::store {
@@ -96,18 +100,79 @@ void softDeleteStudent(soci::session& sql, long long id, long long now) {
     run(sql, "UPDATE students SET deleted_at = :now WHERE id = :id", use(now), use(id));
 }
 
+namespace {
+
+// Rows per statement of an import. The statement for a full batch is kept; a
+// shorter rest goes in power-of-two pieces, so at most ten more texts are kept.
+constexpr std::size_t kImportBatch = 512;
+
+// One multi-row upsert: a live student of the class room with the code is
+// renamed, any other code is added. The unique index of live codes decides.
+void upsertBatch(soci::session& sql, long long classRoomId,
+                 const std::vector<const StudentFields*>& batch, long long now) {
+    std::string text =
+        "INSERT INTO students (class_room_id, student_code, first_name, last_name, created_at)"
+        " VALUES ";
+    for (std::size_t i = 0; i < batch.size(); ++i) {
+        const std::string n = std::to_string(i);
+        if (i) text += ", ";
+        text += "(:c" + n + ", :k" + n + ", :f" + n + ", :l" + n + ", :t" + n + ")";
+    }
+    text +=
+        " ON CONFLICT (class_room_id, student_code) WHERE deleted_at IS NULL"
+        " DO UPDATE SET first_name = excluded.first_name, last_name = excluded.last_name";
+    Query q(sql, text, BindAll{[&](soci::statement& st) {
+                for (const StudentFields* row : batch) {
+                    st.exchange(use(classRoomId));
+                    st.exchange(use(row->studentCode));
+                    st.exchange(use(row->firstName));
+                    st.exchange(use(row->lastName));
+                    st.exchange(use(now));
+                }
+            }});
+    q.execute(true);
+}
+
+long long liveStudents(soci::session& sql, long long classRoomId) {
+    long long count = 0;
+    run(sql, "SELECT COUNT(*) FROM students WHERE class_room_id = :c AND deleted_at IS NULL",
+        use(classRoomId), into(count));
+    return count;
+}
+
+}  // namespace
+
+// As many statements as batches, not two a row. The file reader refuses a code
+// given twice; should one come anyway, its last names win and every row after
+// its first counts as an update, as they did row by row (one statement may not
+// touch a row twice, so repeats are folded first).
 UpsertCounts upsertStudentsByCode(soci::session& sql, long long classRoomId,
                                   const std::vector<StudentFields>& rows, long long now) {
-    UpsertCounts counts;
+    std::vector<const StudentFields*> unique;
+    unique.reserve(rows.size());
+    std::unordered_map<std::string_view, std::size_t> place;
+    place.reserve(rows.size());
     for (const StudentFields& row : rows) {
-        if (auto existing = findStudentByCode(sql, classRoomId, row.studentCode)) {
-            updateStudent(sql, existing->id, row);
-            ++counts.updated;
+        auto [it, fresh] = place.try_emplace(row.studentCode, unique.size());
+        if (fresh) {
+            unique.push_back(&row);
         } else {
-            insertStudent(sql, classRoomId, row, now);
-            ++counts.added;
+            unique[it->second] = &row;
         }
     }
+    const long long before = liveStudents(sql, classRoomId);
+    std::vector<const StudentFields*> batch;
+    for (std::size_t done = 0; done < unique.size();) {
+        std::size_t size = kImportBatch;
+        while (size > unique.size() - done) size /= 2;
+        batch.assign(unique.begin() + static_cast<std::ptrdiff_t>(done),
+                     unique.begin() + static_cast<std::ptrdiff_t>(done + size));
+        upsertBatch(sql, classRoomId, batch, now);
+        done += size;
+    }
+    UpsertCounts counts;
+    counts.added = liveStudents(sql, classRoomId) - before;
+    counts.updated = static_cast<long long>(rows.size()) - counts.added;
     return counts;
 }
 
