@@ -132,7 +132,8 @@ struct Server::Impl {
 
     void send(const restinio::request_handle_t& req, const Response& response,
               std::chrono::steady_clock::time_point started, const std::string& label) {
-        // Logged before sending, so the line is there by the time the client has its answer.
+        // Logged before sending, so a log sink that keeps lines (the tests') has the line by
+        // the time the client has its answer; standard error gets it a few ms later.
         const auto ms =
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started)
                 .count();

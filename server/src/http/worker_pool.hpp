@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -26,11 +28,18 @@ public:
     void stop();
 
 private:
+    static constexpr std::chrono::microseconds kSpin{50};
+    static constexpr int kSpinners = 1;
+
     void run();
+    bool takeJob(std::function<void()>& job);
+    bool spinForJob(std::function<void()>& job);
 
     std::mutex m_mutex;
     std::condition_variable m_ready;
     std::deque<std::function<void()>> m_jobs;
+    std::atomic<std::size_t> m_queued{0};
+    std::atomic<int> m_spinning{0};
     std::size_t m_maxQueued;
     bool m_stopping = false;
     std::vector<std::thread> m_threads;

@@ -1,0 +1,123 @@
+#!/usr/bin/env bash
+# The ceiling (GET /health through the whole server) against a trivial RESTinio
+# route on the same I/O threads, answered on the I/O thread itself and handed to
+# the server's worker pool and back (the hand-off alone). wrk, rounds
+# interleaved, the median round; SQLite (the ceiling reads no database).
+#
+#   bench/server/run-ceiling.sh
+#
+# Builds a Release tree in build/bench unless BUILD is given. Knobs, with their
+# defaults: DURATION=5s REPEAT=5 CONNECTIONS=64 WRK_THREADS=4 THREADS=2
+# WORKERS=16 (the worker pool of both), PIN_CPUS="" (e.g. 0,1: the servers run
+# on those cores; wrk stays outside them), SERVER_ARGS="" (more server options).
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/../.." && pwd)
+build=${BUILD:-$root/build/bench}
+duration=${DURATION:-5s}
+repeat=${REPEAT:-5}
+connections=${CONNECTIONS:-64}
+wrk_threads=${WRK_THREADS:-4}
+threads=${THREADS:-2}
+workers=${WORKERS:-16}
+pin=${PIN_CPUS:-}
+server_args=${SERVER_ARGS:-}
+port=${PORT:-18482}
+
+if [ -z "${BUILD:-}" ]; then
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSORVANE_BUILD_BENCH=ON \
+    -DSORVANE_BUILD_CLIENT=OFF >/dev/null
+  cmake --build "$build" --target sorvane-server sorvane-bench-trivial-route >/dev/null
+fi
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/sorvane-ceiling.XXXXXX")
+pid=""
+cleanup() {
+  if [ -n "$pid" ]; then kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+pinned=()
+wrk_pin=()
+if [ -n "$pin" ]; then
+  pinned=(taskset -c "$pin")
+  # wrk on the other cores
+  others=$(python3 -c "import os,sys; p={int(c) for c in sys.argv[1].split(',')}; print(','.join(str(c) for c in sorted(os.sched_getaffinity(0)) if c not in p))" "$pin")
+  wrk_pin=(taskset -c "$others")
+fi
+
+start() {
+  # shellcheck disable=SC2086
+  "${pinned[@]}" "$@" 2>"$work/log" &
+  pid=$!
+  for _ in $(seq 100); do
+    curl -fs "http://127.0.0.1:$port/health" >/dev/null 2>&1 && return
+    sleep 0.1
+  done
+  echo "did not start: $*" >&2
+  cat "$work/log" >&2
+  exit 1
+}
+stop() {
+  kill "$pid"
+  wait "$pid" 2>/dev/null || true
+  pid=""
+}
+
+# Prints "requests/s p50-ms p99-ms".
+measure() {
+  "${wrk_pin[@]}" wrk -t"$wrk_threads" -c"$connections" -d"$duration" --latency \
+    "http://127.0.0.1:$port/health" | awk '
+    function ms(v) {
+      if (v ~ /us$/) return substr(v, 1, length(v) - 2) / 1000
+      if (v ~ /ms$/) return substr(v, 1, length(v) - 2) + 0
+      if (v ~ /s$/) return substr(v, 1, length(v) - 1) * 1000
+      return v
+    }
+    $1 == "50%" { p50 = ms($2) }
+    $1 == "99%" { p99 = ms($2) }
+    $1 == "Requests/sec:" { rps = $2 }
+    END { printf "%.0f %.2f %.2f\n", rps, p50, p99 }'
+}
+
+median() {
+  printf '%s' "$1" | sed '/^$/d' | sort -n -k1,1 | awk '{ line[NR] = $0 } END { print line[int((NR + 1) / 2)] }'
+}
+
+run_one() {
+  case $1 in
+    inline) start "$build/bench/server/sorvane-bench-trivial-route" --listen "127.0.0.1:$port" \
+      --threads "$threads" ;;
+    handoff) start "$build/bench/server/sorvane-bench-trivial-route" --listen "127.0.0.1:$port" \
+      --threads "$threads" --handoff --workers "$workers" ;;
+    # shellcheck disable=SC2086
+    health) start "$build/server/sorvane-server" --listen "127.0.0.1:$port" \
+      --database "sqlite:$work/ceiling.db" --threads "$threads" --db-connections "$workers" \
+      $server_args ;;
+  esac
+  measure
+  stop
+}
+
+declare -A runs=()
+for _ in $(seq "$repeat"); do
+  for kind in inline handoff health; do runs[$kind]+="$(run_one "$kind")"$'\n'; done
+done
+
+read -r base _ _ < <(median "${runs[inline]}")
+echo "Ceiling on $(nproc) cores${pin:+, servers pinned to cores $pin}, load $(cut -d' ' -f1-3 /proc/loadavg), $(date -u +%Y-%m-%d);"
+echo "$threads I/O threads, $workers workers; wrk -t$wrk_threads -c$connections -d$duration; $repeat rounds interleaved, the median."
+echo
+echo "| route | requests/s | p50 ms | p99 ms | ratio to the trivial route |"
+echo "|---|---:|---:|---:|---:|"
+for kind in inline handoff health; do
+  read -r rps p50 p99 < <(median "${runs[$kind]}")
+  case $kind in
+    inline) name="trivial RESTinio route, answered on the I/O thread (reference)" ;;
+    handoff) name="trivial route handed to the worker pool and back" ;;
+    health) name="sorvane-server GET /health (the ceiling)" ;;
+  esac
+  awk -v n="$name" -v r="$rps" -v a="$p50" -v b="$p99" -v base="$base" \
+    'BEGIN { printf "| %s | %d | %.2f | %.2f | %.2f |\n", n, r, a, b, r / base }'
+done
