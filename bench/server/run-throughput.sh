@@ -120,7 +120,7 @@ SQL
 WITH rooms AS MATERIALIZED (SELECT c.id, c.teacher_id, c.class_room_name, (SELECT COUNT(*) FROM students st WHERE st.class_room_id = c.id AND st.deleted_at IS NULL) AS students FROM api_tokens tk JOIN class_rooms c ON c.teacher_id = tk.teacher_id WHERE tk.token_hash = '$h' AND c.deleted_at IS NULL), exams AS (SELECT e.id AS exam_id, e.subject_id, e.start_time, e.end_time, e.url_answer, e.time_answer, s.id AS subject, s.title, s.score_class_room, s.score_activity, s.score_exam, c.id AS room, c.teacher_id, c.class_room_name, c.students FROM rooms c JOIN subjects s ON s.class_room_id = c.id JOIN exam_rooms e ON e.subject_id = s.id WHERE e.deleted_at IS NULL AND s.deleted_at IS NULL) $tok, COALESCE(x.exam_id, 0), COALESCE(x.subject_id, 0), COALESCE(x.start_time, ''), COALESCE(x.end_time, ''), COALESCE(x.url_answer, ''), COALESCE(x.time_answer, ''), COALESCE(x.subject, 0), COALESCE(x.title, ''), COALESCE(x.score_class_room, ''), COALESCE(x.score_activity, ''), COALESCE(x.score_exam, ''), COALESCE(x.room, 0), COALESCE(x.teacher_id, 0), COALESCE(x.class_room_name, ''), COALESCE(x.students, 0) FROM api_tokens t LEFT JOIN exams x ON 1 = 1 WHERE t.token_hash = '$h' ORDER BY x.exam_id DESC;
 SQL
     n=$((n + 1))
-    [ "$n" -ge 100 ] && break
+    if [ "$n" -ge 100 ]; then break; fi
   done < <(grep '^teacher ' "$work/fixtures")
 }
 
