@@ -9,7 +9,9 @@
 # Builds a Release tree in build/bench unless BUILD is given. Knobs, with their
 # defaults: DURATION=5s REPEAT=5 CONNECTIONS=64 WRK_THREADS=4 THREADS=2
 # WORKERS=16 (the worker pool of both), PIN_CPUS="" (e.g. 0,1: the servers run
-# on those cores; wrk stays outside them), SERVER_ARGS="" (more server options).
+# on those cores; wrk stays outside them), SERVER_ARGS="" (more server options),
+# BEFORE_SERVER="" (another sorvane-server binary, e.g. an older one: its /health
+# joins the rounds).
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -95,14 +97,20 @@ run_one() {
     health) start "$build/server/sorvane-server" --listen "127.0.0.1:$port" \
       --database "sqlite:$work/ceiling.db" --threads "$threads" --db-connections "$workers" \
       $server_args ;;
+    # shellcheck disable=SC2086
+    before) start "$BEFORE_SERVER" --listen "127.0.0.1:$port" \
+      --database "sqlite:$work/before.db" --threads "$threads" --db-connections "$workers" \
+      $server_args ;;
   esac
   measure
   stop
 }
 
+kinds="inline handoff health"
+[ -n "${BEFORE_SERVER:-}" ] && kinds+=" before"
 declare -A runs=()
 for _ in $(seq "$repeat"); do
-  for kind in inline handoff health; do runs[$kind]+="$(run_one "$kind")"$'\n'; done
+  for kind in $kinds; do runs[$kind]+="$(run_one "$kind")"$'\n'; done
 done
 
 read -r base _ _ < <(median "${runs[inline]}")
@@ -111,12 +119,13 @@ echo "$threads I/O threads, $workers workers; wrk -t$wrk_threads -c$connections 
 echo
 echo "| route | requests/s | p50 ms | p99 ms | ratio to the trivial route |"
 echo "|---|---:|---:|---:|---:|"
-for kind in inline handoff health; do
+for kind in $kinds; do
   read -r rps p50 p99 < <(median "${runs[$kind]}")
   case $kind in
     inline) name="trivial RESTinio route, answered on the I/O thread (reference)" ;;
     handoff) name="trivial route handed to the worker pool and back" ;;
     health) name="sorvane-server GET /health (the ceiling)" ;;
+    before) name="the same, $BEFORE_SERVER" ;;
   esac
   awk -v n="$name" -v r="$rps" -v a="$p50" -v b="$p99" -v base="$base" \
     'BEGIN { printf "| %s | %d | %.2f | %.2f | %.2f |\n", n, r, a, b, r / base }'

@@ -42,7 +42,9 @@ private Q_SLOTS:
         QVERIFY(ui::waitUntil([&] { return env->top<Login>() != nullptr; }));
         Login* login = env->top<Login>();
         QVERIFY(login->tokenLoading());
-        QVERIFY(!ui::find<QWidget>(login, "loginPanel")->isVisible());
+        // The form is built once the spinner has been drawn; either way it is not shown.
+        auto* panel = login->findChild<QWidget*>(QStringLiteral("loginPanel"));
+        QVERIFY(!panel || !panel->isVisible());
         QVERIFY(ui::waitUntil([&] { return !login->tokenLoading(); }));
         QCOMPARE(env->prefs->apiToken(), std::optional<QString>("tok-slow"));
         QVERIFY(ui::find<QWidget>(login, "loginPanel")->isVisible());
