@@ -1,6 +1,7 @@
 #include "app/screens.h"
 
 #include "classroom/class_room.h"
+#include "exam/exam.h"
 #include "modules/placeholder.h"
 #include "subject/subject.h"
 
@@ -15,7 +16,7 @@ QWidget* makeModule(Module module) {
         case Module::Activity:
             return new ModulePlaceholder("Activities", true);
         case Module::Exam:
-            return new ModulePlaceholder("Class exam", true);
+            return new Exam;
         case Module::Report:
             return new ModulePlaceholder("Report Score", true);
     }

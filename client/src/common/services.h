@@ -29,7 +29,7 @@ public:
     virtual std::optional<PickedFile> pickFile(QWidget* parent);
 };
 
-// Random numbers seeded by the platform; replaced in tests.
+// Random numbers from the platform's cryptographically secure source; replaced in tests.
 class RandomSource {
 public:
     virtual ~RandomSource() = default;

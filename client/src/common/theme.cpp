@@ -15,10 +15,13 @@ namespace theme {
 
 bool loadFonts() {
     static const bool loaded = [] {
-        const int text = QFontDatabase::addApplicationFont(QStringLiteral(":/assets/fonts/Phetsarath_OT.ttf"));
-        const int icons =
-            QFontDatabase::addApplicationFont(QStringLiteral(":/assets/fonts/MaterialIcons-Regular.ttf"));
-        return text >= 0 && icons >= 0;
+        const int text =
+            QFontDatabase::addApplicationFont(QStringLiteral(":/assets/fonts/Phetsarath_OT.ttf"));
+        const int icons = QFontDatabase::addApplicationFont(
+            QStringLiteral(":/assets/fonts/MaterialIcons-Regular.ttf"));
+        const int code =
+            QFontDatabase::addApplicationFont(QStringLiteral(":/assets/fonts/DejaVuSansMono.ttf"));
+        return text >= 0 && icons >= 0 && code >= 0;
     }();
     return loaded;
 }
@@ -55,6 +58,13 @@ void apply(QApplication& app) {
 QFont font(int pointSize, bool bold) {
     QFont f(QString::fromLatin1(textFamily), pointSize);
     f.setBold(bold);
+    return f;
+}
+
+QFont codeFont(int pointSize, bool bold) {
+    QFont f(QString::fromLatin1(codeFamily), pointSize);
+    f.setBold(bold);
+    f.setStyleHint(QFont::Monospace);
     return f;
 }
 
