@@ -53,6 +53,13 @@ private Q_SLOTS:
         QTest::newRow("activity elsewhere") << "macos" << "activity" << QList<int>{-1, 150, -1};
         QTest::newRow("report windows") << "windows" << "report" << QList<int>{70, -1, 110, 110, 110, 110};
         QTest::newRow("report elsewhere") << "linux" << "report" << QList<int>{-1, 150, -1, -1, -1, -1};
+        // These three are the same on every system.
+        for (const char* platform : {"windows", "linux"}) {
+            QTest::addRow("class room %s", platform) << platform << "classroom" << QList<int>{-1, 100, 100};
+            QTest::addRow("student %s", platform) << platform << "student" << QList<int>{100, -1, 100};
+            QTest::addRow("activity score %s", platform)
+                << platform << "activityscore" << QList<int>{70, 70, -1, 160};
+        }
         QTest::newRow("absent, platform unreadable") << "" << "absent" << QList<int>{-1, -1, 150, -1};
     }
 
@@ -67,7 +74,10 @@ private Q_SLOTS:
         const QHash<QString, std::function<ColumnWidths()>> tables{
             {"exam", config::examColumnWidths},         {"question", config::questionColumnWidths},
             {"subject", config::subJectColumnWidths},   {"absent", config::abSentColumnWidths},
-            {"activity", config::activityColumnWidths}, {"report", config::reportColumnWidths}};
+            {"activity", config::activityColumnWidths}, {"report", config::reportColumnWidths},
+            {"classroom", config::classRoomColumnWidths},
+            {"student", config::studentColumnWidths},
+            {"activityscore", config::activityScoreColumnWidths}};
         QCOMPARE(resolved(tables.value(table)(), static_cast<int>(expected.size())), expected);
     }
 

@@ -3,6 +3,7 @@
 #include <QtTest>
 
 #include "app/my_app.h"
+#include "app/routes.h"
 #include "classroom/class_room.h"
 #include "common/app_bar.h"
 #include "home/home.h"
@@ -118,6 +119,30 @@ private Q_SLOTS:
         QCOMPARE(screen->appBar()->title(), title);
         QVERIFY(!screen->appBar()->showsBack());
         QVERIFY(screen->appBar()->showsMenu());
+    }
+
+    // A destination added to the table appears on the dashboard and in the menu, in order.
+    void theDashboardAndTheMenuFollowTheDestinationTable() {
+        env->loggedIn();
+        env->startApp();
+        QTest::qWait(20);
+        QStringList cards, entries;
+        for (const routes::Destination& d : routes::destinations()) {
+            if (d.cardIcon) cards << QStringLiteral("card") + d.id;
+            if (d.menuIcon) entries << QStringLiteral("menu") + d.id;
+        }
+        entries << "menuAbout" << "menuLogout";
+        QCOMPARE(cards.size(), 6);
+        QStringList shownCards;
+        const auto* grid = qobject_cast<QGridLayout*>(
+            ui::find<QAbstractButton>(env->top<Home>(), "cardClassRoom")->parentWidget()->layout());
+        QVERIFY(grid);
+        for (int i = 0; i < grid->count(); ++i) shownCards << grid->itemAt(i)->widget()->objectName();
+        QCOMPARE(shownCards, cards);
+        QStringList shownEntries;
+        for (auto* b : openMenu()->findChildren<QPushButton*>())
+            if (b->objectName().startsWith("menu")) shownEntries << b->objectName();
+        QCOMPARE(shownEntries, entries);
     }
 
     void choosingTheSameModuleAgainMakesANewScreen() {

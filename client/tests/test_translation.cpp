@@ -116,9 +116,15 @@ private Q_SLOTS:
         // Keys handed over as names: notEmpty("..."), TextField("...", ...), screen titles,
         // table headers.
         const QRegularExpression keyed(QString::fromLatin1(
-            "(?:notEmpty|TextField|DropdownField|Screen|ModulePlaceholder|setTitleKey|TableColumn::plain|TableColumn::button)"
+            "(?:notEmpty|TextField|DropdownField|Screen|ModulePlaceholder|setTitleKey|"
+            "TableColumn::(?:plain|button|check|input|media))"
             "\\(\\s*\"((?:[^\"\\\\]|\\\\.)*)\""));
-        const QRegularExpression tableKey(QString::fromLatin1("\\{\"(?:card|menu)\\w*\",\\s*\"((?:[^\"\\\\]|\\\\.)*)\""));
+        // The destination table ({"ClassRoom", "Class Room", icon, ...}) and the menu's own
+        // entries ({QStringLiteral("menuAbout"), "About App", ...}).
+        const QRegularExpression tableKey(QString::fromLatin1(
+            "\\{\"\\w+\",\\s*\"((?:[^\"\\\\]|\\\\.)*)\",\\s*(?:nullptr|\"\\w+\"),"));
+        const QRegularExpression menuKey(QString::fromLatin1(
+            "\\{QStringLiteral\\(\"menu\\w*\"\\),\\s*\"((?:[^\"\\\\]|\\\\.)*)\""));
         QStringList missing;
         int seen = 0;
         QDirIterator it(QStringLiteral(SORVANE_SOURCE_DIR "/client/src"), {"*.cpp", "*.h"}, QDir::Files,
@@ -127,7 +133,7 @@ private Q_SLOTS:
             QFile f(it.next());
             QVERIFY(f.open(QIODevice::ReadOnly));
             const QString source = QString::fromUtf8(f.readAll());
-            for (const auto* re : {&call, &keyed, &tableKey}) {
+            for (const auto* re : {&call, &keyed, &tableKey, &menuKey}) {
                 auto matches = re->globalMatch(source);
                 while (matches.hasNext()) {
                     const QString key = unescape(matches.next().captured(1));

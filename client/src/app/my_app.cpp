@@ -4,10 +4,10 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include "app/routes.h"
 #include "common/navigator.h"
 #include "common/services.h"
 #include "common/translation.h"
-#include "home/home.h"
 
 MyApp::MyApp(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("myApp"));
@@ -19,9 +19,10 @@ MyApp::MyApp(QWidget* parent) : QWidget(parent) {
     column->addWidget(m_stack);
     m_navigator = new Navigator(m_stack, this);
     services().navigator = m_navigator;
+    services().openDrawer = routes::openDrawer;
     setWindowTitle(tx("Sorvane"));
     resize(1200, 800);
-    m_navigator->push(new Home);
+    m_navigator->push(routes::home());
 }
 
 MyApp::~MyApp() {

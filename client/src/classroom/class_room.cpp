@@ -1,5 +1,8 @@
 #include "classroom/class_room.h"
 
+#include "app/routes.h"
+#include "classroom/requests.h"
+
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -12,7 +15,7 @@
 #include "common/theme.h"
 #include "common/translation.h"
 #include "common/wave_spinner.h"
-#include "student/student.h"
+#include "config/config.h"
 
 ClassRoom::ClassRoom(QWidget* parent) : Screen("Class room", true, parent) {
     setObjectName(QStringLiteral("classRoom"));
@@ -51,7 +54,7 @@ void ClassRoom::tableListClassRoom() {
             TableColumn::button(
                 "Students", [](const Json& r) { return cellValue(r, "count_student"); },
                 {QStringLiteral("person"), theme::blueGrey},
-                [](const Json& r, int) { services().navigator->push(new Student(r)); }),
+                [](const Json& r, int) { services().navigator->push(routes::students(r)); }),
             TableColumn::actions({{QStringLiteral("remove_circle"), theme::red},
                                   {QStringLiteral("edit"), theme::blue}},
                                  [this](const Json& r, int action) {
@@ -65,9 +68,7 @@ void ClassRoom::tableListClassRoom() {
                                      }
                                  }),
         },
-        {{0, config::ColumnWidth::flex()},
-         {1, config::ColumnWidth::fixed(100)},
-         {2, config::ColumnWidth::fixed(100)}});
+        config::classRoomColumnWidths());
 }
 
 void ClassRoom::retranslate() {
@@ -91,17 +92,14 @@ void ClassRoom::submit() {
 }
 
 void ClassRoom::listDataClassRoom() {
-    api::post(this, QStringLiteral("api/listclassroom"), api::Form::withTeacher(),
-              [this](const api::Reply& r) { listed(r); });
+    classroom::listClassRooms(this, QStringLiteral("Wrong List class room"),
+                              [this](const Json& list) { listed(list); });
 }
 
-void ClassRoom::listed(const api::Reply& reply) {
-    api::whenOk(reply, QStringLiteral("Wrong List class room"), [&] {
-        records::requireRecordList(reply.body);
-        m_list = reply.body;
-        m_table->setRecords(*m_list);
-        redraw();
-    });
+void ClassRoom::listed(const Json& list) {
+    m_list = list;
+    m_table->setRecords(*m_list);
+    redraw();
 }
 
 void ClassRoom::addClassRoom() {

@@ -23,8 +23,6 @@ public:
     void editClassRoom(qint64 id);
     void deleteDataClassRoom(qint64 id);
     void selecteditClassRoom(qint64 id, const QString& name);
-    // Applies an answer of api/listclassroom.
-    void listed(const api::Reply& reply);
 
     bool editing() const { return m_editing; }
     qint64 editingId() const { return m_idEdit; }
@@ -37,6 +35,7 @@ protected:
 private:
     void submit();
     void redraw();
+    void listed(const Json& list);
     void tableListClassRoom();
 
     TextField* m_className;

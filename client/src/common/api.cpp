@@ -9,6 +9,7 @@
 
 #include "common/console.h"
 #include "common/prefs.h"
+#include "common/records.h"
 #include "common/services.h"
 #include "config/config.h"
 
@@ -167,6 +168,16 @@ void post(QObject* context, const QString& path, const Form& form, Callback done
 
 void get(QObject* context, const QString& path, Callback done) {
     track(context, manager()->get(requestFor(path)), std::move(done));
+}
+
+void postForList(QObject* context, const QString& path, const Form& form, const QString& failure,
+                 ListDone done) {
+    post(context, path, form, [failure, done = std::move(done)](const Reply& r) {
+        whenOk(r, failure, [&] {
+            records::requireRecordList(r.body);
+            done(r.body);
+        });
+    });
 }
 
 void whenOk(const Reply& reply, const QString& failure, const std::function<void()>& onOk) {

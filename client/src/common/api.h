@@ -72,4 +72,14 @@ void get(QObject* context, const QString& path, Callback done);
 // wrong shape (it throws). Other success statuses do nothing.
 void whenOk(const Reply& reply, const QString& failure, const std::function<void()>& onOk);
 
+// What a list request hands its screen: the answer's list, every element a record. It runs
+// inside whenOk, so it may throw (records::WrongShape) to report the failure message too.
+using ListDone = std::function<void(const Json& list)>;
+
+// A POST whose answer, on status 200 with a body, must be a list of records: `done` gets
+// it; anything else writes `failure` as whenOk does. The callback (and whatever it holds,
+// such as a loading dialog's handle) is released when the request ends, however it ends.
+void postForList(QObject* context, const QString& path, const Form& form, const QString& failure,
+                 ListDone done);
+
 }  // namespace api

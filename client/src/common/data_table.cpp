@@ -1,247 +1,16 @@
 #include "common/data_table.h"
 
-#include <QAbstractTableModel>
 #include <QEvent>
-#include <QHeaderView>
-#include <QLabel>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
-#include <QPainter>
-#include <QStyledItemDelegate>
-#include <QVBoxLayout>
 
 #include "common/icons.h"
+#include "common/table_delegate.h"
+#include "common/table_header.h"
+#include "common/table_model.h"
 #include "common/theme.h"
 #include "common/translation.h"
-#include "common/wave_spinner.h"
-
-namespace {
-
-const QColor kBorder(0xbd, 0xbd, 0xbd);
-const QColor kText(0x21, 0x21, 0x21);
-constexpr int kPad = 8;
-constexpr int kActionIcon = 22;
-constexpr int kButtonIcon = 18;
-const QString kSeparator = QStringLiteral(" | ");
-
-int alignFlags(Qt::Alignment a) { return static_cast<int>(a | Qt::AlignVCenter); }
-
-// Borders are drawn by the cells themselves (right and bottom edges, none where the
-// frame already is), so that the grid looks the same in the header and in the rows.
-void drawCellBorders(QPainter* p, const QRect& r, bool lastColumn, bool lastRow) {
-    p->setPen(kBorder);
-    if (!lastColumn) p->drawLine(r.topRight(), r.bottomRight());
-    if (!lastRow) p->drawLine(r.bottomLeft(), r.bottomRight());
-}
-
-}  // namespace
-
-TableColumn TableColumn::plain(const char* headerKey, std::function<QString(const Json&)> text,
-                               Qt::Alignment align) {
-    TableColumn c;
-    c.kind = Kind::Text;
-    c.headerKey = headerKey;
-    c.text = std::move(text);
-    c.align = align;
-    return c;
-}
-
-TableColumn TableColumn::button(const char* headerKey, std::function<QString(const Json&)> text,
-                                CellIcon icon, Handler onPress) {
-    TableColumn c;
-    c.kind = Kind::Button;
-    c.headerKey = headerKey;
-    c.text = std::move(text);
-    c.icons = {std::move(icon)};
-    c.onActivate = std::move(onPress);
-    c.align = Qt::AlignCenter;
-    return c;
-}
-
-TableColumn TableColumn::actions(QList<CellIcon> icons, Handler onAction) {
-    TableColumn c;
-    c.kind = Kind::Actions;
-    c.icons = std::move(icons);
-    c.onActivate = std::move(onAction);
-    c.align = Qt::AlignCenter;
-    return c;
-}
-
-QString cellValue(const Json& record, const char* key) {
-    if (!record.is_object()) return json::textOf(Json());
-    const auto it = record.find(key);
-    return json::textOf(it == record.end() ? Json() : *it);
-}
-
-// The rows are the records themselves; texts are made only for the rows being painted.
-class RecordModel : public QAbstractTableModel {
-public:
-    explicit RecordModel(DataTable* table) : QAbstractTableModel(table), m_table(table) {}
-
-    int rowCount(const QModelIndex& parent = {}) const override {
-        return parent.isValid() ? 0 : static_cast<int>(m_records.size());
-    }
-    int columnCount(const QModelIndex& parent = {}) const override {
-        return parent.isValid() ? 0 : m_table->columnCount();
-    }
-    QVariant data(const QModelIndex& index, int role) const override {
-        if (!index.isValid()) return {};
-        const TableColumn& c = m_table->column(index.column());
-        if (role == Qt::DisplayRole ||
-            (role == Qt::ToolTipRole && c.kind == TableColumn::Kind::Text))
-            return c.kind == TableColumn::Kind::Actions
-                       ? QVariant()
-                       : QVariant(m_table->cellText(index.row(), index.column()));
-        if (role == Qt::TextAlignmentRole) return alignFlags(c.align);
-        return {};
-    }
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
-        if (orientation != Qt::Horizontal || section < 0 || section >= m_table->columnCount())
-            return {};
-        if (role == Qt::DisplayRole) return m_table->headerText(section);
-        if (role == Qt::TextAlignmentRole) return alignFlags(m_table->column(section).align);
-        return {};
-    }
-    Qt::ItemFlags flags(const QModelIndex&) const override { return Qt::ItemIsEnabled; }
-
-    void reset(Json records) {
-        beginResetModel();
-        m_records = std::move(records);
-        endResetModel();
-    }
-    void columnsChanged() {
-        beginResetModel();
-        endResetModel();
-    }
-    void retitle() {
-        if (columnCount() > 0) Q_EMIT headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
-    }
-    const Json& records() const { return m_records; }
-
-private:
-    DataTable* m_table;
-    Json m_records = Json::array();
-};
-
-// Bold texts on light blue, wrapped when a column is narrow.
-class TableHeader : public QHeaderView {
-public:
-    explicit TableHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {
-        setSectionsClickable(false);
-        setHighlightSections(false);
-        setFont(theme::font(11, true));
-    }
-    QSize sizeHint() const override { return {QHeaderView::sizeHint().width(), m_height}; }
-    // The height that fits every header text at its column's width.
-    bool fitHeight() {
-        const QFontMetrics fm(font());
-        int h = fm.height() + 2 * kPad;
-        for (int i = 0; i < count(); ++i) {
-            const QString text =
-                model() ? model()->headerData(i, Qt::Horizontal).toString() : QString();
-            if (text.isEmpty()) continue;
-            const QRect box(0, 0, qMax(1, sectionSize(i) - 2 * kPad), 10000);
-            h = qMax(h, fm.boundingRect(box, Qt::TextWordWrap, text).height() + 2 * kPad);
-        }
-        if (h == m_height) return false;
-        m_height = h;
-        return true;
-    }
-
-protected:
-    void paintSection(QPainter* p, const QRect& rect, int logical) const override {
-        p->save();
-        p->fillRect(rect, theme::lightBlue);
-        drawCellBorders(p, rect, logical == count() - 1, false);
-        const int align =
-            model()->headerData(logical, Qt::Horizontal, Qt::TextAlignmentRole).toInt();
-        p->setPen(kText);
-        p->setFont(font());
-        p->drawText(rect.adjusted(kPad, kPad / 2, -kPad, -kPad / 2), align | Qt::TextWordWrap,
-                    model()->headerData(logical, Qt::Horizontal).toString());
-        p->restore();
-    }
-
-private:
-    int m_height = 40;
-};
-
-class DataTableDelegate : public QStyledItemDelegate {
-public:
-    explicit DataTableDelegate(DataTable* table) : QStyledItemDelegate(table), m_table(table) {}
-
-    void paint(QPainter* p, const QStyleOptionViewItem& option,
-               const QModelIndex& index) const override {
-        const int row = index.row();
-        const int col = index.column();
-        const TableColumn& c = m_table->m_columns.at(col);
-        const QRect r = option.rect;
-        p->save();
-        drawCellBorders(p, r, col == m_table->columnCount() - 1, row == m_table->rowCount() - 1);
-        p->setFont(option.font);
-        p->setPen(kText);
-        const QFontMetrics& fm = option.fontMetrics;
-        switch (c.kind) {
-            case TableColumn::Kind::Text: {
-                const QRect box = r.adjusted(kPad, 0, -kPad, 0);
-                p->drawText(
-                    box, alignFlags(c.align),
-                    fm.elidedText(m_table->cellText(row, col), Qt::ElideRight, box.width()));
-                break;
-            }
-            case TableColumn::Kind::Button: {
-                const QList<QRect> targets = m_table->targetsIn(r, col);
-                const QRect face = targets.value(0);
-                p->setRenderHint(QPainter::Antialiasing);
-                p->setPen(Qt::NoPen);
-                p->setBrush(theme::lightGrey);
-                p->drawRoundedRect(face, 4, 4);
-                const QPixmap& icon = m_table->m_pixmaps.at(col).value(0);
-                const int room = face.width() - 2 * kPad - kButtonIcon - 4;
-                const QString text =
-                    fm.elidedText(m_table->cellText(row, col), Qt::ElideRight, qMax(0, room));
-                const int w = fm.horizontalAdvance(text) + 4 + kButtonIcon;
-                const int x = face.center().x() - w / 2;
-                p->setPen(kText);
-                p->drawText(QRect(x, face.top(), w, face.height()),
-                            Qt::AlignLeft | Qt::AlignVCenter, text);
-                p->drawPixmap(x + w - kButtonIcon, face.center().y() - kButtonIcon / 2, icon);
-                break;
-            }
-            case TableColumn::Kind::Actions: {
-                const QList<QRect> targets = m_table->targetsIn(r, col);
-                const QList<QPixmap>& pixmaps = m_table->m_pixmaps.at(col);
-                for (int i = 0; i < targets.size(); ++i) {
-                    const QRect& t = targets.at(i);
-                    p->drawPixmap(t.center().x() - kActionIcon / 2 + 1,
-                                  t.center().y() - kActionIcon / 2 + 1, pixmaps.value(i));
-                    if (i + 1 < targets.size())
-                        p->drawText(QRect(t.right() + 1, r.top(),
-                                          targets.at(i + 1).left() - t.right() - 1, r.height()),
-                                    Qt::AlignCenter, kSeparator);
-                }
-                break;
-            }
-        }
-        p->restore();
-    }
-
-    bool editorEvent(QEvent* event, QAbstractItemModel*, const QStyleOptionViewItem&,
-                     const QModelIndex& index) override {
-        if (event->type() != QEvent::MouseButtonRelease &&
-            event->type() != QEvent::MouseButtonDblClick)
-            return false;
-        auto* mouse = static_cast<QMouseEvent*>(event);
-        if (mouse->button() != Qt::LeftButton) return false;
-        const int action = m_table->actionAt(index, mouse->position().toPoint());
-        if (action < 0) return false;
-        if (event->type() == QEvent::MouseButtonRelease && action == m_table->m_pressedAction)
-            m_table->activate(index.row(), index.column(), action);
-        return true;
-    }
-
-private:
-    DataTable* m_table;
-};
 
 DataTable::DataTable(QWidget* parent) : QTableView(parent), m_model(new RecordModel(this)) {
     setObjectName(QStringLiteral("dataTable"));
@@ -251,7 +20,8 @@ DataTable::DataTable(QWidget* parent) : QTableView(parent), m_model(new RecordMo
     setShowGrid(false);
     setWordWrap(false);
     setSelectionMode(QAbstractItemView::NoSelection);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Only input cells are editable, so only they open editors.
+    setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
     setFocusPolicy(Qt::NoFocus);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
@@ -260,8 +30,8 @@ DataTable::DataTable(QWidget* parent) : QTableView(parent), m_model(new RecordMo
     setFrameShadow(QFrame::Plain);
     setLineWidth(1);
     QPalette pal = palette();
-    pal.setColor(QPalette::WindowText, kBorder);  // the frame's colour
-    pal.setColor(QPalette::Text, kText);
+    pal.setColor(QPalette::WindowText, cells::borderColor());  // the frame's colour
+    pal.setColor(QPalette::Text, cells::textColor());
     pal.setColor(QPalette::Base, theme::white);
     setPalette(pal);
 
@@ -274,15 +44,19 @@ DataTable::DataTable(QWidget* parent) : QTableView(parent), m_model(new RecordMo
     horizontalHeader()->setMinimumSectionSize(40);
     // Queued: sections are resized from inside the view's own geometry update, which
     // ignores a nested one, so the new header height would not be applied.
-    connect(
-        horizontalHeader(), &QHeaderView::sectionResized, this,
-        [this] {
-            if (static_cast<TableHeader*>(horizontalHeader())->fitHeight()) {
-                updateGeometries();
-                updateGeometry();
-            }
-        },
-        Qt::QueuedConnection);
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this, &DataTable::refitHeader,
+            Qt::QueuedConnection);
+    m_spin.setInterval(33);
+    connect(&m_spin, &QTimer::timeout, this, [this] {
+        // Runs on only while the last frame painted a spinner.
+        if (!m_spinnerSeen) {
+            m_spin.stop();
+            return;
+        }
+        m_spinnerSeen = false;
+        viewport()->update();
+    });
+    m_clock.start();
     setFitToRows(true);
 }
 
@@ -291,8 +65,14 @@ DataTable::~DataTable() = default;
 void DataTable::setColumns(QList<TableColumn> columns, const config::ColumnWidths& widths) {
     m_columns = std::move(columns);
     m_widths = widths;
+    m_typed.clear();
     renderIcons();
     m_model->columnsChanged();
+    bool interactive = false;
+    for (const TableColumn& c : m_columns)
+        interactive |= c.kind == TableColumn::Kind::Check || c.kind == TableColumn::Kind::Input;
+    // Check boxes and inputs can be reached from the keyboard; other tables never take focus.
+    setFocusPolicy(interactive ? Qt::StrongFocus : Qt::NoFocus);
     applyWidths();
 }
 
@@ -300,7 +80,7 @@ void DataTable::renderIcons() {
     m_pixmaps.clear();
     for (const TableColumn& c : m_columns) {
         QList<QPixmap> list;
-        const int size = c.kind == TableColumn::Kind::Button ? kButtonIcon : kActionIcon;
+        const int size = cells::cellKind(c.kind).iconSize;
         for (const CellIcon& icon : c.icons)
             list.append(icons::pixmap(icon.name, size, icon.color));
         m_pixmaps.append(list);
@@ -323,16 +103,37 @@ void DataTable::applyWidths() {
     updateGeometry();
 }
 
+void DataTable::refitHeader() {
+    if (static_cast<TableHeader*>(horizontalHeader())->fitHeight()) {
+        updateGeometries();
+        updateGeometry();
+    }
+}
+
 void DataTable::setRecords(Json records) {
     if (!records.is_array()) records = Json::array();
+    m_typed.clear();
+    m_pressedIndex = QPersistentModelIndex();
+    m_hoverIndex = QPersistentModelIndex();
     m_model->reset(std::move(records));
     updateGeometry();
+}
+
+void DataTable::refresh() {
+    m_typed.clear();
+    viewport()->update();
 }
 
 void DataTable::setFitToRows(bool fit) {
     m_fit = fit;
     setVerticalScrollBarPolicy(fit ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
     setSizePolicy(QSizePolicy::Expanding, fit ? QSizePolicy::Fixed : QSizePolicy::Expanding);
+    updateGeometry();
+}
+
+void DataTable::setRowHeight(int pixels) {
+    m_rowHeight = qMax(1, pixels);
+    verticalHeader()->setDefaultSectionSize(m_rowHeight);
     updateGeometry();
 }
 
@@ -343,9 +144,26 @@ const Json& DataTable::record(int row) const {
 const Json& DataTable::records() const { return m_model->records(); }
 
 QString DataTable::cellText(int row, int column) const {
+    if (row < 0 || row >= rowCount() || column < 0 || column >= columnCount()) return {};
     const TableColumn& c = m_columns.at(column);
-    if (!c.text || row < 0 || row >= rowCount()) return {};
-    return c.text(record(row));
+    switch (c.kind) {
+        case TableColumn::Kind::Text:
+        case TableColumn::Kind::Button:
+            return c.text ? c.text(record(row)) : QString();
+        case TableColumn::Kind::Input: {
+            const auto typed = m_typed.constFind(cellKey(row, column));
+            if (typed != m_typed.constEnd()) return *typed;
+            return c.value ? c.value(record(row)).value_or(QString()) : QString();
+        }
+        case TableColumn::Kind::Media: {
+            const CellMedia m = cellMedia(row, column);
+            return m.kind == CellMedia::Kind::Text ? m.text : QString();
+        }
+        case TableColumn::Kind::Actions:
+        case TableColumn::Kind::Check:
+            return {};
+    }
+    return {};
 }
 
 QString DataTable::headerText(int column) const {
@@ -353,34 +171,74 @@ QString DataTable::headerText(int column) const {
     return key ? tx(key) : QString();
 }
 
-QList<QRect> DataTable::targetsIn(const QRect& cell, int column) const {
+std::optional<bool> DataTable::cellChecked(int row, int column) const {
+    if (row < 0 || row >= rowCount() || column < 0 || column >= columnCount()) return {};
     const TableColumn& c = m_columns.at(column);
-    QList<QRect> out;
-    if (c.kind == TableColumn::Kind::Button) {
-        out.append(cell.adjusted(6, 6, -6, -6));
-    } else if (c.kind == TableColumn::Kind::Actions && !c.icons.isEmpty()) {
-        const int n = static_cast<int>(c.icons.size());
-        const int target = kActionIcon + 4;  // a little larger than the icon, easier to hit
-        const int sep = fontMetrics().horizontalAdvance(kSeparator) - 4;
-        const int total = n * target + (n - 1) * sep;
-        int x = cell.center().x() - total / 2;
-        const int y = cell.center().y() - target / 2;
-        for (int i = 0; i < n; ++i) {
-            out.append(QRect(x, y, target, target));
-            x += target + sep;
-        }
+    if (c.kind != TableColumn::Kind::Check || !c.checked) return {};
+    return c.checked(record(row));
+}
+
+bool DataTable::hasInput(int row, int column) const {
+    if (row < 0 || row >= rowCount() || column < 0 || column >= columnCount()) return false;
+    const TableColumn& c = m_columns.at(column);
+    return c.kind == TableColumn::Kind::Input && c.value && c.value(record(row)).has_value();
+}
+
+CellMedia DataTable::cellMedia(int row, int column) const {
+    if (row < 0 || row >= rowCount() || column < 0 || column >= columnCount()) return {};
+    const TableColumn& c = m_columns.at(column);
+    if (c.kind != TableColumn::Kind::Media || !c.content) return {};
+    return c.content(record(row));
+}
+
+cells::CellView DataTable::cellView(const QModelIndex& index, const QRect& rect) const {
+    const int row = index.row();
+    const int col = index.column();
+    const TableColumn& c = m_columns.at(col);
+    cells::CellView v{c, record(row), rect, m_pixmaps.at(col), fontMetrics(), {}, {}, false, {}};
+    switch (c.kind) {
+        case TableColumn::Kind::Check:
+            v.checked = cellChecked(row, col);
+            break;
+        case TableColumn::Kind::Input:
+            v.hasInput = hasInput(row, col);
+            v.text = cellText(row, col);
+            break;
+        case TableColumn::Kind::Media:
+            v.media = cellMedia(row, col);
+            break;
+        default:
+            v.text = cellText(row, col);
+            break;
     }
-    return out;
+    const QModelIndex at = m_model->index(row, col);
+    if (m_hoverIndex == at) v.hovered = m_hoverTarget;
+    if (m_pressedIndex == at) v.pressed = m_pressedAction;
+    v.focused = hasFocus() && currentIndex() == at;
+    v.ms = m_clock.elapsed();
+    return v;
+}
+
+bool DataTable::isPressedOn(const QModelIndex& index, int action) const {
+    return action >= 0 && m_pressedAction == action && m_pressedIndex == index;
+}
+
+void DataTable::spinnerPainted() const {
+    m_spinnerSeen = true;
+    if (!m_spin.isActive()) const_cast<QTimer&>(m_spin).start();
 }
 
 QRect DataTable::actionRect(int row, int column, int action) const {
     if (row < 0 || row >= rowCount() || column < 0 || column >= columnCount()) return {};
-    return targetsIn(visualRect(m_model->index(row, column)), column).value(action);
+    const QModelIndex index = m_model->index(row, column);
+    const cells::CellView view = cellView(index, visualRect(index));
+    return cells::cellKind(view.column.kind).targets(view).value(action);
 }
 
 int DataTable::actionAt(const QModelIndex& index, const QPoint& viewportPos) const {
     if (!index.isValid()) return -1;
-    const QList<QRect> targets = targetsIn(visualRect(index), index.column());
+    const cells::CellView view = cellView(index, visualRect(index));
+    const QList<QRect> targets = cells::cellKind(view.column.kind).targets(view);
     for (int i = 0; i < targets.size(); ++i)
         if (targets.at(i).contains(viewportPos)) return i;
     return -1;
@@ -389,25 +247,110 @@ int DataTable::actionAt(const QModelIndex& index, const QPoint& viewportPos) con
 bool DataTable::activate(int row, int column, int action) {
     if (row < 0 || row >= rowCount() || column < 0 || column >= columnCount()) return false;
     const TableColumn& c = m_columns.at(column);
-    if (c.kind == TableColumn::Kind::Text || action < 0 || action >= c.icons.size()) return false;
-    Q_EMIT activated(row, column, action);
     // A copy: the handler may replace the records (a reload) while it runs.
     const Json rec = record(row);
-    if (c.onActivate) c.onActivate(rec, action);
+    switch (c.kind) {
+        case TableColumn::Kind::Button:
+        case TableColumn::Kind::Actions:
+            if (action < 0 || action >= c.icons.size()) return false;
+            Q_EMIT activated(row, column, action);
+            if (c.onActivate) c.onActivate(rec, action);
+            return true;
+        case TableColumn::Kind::Check: {
+            const auto checked = cellChecked(row, column);
+            if (action != 0 || !checked) return false;
+            Q_EMIT activated(row, column, action);
+            if (c.onToggle) c.onToggle(rec, !*checked);
+            return true;
+        }
+        case TableColumn::Kind::Input: {
+            if (action != 0 || !hasInput(row, column)) return false;
+            const QModelIndex index = m_model->index(row, column);
+            setCurrentIndex(index);
+            edit(index);
+            Q_EMIT activated(row, column, action);
+            return true;
+        }
+        case TableColumn::Kind::Text:
+        case TableColumn::Kind::Media:
+            return false;
+    }
+    return false;
+}
+
+bool DataTable::commitInput(int row, int column, const QString& text) {
+    if (!hasInput(row, column)) return false;
+    const TableColumn& c = m_columns.at(column);
+    if (!c.rules.accepts(text) || text == cellText(row, column)) return false;
+    m_typed.insert(cellKey(row, column), text);
+    viewport()->update(visualRect(m_model->index(row, column)));
+    const Json rec = record(row);
+    if (c.onCommit) c.onCommit(rec, text);
     return true;
+}
+
+QLineEdit* DataTable::openEditor() const {
+    // A closed editor is hidden at once and deleted later.
+    for (QLineEdit* e : viewport()->findChildren<QLineEdit*>(QStringLiteral("cellEditor"),
+                                                             Qt::FindDirectChildrenOnly))
+        if (!e->isHidden()) return e;
+    return nullptr;
+}
+
+void DataTable::setHover(const QModelIndex& index, int target) {
+    const QModelIndex old = m_hoverIndex;
+    if (old == index && m_hoverTarget == target) return;
+    m_hoverIndex = index;
+    m_hoverTarget = target;
+    if (old.isValid()) viewport()->update(visualRect(old));
+    if (index.isValid()) viewport()->update(visualRect(index));
+}
+
+void DataTable::keyPressEvent(QKeyEvent* event) {
+    const QModelIndex index = currentIndex();
+    if ((event->key() == Qt::Key_Space || event->key() == Qt::Key_Select) && index.isValid() &&
+        m_columns.value(index.column()).kind == TableColumn::Kind::Check) {
+        activate(index.row(), index.column(), 0);
+        return;
+    }
+    QTableView::keyPressEvent(event);
 }
 
 void DataTable::mousePressEvent(QMouseEvent* event) {
     const QPoint pos = event->position().toPoint();
-    m_pressedAction = event->button() == Qt::LeftButton ? actionAt(indexAt(pos), pos) : -1;
+    const QModelIndex index = indexAt(pos);
+    m_pressedAction = event->button() == Qt::LeftButton ? actionAt(index, pos) : -1;
+    m_pressedIndex = m_pressedAction >= 0 ? QPersistentModelIndex(index) : QPersistentModelIndex();
+    if (m_pressedIndex.isValid()) viewport()->update(visualRect(index));
     QTableView::mousePressEvent(event);
 }
 
 void DataTable::mouseMoveEvent(QMouseEvent* event) {
     const QPoint pos = event->position().toPoint();
-    viewport()->setCursor(actionAt(indexAt(pos), pos) >= 0 ? Qt::PointingHandCursor
-                                                           : Qt::ArrowCursor);
+    const QModelIndex index = indexAt(pos);
+    const int target = actionAt(index, pos);
+    viewport()->setCursor(target >= 0 ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    setHover(target >= 0 ? index : QModelIndex(), target);
     QTableView::mouseMoveEvent(event);
+}
+
+void DataTable::mouseReleaseEvent(QMouseEvent* event) {
+    const QPoint pos = event->position().toPoint();
+    const QModelIndex index = indexAt(pos);
+    const int action = event->button() == Qt::LeftButton ? actionAt(index, pos) : -1;
+    const bool openInput = index.isValid() && isPressedOn(index, action) &&
+                           m_columns.at(index.column()).kind == TableColumn::Kind::Input;
+    QTableView::mouseReleaseEvent(event);
+    const QModelIndex pressed = m_pressedIndex;
+    m_pressedIndex = QPersistentModelIndex();
+    m_pressedAction = -1;
+    if (pressed.isValid()) viewport()->update(visualRect(pressed));
+    if (openInput) activate(index.row(), index.column(), 0);
+}
+
+void DataTable::leaveEvent(QEvent* event) {
+    setHover({}, -1);
+    QTableView::leaveEvent(event);
 }
 
 QSize DataTable::sizeHint() const {
@@ -431,22 +374,8 @@ QSize DataTable::minimumSizeHint() const {
 void DataTable::changeEvent(QEvent* event) {
     if (event->type() == QEvent::LanguageChange) {
         m_model->retitle();
-        if (static_cast<TableHeader*>(horizontalHeader())->fitHeight()) {
-            updateGeometries();
-            updateGeometry();
-        }
+        refitHeader();
         horizontalHeader()->viewport()->update();
     }
     QTableView::changeEvent(event);
-}
-
-ListSection addListSection(QVBoxLayout* column, const QString& tableName) {
-    column->addSpacing(12);
-    ListSection section{theme::heading(QString(), 16), new WaveSpinner(30), new DataTable};
-    column->addWidget(section.heading);
-    column->addWidget(theme::divider(theme::red));
-    column->addWidget(section.spinner, 0, Qt::AlignHCenter);
-    section.table->setObjectName(tableName);
-    column->addWidget(section.table);
-    return section;
 }

@@ -1,56 +1,25 @@
 #pragma once
 
-#include <QColor>
+#include <QElapsedTimer>
+#include <QHash>
 #include <QList>
+#include <QPersistentModelIndex>
 #include <QPixmap>
-#include <QString>
 #include <QTableView>
-#include <functional>
+#include <QTimer>
 
-#include "common/json_util.h"
+#include "common/list_section.h"
+#include "common/table_cells.h"
+#include "common/table_column.h"
 #include "config/config.h"
 
-class QAbstractTableModel;
-
-// One symbol of a table cell: a Material Icons ligature in a colour.
-struct CellIcon {
-    QString name;
-    QColor color;
-};
-
-// A column of a DataTable. Plain cells are painted, never built from widgets; a button
-// or an action is a painted target whose click runs `onActivate`.
-struct TableColumn {
-    enum class Kind {
-        Text,     // `text` of the record, in `align`
-        Button,   // `text` then the first icon, on a light grey button
-        Actions,  // the icons with " | " between them; action i is icon i
-    };
-    // Runs with the row's record and the index of the action within the cell. The
-    // record stays valid only for the call: copy what is needed later.
-    using Handler = std::function<void(const Json& record, int action)>;
-
-    Kind kind = Kind::Text;
-    const char* headerKey = nullptr;  // English header text; nullptr leaves the header empty
-    Qt::Alignment align = Qt::AlignLeft;
-    std::function<QString(const Json& record)> text;
-    QList<CellIcon> icons;
-    Handler onActivate;
-
-    static TableColumn plain(const char* headerKey, std::function<QString(const Json&)> text,
-                             Qt::Alignment align = Qt::AlignLeft);
-    static TableColumn button(const char* headerKey, std::function<QString(const Json&)> text,
-                              CellIcon icon, Handler onPress);
-    static TableColumn actions(QList<CellIcon> icons, Handler onAction);
-};
-
-// The text of record[key] as shown in a table: any JSON type in its text form, a missing
-// key as "null".
-QString cellValue(const Json& record, const char* key);
+class QLineEdit;
+class RecordModel;
 
 // The bordered data table every screen uses: a bold light-blue header row, column widths
 // from a width table (fixed pixels, or an equal share of what is left), one row per record.
 // By default it is as tall as its rows and lets the screen's own scroll area scroll it.
+// The columns and their cell kinds are described in common/table_column.h.
 class DataTable : public QTableView {
     Q_OBJECT
 public:
@@ -60,25 +29,49 @@ public:
     void setColumns(QList<TableColumn> columns, const config::ColumnWidths& widths);
     // `records` must be a JSON array; each element is one row, in order.
     void setRecords(Json records);
+    // Draws every cell again from the screen's state (what the columns' functions answer
+    // now); texts typed into inputs give way to their `value`. An open editor stays open.
+    void refresh();
     // false: the table keeps its given height and scrolls its rows itself.
     void setFitToRows(bool fit);
+    // Every row is this tall (40 by default, more when the font needs it).
+    void setRowHeight(int pixels);
 
     int rowCount() const;
     int columnCount() const { return static_cast<int>(m_columns.size()); }
     const Json& record(int row) const;
     const Json& records() const;
     const TableColumn& column(int column) const { return m_columns.at(column); }
-    // What a text or button cell shows, and the translated header text.
+    // What a text, button, input or text-media cell shows, and the translated header text.
     QString cellText(int row, int column) const;
     QString headerText(int column) const;
+    // A check cell's box value; std::nullopt when the cell has no box.
+    std::optional<bool> cellChecked(int row, int column) const;
+    // Whether the cell is an input cell that holds an input now.
+    bool hasInput(int row, int column) const;
+    CellMedia cellMedia(int row, int column) const;
     int rowHeight() const { return m_rowHeight; }
 
-    // Runs a cell's action exactly as a click on it does; false when there is none there.
+    // Runs a cell's action exactly as a click on it does: a button or action runs its
+    // handler, a check box toggles, an input opens its editor. false when there is none.
     bool activate(int row, int column, int action = 0);
+    // What the input's editor does on every change of its text: the text stands in the cell
+    // and the column's onCommit runs. false (nothing runs) when the cell holds no input,
+    // the rules refuse the text, or the text is what the cell shows already.
+    bool commitInput(int row, int column, const QString& text);
+    // The editor open in an input cell, or nullptr.
+    QLineEdit* openEditor() const;
     // Where a cell's action is drawn, in viewport coordinates; empty when there is none.
     QRect actionRect(int row, int column, int action = 0) const;
     // The action under a viewport point of the given cell, or -1.
     int actionAt(const QModelIndex& index, const QPoint& viewportPos) const;
+    // True while a spinner cell is on screen and the table repaints it.
+    bool animating() const { return m_spin.isActive(); }
+
+    // For the delegate: everything a cell's painter needs, and the press state.
+    cells::CellView cellView(const QModelIndex& index, const QRect& rect) const;
+    bool isPressedOn(const QModelIndex& index, int action) const;
+    void spinnerPainted() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -88,35 +81,34 @@ Q_SIGNALS:
 
 protected:
     void changeEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void leaveEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    friend class DataTableDelegate;
-    // The targets of a cell laid out in `cell`: the button's face, or one rect per action.
-    QList<QRect> targetsIn(const QRect& cell, int column) const;
     void applyWidths();
     void renderIcons();
+    void setHover(const QModelIndex& index, int target);
+    void refitHeader();
+    static quint64 cellKey(int row, int column) {
+        return (static_cast<quint64>(row) << 32) | static_cast<quint32>(column);
+    }
 
     QList<TableColumn> m_columns;
     QList<QList<QPixmap>> m_pixmaps;  // per column, per icon: drawn once, painted per row
     config::ColumnWidths m_widths;
-    class RecordModel* m_model;
+    RecordModel* m_model;
+    QHash<quint64, QString> m_typed;  // input texts typed since the last redraw
     int m_rowHeight = 40;
-    int m_pressedAction = -1;  // a click runs an action only when pressed and released on it
+    // A click runs an action only when pressed and released on the same target.
+    QPersistentModelIndex m_pressedIndex;
+    int m_pressedAction = -1;
+    QPersistentModelIndex m_hoverIndex;
+    int m_hoverTarget = -1;
     bool m_fit = true;
+    QTimer m_spin;
+    QElapsedTimer m_clock;
+    mutable bool m_spinnerSeen = false;
 };
-
-class QLabel;
-class QVBoxLayout;
-class WaveSpinner;
-
-// The list part of an add/edit screen, under its form: a bold heading (its text set by
-// the screen's retranslate), a red divider, the spinner that stands in until the list
-// has loaded, and the table.
-struct ListSection {
-    QLabel* heading;
-    WaveSpinner* spinner;
-    DataTable* table;
-};
-ListSection addListSection(QVBoxLayout* column, const QString& tableName);

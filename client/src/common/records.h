@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <optional>
 #include <stdexcept>
 
@@ -38,6 +39,17 @@ inline std::optional<QString> stringOf(const Json& record, const char* key) {
     const auto it = record.find(key);
     if (it == record.end() || !it->is_string()) return std::nullopt;
     return json::fromStd(it->get_ref<const std::string&>());
+}
+
+// record[key] of every record of a list, in order, when each is a JSON string.
+inline QStringList textsOf(const Json& list, const char* key) {
+    QStringList out;
+    for (const Json& record : list) {
+        const auto text = stringOf(record, key);
+        if (!text) throw WrongShape("a text was expected");
+        out.append(*text);
+    }
+    return out;
 }
 
 }  // namespace records

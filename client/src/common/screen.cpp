@@ -8,7 +8,6 @@
 #include "common/navigator.h"
 #include "common/services.h"
 #include "common/translation.h"
-#include "menu/menu.h"
 
 Screen::Screen(const char* titleKey, bool hasDrawer, QWidget* parent)
     : QWidget(parent), m_titleKey(titleKey), m_hasDrawer(hasDrawer) {
@@ -57,7 +56,7 @@ void Screen::updateLead() {
 }
 
 void Screen::openDrawer() {
-    if (m_hasDrawer) Menu::open(this);
+    if (m_hasDrawer && services().openDrawer) services().openDrawer(this);
 }
 
 void Screen::changeEvent(QEvent* event) {
@@ -69,7 +68,8 @@ void Screen::changeEvent(QEvent* event) {
 }
 
 void Screen::keyPressEvent(QKeyEvent* event) {
-    if ((event->key() == Qt::Key_Back || (event->key() == Qt::Key_Left && event->modifiers() & Qt::AltModifier)) &&
+    if ((event->key() == Qt::Key_Back ||
+         (event->key() == Qt::Key_Left && event->modifiers() & Qt::AltModifier)) &&
         m_canGoBack && services().navigator) {
         services().navigator->pop();
         return;

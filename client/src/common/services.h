@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -45,6 +46,8 @@ struct Services {
     Clock* clock = nullptr;
     FilePicker* filePicker = nullptr;
     RandomSource* random = nullptr;
+    // Opens the side menu over a screen; set once by the app, which knows the menu.
+    std::function<void(QWidget* host)> openDrawer;
 };
 
 Services& services();

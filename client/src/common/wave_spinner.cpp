@@ -27,20 +27,29 @@ qreal WaveSpinner::barScale(int bar, qint64 ms) {
     return 0.4;
 }
 
+void WaveSpinner::paintBars(QPainter* p, const QRectF& box, qint64 ms,
+                            const QList<QColor>& colors) {
+    p->save();
+    p->setRenderHint(QPainter::Antialiasing);
+    const qreal size = box.height();
+    const qreal barWidth = box.width() / 6.0;
+    const qreal gap = (box.width() - 5 * barWidth) / 4.0;
+    for (int i = 0; i < 5; ++i) {
+        const qreal h = size * barScale(i, ms);
+        const QRectF bar(box.left() + i * (barWidth + gap), box.top() + (size - h) / 2.0, barWidth,
+                         h);
+        const QColor color = colors.value(i, theme::blue);
+        p->setBrush(color);
+        // A faint edge keeps white bars visible on a white page.
+        p->setPen(color == theme::white ? QPen(theme::lightBlue, 1) : Qt::NoPen);
+        p->drawRect(bar);
+    }
+    p->restore();
+}
+
 void WaveSpinner::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const qreal barWidth = m_size / 6.0;
-    const qreal gap = (m_size - 5 * barWidth) / 4.0;
-    const qint64 ms = m_clock.elapsed();
-    for (int i = 0; i < 5; ++i) {
-        const qreal h = m_size * barScale(i, ms);
-        const QRectF bar(i * (barWidth + gap), (m_size - h) / 2.0, barWidth, h);
-        p.setBrush(m_colors[i]);
-        // A faint edge keeps white bars visible on a white page.
-        p.setPen(m_colors[i] == theme::white ? QPen(theme::lightBlue, 1) : Qt::NoPen);
-        p.drawRect(bar);
-    }
+    paintBars(&p, QRectF(0, 0, m_size, m_size), m_clock.elapsed(), m_colors);
 }
 
 void WaveSpinner::showEvent(QShowEvent*) { m_timer.start(); }

@@ -6,6 +6,8 @@
 #include <QTimer>
 #include <QWidget>
 
+class QPainter;
+
 // Five bars rising and falling in a wave from the start side, one cycle every 1200 ms.
 // It stands in place of content that is still loading.
 class WaveSpinner : public QWidget {
@@ -16,6 +18,8 @@ public:
     QSize sizeHint() const override { return {m_size, m_size}; }
     // Height of bar `bar` (0-4) as a share of the full height at `ms` into the animation.
     static qreal barScale(int bar, qint64 ms);
+    // Draws the five bars into `box` as they stand at `ms`; tables paint spinners in cells.
+    static void paintBars(QPainter* p, const QRectF& box, qint64 ms, const QList<QColor>& colors);
 
 protected:
     void paintEvent(QPaintEvent*) override;

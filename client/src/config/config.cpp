@@ -44,6 +44,10 @@ std::optional<QString> CheckPlatform() {
 
 bool isWindows() { return CheckPlatform() == QStringLiteral("windows"); }
 
+ColumnWidths classRoomColumnWidths() { return {{0, F()}, {1, px(100)}, {2, px(100)}}; }
+
+ColumnWidths studentColumnWidths() { return {{0, px(100)}, {1, F()}, {2, px(100)}}; }
+
 ColumnWidths examColumnWidths() {
     if (!isWindows()) return {};
     return {{0, F()}, {1, F()}, {2, px(90)}, {3, px(120)}, {4, px(140)}, {5, px(70)}, {6, px(100)}};
@@ -67,6 +71,11 @@ ColumnWidths abSentColumnWidths() {
 ColumnWidths activityColumnWidths() {
     if (!isWindows()) return {{1, px(150)}};
     return {{0, px(100)}, {1, F()}, {2, px(160)}};
+}
+
+// "Sent", "Score", "Full name", history button.
+ColumnWidths activityScoreColumnWidths() {
+    return {{0, px(70)}, {1, px(70)}, {2, F()}, {3, px(160)}};
 }
 
 ColumnWidths reportColumnWidths() {

@@ -38,11 +38,16 @@ QString urlfile();
 std::optional<QString> CheckPlatform();
 bool isWindows();
 
+// Every table's column widths, in the order of its columns. The class room, student and
+// activity score tables are the same on every system.
+ColumnWidths classRoomColumnWidths();
+ColumnWidths studentColumnWidths();
 ColumnWidths examColumnWidths();
 ColumnWidths questionColumnWidths();
 ColumnWidths subJectColumnWidths();
 ColumnWidths abSentColumnWidths();
 ColumnWidths activityColumnWidths();
+ColumnWidths activityScoreColumnWidths();
 ColumnWidths reportColumnWidths();
 int absentCrossAxisCount();
 int activityCrossAxisCount();

@@ -1,5 +1,9 @@
 #include "exam/exam.h"
 
+#include "app/routes.h"
+#include "classroom/requests.h"
+#include "subject/requests.h"
+
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -24,7 +28,6 @@
 #include "config/config.h"
 #include "exam/date_time_field.h"
 #include "exam/exam_code.h"
-#include "exam/question.h"
 
 namespace {
 
@@ -329,18 +332,13 @@ api::Form Exam::examFields() const {
 }
 
 void Exam::listDataClassRoom() {
-    api::post(this, QStringLiteral("api/listclassroom"), api::Form::withTeacher(),
-              [this](const api::Reply& r) {
-                  api::whenOk(r, QStringLiteral("Wrong List class room"), [&] {
-                      if (!r.body.is_array()) throw records::WrongShape("a list was expected");
-                      QStringList names = m_classRoomNames;
-                      for (const Json& room : r.body)
-                          names.append(json::stringAt(room, "class_room_name"));
-                      m_listClassRoom = r.body;
-                      m_classRoomNames = names;
-                      m_classRoom->setItems(m_classRoomNames);
-                  });
-              });
+    classroom::listClassRooms(this, QStringLiteral("Wrong List class room"),
+                              [this](const Json& list) {
+                                  const QStringList names = classroom::classRoomNames(list);
+                                  m_listClassRoom = list;
+                                  m_classRoomNames += names;
+                                  m_classRoom->setItems(m_classRoomNames);
+                              });
 }
 
 void Exam::listDataSubject(const QString& classRoomName) {
@@ -352,21 +350,14 @@ void Exam::listDataSubject(const QString& classRoomName) {
             m_classRoomId = *id;
     } catch (const Json::exception&) {
     }
-    const api::Form form = api::Form::withTeacher().add(QStringLiteral("class_room_id"),
-                                                        m_classRoomId.value_or(Json()));
-    api::post(this, QStringLiteral("api/listsubjectbyclassroom"), form,
-              [this, loading](const api::Reply& r) {
-                  api::whenOk(r, QStringLiteral("Wrong List subject"), [&] {
-                      if (!r.body.is_array()) throw records::WrongShape("a list was expected");
-                      QStringList titles;
-                      for (const Json& subject : r.body)
-                          titles.append(json::stringAt(subject, "title"));
-                      m_listSubject = r.body;
-                      m_subjectTitles = titles;
-                      m_subject->setItems(m_subjectTitles);
-                  });
-                  loading->close();
-              });
+    subject::listSubjectsOfClassRoom(this, m_classRoomId.value_or(Json()),
+                                     QStringLiteral("Wrong List subject"),
+                                     [this, loading](const Json& list) {
+                                         m_subjectTitles = subject::subjectTitles(list);
+                                         m_listSubject = list;
+                                         m_subject->setItems(m_subjectTitles);
+                                         loading->close();
+                                     });
 }
 
 void Exam::listDataExam() {
@@ -479,5 +470,5 @@ void Exam::copyCode(const Json& record) {
 
 void Exam::openQuestion(const Json& examRoom, const QString& subjectTitle,
                         const QString& classRoomName) {
-    services().navigator->push(new Question(examRoom, subjectTitle, classRoomName));
+    services().navigator->push(routes::question(examRoom, subjectTitle, classRoomName));
 }

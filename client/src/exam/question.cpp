@@ -29,10 +29,8 @@ namespace {
 
 const QColor kBlueAccent(0x44, 0x8a, 0xff);
 const QColor kPink(0xe9, 0x1e, 0x63);
-constexpr int kQuestionColumn = 1;
 const QSize kFormPicture(360, 220);
 const QSize kViewPicture(420, 220);
-const QSize kCellPicture(220, 34);
 
 // The question: at least three lines high, growing with its text.
 class MultiLineField : public Field {
@@ -157,6 +155,7 @@ Question::Question(Json examRoom, QString subjectTitle, QString classRoomName, Q
     column->addWidget(theme::divider(theme::red));
     m_table = new DataTable;
     m_table->setObjectName(QStringLiteral("questionTable"));
+    connect(m_images, &ImageCache::finished, m_table, &DataTable::refresh);
     column->addWidget(m_table);
     questionRow();
     column->addStretch();
@@ -297,10 +296,22 @@ void Question::questionRow() {
             return position < 0 ? QString() : QString::number(m_table->rowCount() - position);
         },
         Qt::AlignCenter);
-    TableColumn text = TableColumn::plain("Question", [](const Json& r) {
-        const QString q = storedText(r, "question");
-        return text::isImageName(q) ? QString() : q;  // a picture is drawn by addRowWidgets
-    });
+    TableColumn text = TableColumn::media(
+        "Question",
+        [this](const Json& r) {
+            const QString q = storedText(r, "question");
+            if (!text::isImageName(q)) return CellMedia::textOf(q);
+            switch (m_images->state(q)) {
+                case ImageCache::State::Ready:
+                    return CellMedia::imageOf(m_images->pixmap(q));
+                case ImageCache::State::Failed:
+                    return CellMedia::imageOf(
+                        icons::pixmap(QStringLiteral("broken_image"), 24, theme::red));
+                default:
+                    return CellMedia::spinner();
+            }
+        },
+        Qt::AlignLeft);
     TableColumn view = TableColumn::button(
         "View Answer", [](const Json&) { return QString(); },
         {QStringLiteral("chat"), theme::blueGrey}, [this](const Json& r, int) { Answer(r); });
@@ -315,17 +326,10 @@ void Question::questionRow() {
     m_table->setColumns({number, text, view, actions}, config::questionColumnWidths());
 }
 
-void Question::addRowWidgets() {
-    for (int row = 0; row < m_table->rowCount(); ++row) {
-        const QString q = storedText(m_table->record(row), "question");
-        if (!text::isImageName(q)) continue;
-        auto* cell = new QWidget;
-        cell->setAttribute(Qt::WA_TranslucentBackground);
-        auto* h = new QHBoxLayout(cell);
-        h->setContentsMargins(8, 2, 8, 2);
-        h->addWidget(new RemoteImage(m_images, q, kCellPicture));
-        h->addStretch();
-        m_table->setIndexWidget(m_table->model()->index(row, kQuestionColumn), cell);
+void Question::loadRowImages() {
+    for (const Json& record : m_listQuestion) {
+        const QString q = storedText(record, "question");
+        if (text::isImageName(q)) m_images->request(q);
     }
 }
 
@@ -447,7 +451,7 @@ void Question::ListQuestion() {
             records::requireRecordList(r.body);
             m_listQuestion = r.body;
             m_table->setRecords(m_listQuestion);
-            addRowWidgets();
+            loadRowImages();
             redraw();
         });
     });

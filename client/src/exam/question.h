@@ -81,7 +81,8 @@ private:
     SlotView* slotFor(const QString& key);
     const SlotView* slotFor(const QString& key) const;
     void questionRow();
-    void addRowWidgets();
+    // Starts fetching the pictures of listed questions; the table redraws as they arrive.
+    void loadRowImages();
     int answerCorrect() const;
     api::Form questionFields() const;
 

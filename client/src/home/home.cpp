@@ -7,36 +7,19 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "app/screens.h"
+#include "app/routes.h"
 #include "common/icons.h"
 #include "common/navigator.h"
 #include "common/prefs.h"
 #include "common/services.h"
 #include "common/theme.h"
 #include "common/translation.h"
-#include "login/login.h"
 
 namespace {
 
-struct CardDef {
-    const char* name;
-    const char* label;
-    const char* icon;
-    Module module;
-};
-
-const CardDef kCards[] = {
-    {"cardClassRoom", "Class Room", "people_outline", Module::ClassRoom},
-    {"cardSubject", "Subject", "menu_book", Module::Subject},
-    {"cardAbsent", "Check Absent", "domain_add", Module::Absent},
-    {"cardActivity", "Activity", "confirmation_number", Module::Activity},
-    {"cardExam", "Exam", "text_fields", Module::Exam},
-    {"cardReport", "Report", "bar_chart", Module::Report},
-};
-
-QPushButton* makeCard(const CardDef& def, QWidget* parent) {
+QPushButton* makeCard(const routes::Destination& def, QWidget* parent) {
     auto* card = new QPushButton(parent);
-    card->setObjectName(QString::fromLatin1(def.name));
+    card->setObjectName(QStringLiteral("card") + QString::fromLatin1(def.id));
     card->setCursor(Qt::PointingHandCursor);
     card->setMinimumHeight(160);
     card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
@@ -46,7 +29,7 @@ QPushButton* makeCard(const CardDef& def, QWidget* parent) {
                             .arg(theme::css(theme::lightBlue), theme::css(theme::paleBlue)));
     auto* column = new QVBoxLayout(card);
     column->addStretch();
-    auto* icon = icons::label(QString::fromLatin1(def.icon), 80, theme::blue, card);
+    auto* icon = icons::label(QString::fromLatin1(def.cardIcon), 80, theme::blue, card);
     icon->setAttribute(Qt::WA_TransparentForMouseEvents);
     column->addWidget(icon, 0, Qt::AlignHCenter);
     auto* label = new QLabel(card);
@@ -73,13 +56,14 @@ Home::Home(QWidget* parent) : Screen("Home", true, parent) {
     grid->setContentsMargins(16, 16, 16, 16);
     grid->setSpacing(16);
     int index = 0;
-    for (const CardDef& def : kCards) {
+    for (const routes::Destination& def : routes::destinations()) {
+        if (!def.cardIcon) continue;
         QPushButton* card = makeCard(def, inner);
         grid->addWidget(card, index / 2, index % 2);
-        const Module module = def.module;
+        const auto route = def.open;
         connect(card, &QPushButton::clicked, this,
-                [module] { services().navigator->push(makeModule(module)); });
-        m_cards.append({card, def.label});
+                [route] { services().navigator->push(route()); });
+        m_cards.append({card, def.labelKey});
         ++index;
     }
     scroll->setWidget(inner);
@@ -94,7 +78,7 @@ void Home::checkLoginned() {
     if (services().translation) services().translation->switchLang(QStringLiteral("lo"));
     prefs->setLang(QStringLiteral("Lao"));
     prefs->setLangCode(QStringLiteral("lo"));
-    if (!prefs->userId()) services().navigator->replaceAll(new Login);
+    if (!prefs->userId()) services().navigator->replaceAll(routes::login());
 }
 
 void Home::retranslate() {

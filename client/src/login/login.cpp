@@ -9,7 +9,7 @@
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
-#include "app/screens.h"
+#include "app/routes.h"
 #include "common/api.h"
 #include "common/console.h"
 #include "common/dialogs.h"
@@ -22,8 +22,6 @@
 #include "common/translation.h"
 #include "common/wave_spinner.h"
 #include "config/config.h"
-#include "home/home.h"
-#include "register/register.h"
 
 Login::Login(QWidget* parent) : Screen("Sorvane", false, parent) {
     setObjectName(QStringLiteral("login"));
@@ -111,9 +109,9 @@ void Login::buildForm(QWidget* page) {
     links->addStretch();
     links->addWidget(m_examStudent);
     form->addLayout(links);
-    connect(m_signUp, &QPushButton::clicked, this, [] { services().navigator->push(new Register); });
+    connect(m_signUp, &QPushButton::clicked, this, [] { services().navigator->push(routes::signUp()); });
     connect(m_examStudent, &QPushButton::clicked, this,
-            [] { services().navigator->push(makeExamStudent()); });
+            [] { services().navigator->push(routes::examStudent()); });
 
     centre->addStretch();
     centre->addWidget(m_panel, config::isWindows() ? 0 : 1, Qt::AlignTop);
@@ -158,7 +156,7 @@ void Login::ApiToken() {
                  // instead of leaving the spinner forever.
                  console::write(QStringLiteral("Errors api token"));
                  if (!self) return;
-                 dialogs::AlertLoss(self, [] { services().navigator->push(new Login); });
+                 dialogs::AlertLoss(self, [] { services().navigator->push(routes::login()); });
              });
 }
 
@@ -191,7 +189,7 @@ void Login::submitLogin() {
             return;
         }
         m_loggingIn = false;
-        services().navigator->replaceAll(new Home);
+        services().navigator->replaceAll(routes::home());
     });
 }
 

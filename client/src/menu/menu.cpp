@@ -8,7 +8,7 @@
 #include <QVBoxLayout>
 #include <functional>
 
-#include "app/screens.h"
+#include "app/routes.h"
 #include "common/icons.h"
 #include "common/lang_row.h"
 #include "common/navigator.h"
@@ -17,7 +17,6 @@
 #include "common/services.h"
 #include "common/theme.h"
 #include "common/translation.h"
-#include "home/home.h"
 
 namespace {
 
@@ -68,26 +67,24 @@ Menu::Menu(QWidget* parent) : QWidget(parent) {
     column->addWidget(header);
 
     struct EntryDef {
-        const char* name;
+        QString name;
         const char* key;
         const char* icon;
         std::function<void(Menu*)> action;
     };
-    const EntryDef entries[] = {
-        {"menuHome", "Home", "home", [](Menu*) { replaceWith(new Home); }},
-        {"menuClassRoom", "Class Room", "people", [](Menu*) { replaceWith(makeModule(Module::ClassRoom)); }},
-        {"menuSubject", "Subject", "menu_book", [](Menu*) { replaceWith(makeModule(Module::Subject)); }},
-        {"menuAbsent", "Check Absent", "domain_add", [](Menu*) { replaceWith(makeModule(Module::Absent)); }},
-        {"menuActivity", "Activity", "confirmation_number",
-         [](Menu*) { replaceWith(makeModule(Module::Activity)); }},
-        {"menuExam", "Exam", "text_fields", [](Menu*) { replaceWith(makeModule(Module::Exam)); }},
-        {"menuReport", "Report", "bar_chart", [](Menu*) { replaceWith(makeModule(Module::Report)); }},
-        {"menuAbout", "About App", "help_outline", [](Menu*) {}},
-        {"menuLogout", "Logout", "exit_to_app", [](Menu* m) { m->logOut(); }},
-    };
+    QList<EntryDef> entries;
+    for (const routes::Destination& d : routes::destinations()) {
+        if (!d.menuIcon) continue;
+        const auto route = d.open;
+        entries.append({QStringLiteral("menu") + QString::fromLatin1(d.id), d.labelKey, d.menuIcon,
+                        [route](Menu*) { replaceWith(route()); }});
+    }
+    entries.append({QStringLiteral("menuAbout"), "About App", "help_outline", [](Menu*) {}});
+    entries.append(
+        {QStringLiteral("menuLogout"), "Logout", "exit_to_app", [](Menu* m) { m->logOut(); }});
     for (const EntryDef& def : entries) {
         auto* entry = new QPushButton(list);
-        entry->setObjectName(QString::fromLatin1(def.name));
+        entry->setObjectName(def.name);
         entry->setCursor(Qt::PointingHandCursor);
         entry->setFlat(true);
         entry->setMinimumHeight(52);
@@ -132,7 +129,7 @@ void Menu::SwitchLang(const QString& code) {
 
 void Menu::logOut() {
     services().prefs->clear();
-    replaceWith(new Home);
+    replaceWith(routes::home());
 }
 
 void Menu::retranslate() {

@@ -6,6 +6,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "app/routes.h"
 #include "common/api.h"
 #include "common/console.h"
 #include "common/dialogs.h"
@@ -14,7 +15,6 @@
 #include "common/services.h"
 #include "common/theme.h"
 #include "common/translation.h"
-#include "login/login.h"
 
 namespace {
 TextField* named(const char* objectName, TextField* f, Validator validator) {
@@ -37,20 +37,25 @@ Register::Register(QWidget* parent) : Screen("Sign up for teacher", false, paren
     column->setContentsMargins(24, 16, 24, 24);
     column->setSpacing(16);
 
-    m_firstName = named("firstName", new TextField("First Name", area), notEmpty("Please enter first name"));
-    m_lastName = named("lastName", new TextField("Last Name", area), notEmpty("Please enter last name"));
-    m_phone = named("phoneNumber", new TextField("Phone Number", area), notEmpty("Please enter phone number"));
+    m_firstName =
+        named("firstName", new TextField("First Name", area), notEmpty("Please enter first name"));
+    m_lastName =
+        named("lastName", new TextField("Last Name", area), notEmpty("Please enter last name"));
+    m_phone = named("phoneNumber", new TextField("Phone Number", area),
+                    notEmpty("Please enter phone number"));
     m_email = named("email", new TextField("Email", area), notEmpty("Please enter email"));
-    m_username = named("username", new TextField("Username", area), notEmpty("Please enter username"));
-    m_password = named("password", new TextField("Password", area), notEmpty("Please enter Password"));
+    m_username =
+        named("username", new TextField("Username", area), notEmpty("Please enter username"));
+    m_password =
+        named("password", new TextField("Password", area), notEmpty("Please enter Password"));
     m_password->setPassword(true);
     for (TextField* f : {m_firstName, m_lastName, m_phone, m_email, m_username, m_password})
         m_form.add(f);
 
     column->addWidget(buildPanel("General Infomation", &m_generalHeading,
                                  {m_firstName, m_lastName, m_phone, m_email}, false));
-    column->addWidget(buildPanel("Set Usernam and Password", &m_accountHeading,
-                                 {m_username, m_password}, true));
+    column->addWidget(
+        buildPanel("Set Usernam and Password", &m_accountHeading, {m_username, m_password}, true));
 
     m_signUp = new QPushButton(area);
     m_signUp->setObjectName(QStringLiteral("signUpButton"));
@@ -71,7 +76,8 @@ QWidget* Register::buildPanel(const char* headingKey, QLabel** heading, QList<Te
     auto* panel = new QWidget;
     panel->setObjectName(QStringLiteral("registerPanel"));
     panel->setAttribute(Qt::WA_StyledBackground);
-    panel->setStyleSheet(QStringLiteral("#registerPanel { background: white; border-radius: 8px; }"));
+    panel->setStyleSheet(
+        QStringLiteral("#registerPanel { background: white; border-radius: 8px; }"));
     if (shadow) {
         auto* effect = new QGraphicsDropShadowEffect(panel);
         effect->setBlurRadius(16);
@@ -116,7 +122,8 @@ void Register::submitSignUp() {
 Overlay* Register::AlertDone() {
     QVBoxLayout* layout = nullptr;
     QWidget* body = dialogs::panel(400, &layout);
-    layout->addWidget(icons::label(QStringLiteral("done_all"), 50, theme::green), 0, Qt::AlignHCenter);
+    layout->addWidget(icons::label(QStringLiteral("done_all"), 50, theme::green), 0,
+                      Qt::AlignHCenter);
     auto* text = new QLabel(tx("You have completed registration as a teacher.!"));
     text->setObjectName(QStringLiteral("message"));
     text->setFont(theme::font(13, true));
@@ -128,14 +135,16 @@ Overlay* Register::AlertDone() {
     login->setObjectName(QStringLiteral("dialogLoginButton"));
     login->setIcon(icons::icon(QStringLiteral("login"), 20, theme::white));
     login->setMinimumHeight(40);
-    login->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none;"
-                                        " border-radius: 4px; padding: 8px 16px; font-weight: bold; }")
-                             .arg(theme::css(theme::darkBlue)));
+    login->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; color: white; border: none;"
+                       " border-radius: 4px; padding: 8px 16px; font-weight: bold; }")
+            .arg(theme::css(theme::darkBlue)));
     layout->addWidget(login);
     auto* overlay = new Overlay(this, body);
     overlay->setObjectName(QStringLiteral("registrationDone"));
     overlay->setDismissible(false);
-    connect(login, &QPushButton::clicked, this, [] { services().navigator->replaceAll(new Login); });
+    connect(login, &QPushButton::clicked, this,
+            [] { services().navigator->replaceAll(routes::login()); });
     overlay->open();
     return overlay;
 }

@@ -1,5 +1,7 @@
 #include "student/student.h"
 
+#include "student/requests.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -16,6 +18,7 @@
 #include "common/theme.h"
 #include "common/translation.h"
 #include "common/wave_spinner.h"
+#include "config/config.h"
 
 namespace {
 
@@ -125,9 +128,7 @@ void Student::tableListStudent() {
                                      }
                                  }),
         },
-        {{0, config::ColumnWidth::fixed(100)},
-         {1, config::ColumnWidth::flex()},
-         {2, config::ColumnWidth::fixed(100)}});
+        config::studentColumnWidths());
 }
 
 void Student::retranslate() {
@@ -171,19 +172,15 @@ api::Form Student::withStudentFields(api::Form form) const {
 }
 
 void Student::listDataStudent() {
-    const api::Form form =
-        api::Form::withTeacher().add(QStringLiteral("class_room_id"), classRoomId(m_data));
-    api::post(this, QStringLiteral("api/liststudent"), form,
-              [this](const api::Reply& r) { listed(r); });
+    student::listStudentsOfClassRoom(this, classRoomId(m_data),
+                                     QStringLiteral("Wrong List Student"),
+                                     [this](const Json& list) { listed(list); });
 }
 
-void Student::listed(const api::Reply& reply) {
-    api::whenOk(reply, QStringLiteral("Wrong List Student"), [&] {
-        records::requireRecordList(reply.body);
-        m_list = reply.body;
-        m_table->setRecords(*m_list);
-        redraw();
-    });
+void Student::listed(const Json& list) {
+    m_list = list;
+    m_table->setRecords(*m_list);
+    redraw();
 }
 
 void Student::addClassRoom() {

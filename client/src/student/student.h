@@ -29,8 +29,6 @@ public:
     void selecteditStudent(const Json& record);
     Overlay* seeFormatImport();
     Overlay* importError(const QString& message);
-    // Applies an answer of api/liststudent.
-    void listed(const api::Reply& reply);
 
     const Json& data() const { return m_data; }
     bool editing() const { return m_editing; }
@@ -44,6 +42,7 @@ protected:
 private:
     void submit();
     void redraw();
+    void listed(const Json& list);
     void tableListStudent();
     api::Form withStudentFields(api::Form form) const;
 

@@ -1,5 +1,8 @@
 #include "subject/subject.h"
 
+#include "app/routes.h"
+#include "classroom/requests.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -14,7 +17,6 @@
 #include "common/translation.h"
 #include "common/wave_spinner.h"
 #include "config/config.h"
-#include "student/student.h"
 
 namespace {
 
@@ -92,7 +94,7 @@ void Subject::tableListSubject() {
             TableColumn::button("Students", nested("count_student"),
                                 {QStringLiteral("person"), theme::blueGrey},
                                 [](const Json& r, int) {
-                                    services().navigator->push(new Student(classRoomOf(r)));
+                                    services().navigator->push(routes::students(classRoomOf(r)));
                                 }),
             TableColumn::actions({{QStringLiteral("remove_circle"), theme::red},
                                   {QStringLiteral("edit"), theme::blue}},
@@ -136,34 +138,29 @@ void Subject::clearForm() {
 }
 
 void Subject::listDataClassRoom() {
-    api::post(this, QStringLiteral("api/listclassroom"), api::Form::withTeacher(),
-              [this](const api::Reply& r) {
-                  api::whenOk(r, QStringLiteral("Wrong List class room"), [&] {
-                      if (!r.body.is_array()) throw records::WrongShape("a list was expected");
-                      QStringList names = m_classRoomNames;
-                      for (const Json& room : r.body)
-                          names.append(json::stringAt(room, "class_room_name"));
-                      m_listClassRoom = r.body;
-                      m_classRoomNames = names;
-                      m_classRoom->setItems(m_classRoomNames);
-                  });
-              });
+    classroom::listClassRooms(this, QStringLiteral("Wrong List class room"),
+                              [this](const Json& list) { classRoomsListed(list); });
+}
+
+void Subject::classRoomsListed(const Json& list) {
+    // Appended, as the names of every load so far: a reload lists a class room twice.
+    const QStringList names = m_classRoomNames + classroom::classRoomNames(list);
+    m_listClassRoom = list;
+    m_classRoomNames = names;
+    m_classRoom->setItems(m_classRoomNames);
 }
 
 void Subject::listDataSubject() {
-    api::post(this, QStringLiteral("api/listsubject"), api::Form::withTeacher(),
-              [this](const api::Reply& r) { listed(r); });
+    api::postForList(this, QStringLiteral("api/listsubject"), api::Form::withTeacher(),
+                     QStringLiteral("Wrong List subject"),
+                     [this](const Json& list) { listed(list); });
 }
 
-void Subject::listed(const api::Reply& reply) {
-    api::whenOk(reply, QStringLiteral("Wrong List subject"), [&] {
-        records::requireRecordList(reply.body);
-        for (const Json& subject : reply.body)
-            records::requireRecord(subject.value("classRoom", Json()));
-        m_listSubject = reply.body;
-        m_table->setRecords(*m_listSubject);
-        redraw();
-    });
+void Subject::listed(const Json& list) {
+    for (const Json& subject : list) records::requireRecord(subject.value("classRoom", Json()));
+    m_listSubject = list;
+    m_table->setRecords(*m_listSubject);
+    redraw();
 }
 
 api::Form Subject::subjectFields() const {

@@ -25,8 +25,6 @@ public:
     void editSubject();
     void deleteSubject(qint64 id);
     void selecteditSubject(const Json& record);
-    // Applies an answer of api/listsubject.
-    void listed(const api::Reply& reply);
 
     bool editing() const { return m_editing; }
     qint64 editingId() const { return m_idEdit; }
@@ -41,6 +39,8 @@ protected:
 private:
     void submit();
     void redraw();
+    void classRoomsListed(const Json& list);
+    void listed(const Json& list);
     void clearForm();
     void tableListSubject();
     api::Form subjectFields() const;

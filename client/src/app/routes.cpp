@@ -1,0 +1,53 @@
+#include "app/routes.h"
+
+#include "classroom/class_room.h"
+#include "exam/exam.h"
+#include "exam/question.h"
+#include "home/home.h"
+#include "login/login.h"
+#include "menu/menu.h"
+#include "modules/placeholder.h"
+#include "register/register.h"
+#include "student/student.h"
+#include "subject/subject.h"
+
+namespace routes {
+
+QWidget* home() { return new Home; }
+QWidget* login() { return new Login; }
+QWidget* signUp() { return new Register; }
+QWidget* students(const Json& classRoom) { return new Student(classRoom); }
+
+QWidget* classRoom() { return new ClassRoom; }
+QWidget* subject() { return new Subject; }
+QWidget* absent() { return new ModulePlaceholder("Check Absent", true); }
+QWidget* activity() { return new ModulePlaceholder("Activities", true); }
+QWidget* exam() { return new Exam; }
+QWidget* report() { return new ModulePlaceholder("Report Score", true); }
+
+QWidget* question(const Json& examRoom, const QString& subjectTitle, const QString& classRoomName) {
+    return new Question(examRoom, subjectTitle, classRoomName);
+}
+// Nothing opens these two yet: their placeholders borrow the titles of the screens that
+// will open them.
+QWidget* examStudent() { return new ModulePlaceholder("Exam Class Room", false); }
+QWidget* examAnswer(const Json&, const Json&) {
+    return new ModulePlaceholder("Exam Class Room", false);
+}
+
+void openDrawer(QWidget* host) { Menu::open(host); }
+
+const QList<Destination>& destinations() {
+    static const QList<Destination> table{
+        {"Home", "Home", nullptr, "home", home},
+        {"ClassRoom", "Class Room", "people_outline", "people", classRoom},
+        {"Subject", "Subject", "menu_book", "menu_book", subject},
+        {"Absent", "Check Absent", "domain_add", "domain_add", absent},
+        {"Activity", "Activity", "confirmation_number", "confirmation_number", activity},
+        {"Exam", "Exam", "text_fields", "text_fields", exam},
+        {"Report", "Report", "bar_chart", "bar_chart", report},
+    };
+    return table;
+}
+
+}  // namespace routes

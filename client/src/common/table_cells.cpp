@@ -1,0 +1,226 @@
+#include "common/table_cells.h"
+
+#include <QHash>
+#include <QPainter>
+#include <QPainterPath>
+#include <QStyle>
+
+#include "common/icons.h"
+#include "common/theme.h"
+#include "common/wave_spinner.h"
+
+namespace cells {
+namespace {
+
+constexpr int kActionIcon = 22;
+constexpr int kButtonIcon = 18;
+constexpr int kBox = 18;
+constexpr int kInputIcon = 18;
+const QString kSeparator = QStringLiteral(" | ");
+
+int alignFlags(Qt::Alignment a) { return static_cast<int>(a | Qt::AlignVCenter); }
+
+// A symbol whose colour or name changes per row: drawn once per kind, then reused.
+const QPixmap& cachedIcon(const CellIcon& icon, int size) {
+    static QHash<QString, QPixmap> cache;
+    const QString key = icon.name + QLatin1Char('/') + icon.color.name(QColor::HexArgb) +
+                        QLatin1Char('/') + QString::number(size);
+    auto it = cache.find(key);
+    if (it == cache.end()) it = cache.insert(key, icons::pixmap(icon.name, size, icon.color));
+    return *it;
+}
+
+QList<QRect> noTargets(const CellView&) { return {}; }
+
+void paintText(QPainter* p, const CellView& c) {
+    const QRect box = c.rect.adjusted(kPad, 0, -kPad, 0);
+    p->drawText(box, alignFlags(c.column.align),
+                c.metrics.elidedText(c.text, Qt::ElideRight, box.width()));
+}
+
+QList<QRect> buttonTargets(const CellView& c) { return {c.rect.adjusted(6, 6, -6, -6)}; }
+
+void paintButton(QPainter* p, const CellView& c) {
+    const QRect face = buttonTargets(c).value(0);
+    p->setRenderHint(QPainter::Antialiasing);
+    p->setPen(Qt::NoPen);
+    p->setBrush(theme::lightGrey);
+    p->drawRoundedRect(face, 4, 4);
+    const int room = face.width() - 2 * kPad - kButtonIcon - 4;
+    const QString text = c.metrics.elidedText(c.text, Qt::ElideRight, qMax(0, room));
+    const int w = c.metrics.horizontalAdvance(text) + 4 + kButtonIcon;
+    const int x = face.center().x() - w / 2;
+    p->setPen(textColor());
+    p->drawText(QRect(x, face.top(), w, face.height()), Qt::AlignLeft | Qt::AlignVCenter, text);
+    p->drawPixmap(x + w - kButtonIcon, face.center().y() - kButtonIcon / 2, c.icons.value(0));
+}
+
+QList<QRect> actionTargets(const CellView& c) {
+    QList<QRect> out;
+    const int n = static_cast<int>(c.column.icons.size());
+    if (n == 0) return out;
+    const int target = kActionIcon + 4;  // a little larger than the icon, easier to hit
+    const int sep = c.metrics.horizontalAdvance(kSeparator) - 4;
+    const int total = n * target + (n - 1) * sep;
+    int x = c.rect.center().x() - total / 2;
+    const int y = c.rect.center().y() - target / 2;
+    for (int i = 0; i < n; ++i) {
+        out.append(QRect(x, y, target, target));
+        x += target + sep;
+    }
+    return out;
+}
+
+void paintActions(QPainter* p, const CellView& c) {
+    const QList<QRect> targets = actionTargets(c);
+    for (int i = 0; i < targets.size(); ++i) {
+        const QRect& t = targets.at(i);
+        p->drawPixmap(t.center().x() - kActionIcon / 2 + 1, t.center().y() - kActionIcon / 2 + 1,
+                      c.icons.value(i));
+        if (i + 1 < targets.size())
+            p->drawText(QRect(t.right() + 1, c.rect.top(), targets.at(i + 1).left() - t.right() - 1,
+                              c.rect.height()),
+                        Qt::AlignCenter, kSeparator);
+    }
+}
+
+QRect boxIn(const CellView& c) {
+    const int x =
+        c.column.align & Qt::AlignLeft ? c.rect.left() + kPad : c.rect.center().x() - kBox / 2 + 1;
+    return {x, c.rect.center().y() - kBox / 2 + 1, kBox, kBox};
+}
+
+// The box and a margin around it, so that a near miss still counts.
+QList<QRect> checkTargets(const CellView& c) {
+    if (!c.checked) return {};
+    return {boxIn(c).adjusted(-5, -5, 5, 5)};
+}
+
+void paintCheck(QPainter* p, const CellView& c) {
+    if (!c.checked) return;
+    const bool active = c.hovered == 0 || c.pressed == 0 || c.focused;
+    const QColor rest = c.column.boxColor.isValid() ? c.column.boxColor : theme::red;
+    const QColor hot = c.column.activeColor.isValid() ? c.column.activeColor : theme::blue;
+    const QColor color = active ? hot : rest;
+    const QRectF box = QRectF(boxIn(c)).adjusted(1, 1, -1, -1);
+    p->setRenderHint(QPainter::Antialiasing);
+    if (*c.checked) {
+        p->setPen(Qt::NoPen);
+        p->setBrush(color);
+        p->drawRoundedRect(box.adjusted(-1, -1, 1, 1), 2, 2);
+        QPainterPath mark;
+        mark.moveTo(box.left() + box.width() * 0.18, box.top() + box.height() * 0.52);
+        mark.lineTo(box.left() + box.width() * 0.42, box.top() + box.height() * 0.76);
+        mark.lineTo(box.left() + box.width() * 0.84, box.top() + box.height() * 0.28);
+        p->setPen(QPen(theme::white, 2.2, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+        p->setBrush(Qt::NoBrush);
+        p->drawPath(mark);
+    } else {
+        p->setPen(QPen(color, 2));
+        p->setBrush(Qt::NoBrush);
+        p->drawRoundedRect(box, 2, 2);
+    }
+}
+
+QRect fieldIn(const CellView& c) { return c.rect.adjusted(6, 5, -6, -5); }
+
+QList<QRect> inputTargets(const CellView& c) {
+    if (!c.hasInput) return {};
+    return {fieldIn(c)};
+}
+
+std::optional<CellIcon> trailingOf(const CellView& c) {
+    return c.column.trailingIcon ? c.column.trailingIcon(c.text) : std::nullopt;
+}
+
+void paintInput(QPainter* p, const CellView& c) {
+    if (!c.hasInput) return;
+    const QRect field = fieldIn(c);
+    p->setRenderHint(QPainter::Antialiasing);
+    p->setPen(QPen(c.focused || c.hovered == 0 ? theme::blue : theme::grey, 1));
+    p->setBrush(theme::white);
+    p->drawRoundedRect(QRectF(field).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
+    int right = field.right() - kPad;
+    if (const auto icon = trailingOf(c)) {
+        right -= kInputIcon;
+        p->drawPixmap(right, field.center().y() - kInputIcon / 2 + 1,
+                      cachedIcon(*icon, kInputIcon));
+        right -= 4;
+    }
+    const QRect box(field.left() + kPad, field.top(), qMax(0, right - field.left() - kPad),
+                    field.height());
+    p->setPen(textColor());
+    p->drawText(box, Qt::AlignLeft | Qt::AlignVCenter,
+                c.metrics.elidedText(c.text, Qt::ElideRight, box.width()));
+}
+
+void paintMedia(QPainter* p, const CellView& c) {
+    const CellMedia& m = c.media;
+    switch (m.kind) {
+        case CellMedia::Kind::Text: {
+            const QRect box = c.rect.adjusted(kPad, 0, -kPad, 0);
+            p->drawText(box, alignFlags(c.column.align),
+                        c.metrics.elidedText(m.text, Qt::ElideRight, box.width()));
+            break;
+        }
+        case CellMedia::Kind::Image: {
+            if (m.image.isNull()) break;
+            const QRect room = c.rect.adjusted(4, 4, -4, -4);
+            const QSize size = m.image.deviceIndependentSize().toSize().scaled(
+                room.size().boundedTo(m.image.deviceIndependentSize().toSize()),
+                Qt::KeepAspectRatio);
+            const QRect target =
+                QStyle::alignedRect(Qt::LeftToRight, c.column.align | Qt::AlignVCenter, size, room);
+            p->setRenderHint(QPainter::SmoothPixmapTransform);
+            p->drawPixmap(target, m.image);
+            break;
+        }
+        case CellMedia::Kind::Spinner: {
+            const int s = m.spinnerSize;
+            const QRect box =
+                QStyle::alignedRect(Qt::LeftToRight, c.column.align | Qt::AlignVCenter, QSize(s, s),
+                                    c.rect.adjusted(kPad, 0, -kPad, 0));
+            QList<QColor> colors = m.spinnerColors;
+            if (colors.size() != 5) colors = QList<QColor>(5, theme::blue);
+            WaveSpinner::paintBars(p, box, c.ms, colors);
+            break;
+        }
+    }
+}
+
+}  // namespace
+
+const CellKind& cellKind(TableColumn::Kind kind) {
+    static const CellKind text{paintText, noTargets, kActionIcon};
+    static const CellKind button{paintButton, buttonTargets, kButtonIcon};
+    static const CellKind actions{paintActions, actionTargets, kActionIcon};
+    static const CellKind check{paintCheck, checkTargets, kActionIcon};
+    static const CellKind input{paintInput, inputTargets, kInputIcon};
+    static const CellKind media{paintMedia, noTargets, kActionIcon};
+    switch (kind) {
+        case TableColumn::Kind::Text:
+            return text;
+        case TableColumn::Kind::Button:
+            return button;
+        case TableColumn::Kind::Actions:
+            return actions;
+        case TableColumn::Kind::Check:
+            return check;
+        case TableColumn::Kind::Input:
+            return input;
+        case TableColumn::Kind::Media:
+            return media;
+    }
+    return text;
+}
+
+QRect editorRect(const CellView& c) {
+    const QRect field = fieldIn(c).adjusted(1, 1, -1, -1);
+    const int iconRoom = trailingOf(c) ? kInputIcon + kPad : 0;
+    return field.adjusted(0, 0, -iconRoom, 0);
+}
+
+QColor borderColor() { return {0xbd, 0xbd, 0xbd}; }
+QColor textColor() { return {0x21, 0x21, 0x21}; }
+
+}  // namespace cells

@@ -1,0 +1,143 @@
+#pragma once
+
+#include <QColor>
+#include <QList>
+#include <QPixmap>
+#include <QString>
+#include <functional>
+#include <optional>
+
+#include "common/json_util.h"
+
+// How a screen describes one column of a DataTable.
+//
+// A column is one of a few cell kinds, each made by a factory below. Every cell is painted
+// from the row's record and from what the screen's functions answer for it; no cell is a
+// widget, except the one text input a user is typing into. The table never changes a
+// record: a click or an edit reaches the screen through the column's handler, the screen
+// updates its own state (or asks the server) and calls DataTable::refresh() or
+// setRecords() to have the cells drawn again.
+//
+//   Kind     factory                  shows                          reports
+//   Text     plain(key, text)         text(record)                   nothing
+//   Button   button(key, text, icon)  text then icon on light grey   onActivate(record, 0)
+//   Actions  actions(icons)           icons with " | " between       onActivate(record, i)
+//   Check    check(key, checked)      a check box, or nothing        onToggle(record, value)
+//   Input    input(key, value, rules) an outlined input, or nothing  onCommit(record, text)
+//   Media    media(key, content)      a text, an image or a spinner  nothing
+//
+// Check box: `checked` answers the box's value for a record, or std::nullopt for a cell
+// without a box (it paints empty). A click on the box, or Space while the cell is the
+// current one, runs `onToggle` with the opposite value; the box shows that value only once
+// the screen's state says so (refresh()).
+//
+// Text input: `value` answers the input's text for a record, or std::nullopt for a cell
+// without an input. A click on the input (or Enter, F2 or a typed key on the current cell)
+// opens an editor that accepts only what `rules` allow; every change of its text, key by
+// key, runs `onCommit` with the whole text, the empty text included. What was typed stays
+// shown until the next refresh() or setRecords(), which show `value` again.
+//
+// Media: `content` answers a CellMedia per record: a text, an image scaled into the cell,
+// or a small wave spinner that animates for as long as it is on screen.
+//
+// Handlers run with a copy of the row's record, valid for the call; they may replace the
+// table's records.
+//
+// Example, an attendance check box column and a two-digit score column (the header keys
+// are the English header texts):
+//   TableColumn::check(kCheckName,
+//       [this](const Json& r) -> std::optional<bool> {
+//           if (!m_generated) return std::nullopt;
+//           return m_present.value(idOf(r), false);
+//       },
+//       [this](const Json& r, bool value) { editAbsent(value, r); });
+//   TableColumn::input(kScore, [this](const Json& r) { return scoreOf(r); },
+//       InputRules::digits(2), [this](const Json& r, const QString& t) { editInputScore(t, r); });
+
+// One symbol of a table cell: a Material Icons ligature in a colour.
+struct CellIcon {
+    QString name;
+    QColor color;
+};
+
+// What a text input cell accepts.
+struct InputRules {
+    int maxLength = 0;  // 0: no limit
+    bool digitsOnly = false;
+    static InputRules digits(int maxLength) { return {maxLength, true}; }
+    // Whether `text` may stand in the input.
+    bool accepts(const QString& text) const;
+};
+
+// The content of a media cell.
+struct CellMedia {
+    enum class Kind { Text, Image, Spinner };
+    Kind kind = Kind::Text;
+    QString text;
+    QPixmap image;
+    int spinnerSize = 10;
+    QList<QColor> spinnerColors;  // five bar colours; empty: all blue
+
+    static CellMedia textOf(QString text) { return {Kind::Text, std::move(text), {}, 10, {}}; }
+    static CellMedia imageOf(QPixmap image) { return {Kind::Image, {}, std::move(image), 10, {}}; }
+    static CellMedia spinner(int size = 10, QList<QColor> colors = {}) {
+        return {Kind::Spinner, {}, {}, size, std::move(colors)};
+    }
+};
+
+struct TableColumn {
+    enum class Kind { Text, Button, Actions, Check, Input, Media };
+    // The index of the action within the cell: 0 for a button, i for the i-th action icon.
+    using Handler = std::function<void(const Json& record, int action)>;
+    using Toggle = std::function<void(const Json& record, bool checked)>;
+    using Commit = std::function<void(const Json& record, const QString& text)>;
+
+    Kind kind = Kind::Text;
+    const char* headerKey = nullptr;  // English header text; nullptr leaves the header empty
+    QColor headerColor;               // the header cell's ground; invalid: light blue
+    Qt::Alignment align = Qt::AlignLeft;
+    std::function<QString(const Json& record)> text;  // Text, Button
+    QList<CellIcon> icons;                            // Button (one), Actions
+    Handler onActivate;                               // Button, Actions
+
+    std::function<std::optional<bool>(const Json& record)> checked;  // Check
+    QColor boxColor;     // Check: the box at rest; invalid: red
+    QColor activeColor;  // Check: pressed, hovered or focused; invalid: blue
+    Toggle onToggle;
+
+    std::function<std::optional<QString>(const Json& record)> value;  // Input
+    InputRules rules;
+    // Input: the symbol at the input's end for its current text; std::nullopt for none.
+    std::function<std::optional<CellIcon>(const QString& text)> trailingIcon;
+    Commit onCommit;
+
+    std::function<CellMedia(const Json& record)> content;  // Media
+
+    static TableColumn plain(const char* headerKey, std::function<QString(const Json&)> text,
+                             Qt::Alignment align = Qt::AlignLeft);
+    static TableColumn button(const char* headerKey, std::function<QString(const Json&)> text,
+                              CellIcon icon, Handler onPress);
+    static TableColumn actions(QList<CellIcon> icons, Handler onAction);
+    static TableColumn check(const char* headerKey,
+                             std::function<std::optional<bool>(const Json&)> checked,
+                             Toggle onToggle);
+    static TableColumn input(const char* headerKey,
+                             std::function<std::optional<QString>(const Json&)> value,
+                             InputRules rules, Commit onCommit);
+    static TableColumn media(const char* headerKey, std::function<CellMedia(const Json&)> content,
+                             Qt::Alignment align = Qt::AlignCenter);
+
+    // Chainable settings for the less common cases.
+    TableColumn& withHeaderColor(QColor color) {
+        headerColor = std::move(color);
+        return *this;
+    }
+    TableColumn& withTrailingIcon(std::function<std::optional<CellIcon>(const QString&)> icon) {
+        trailingIcon = std::move(icon);
+        return *this;
+    }
+};
+
+// The text of record[key] as shown in a table: any JSON type in its text form, a missing
+// key as "null".
+QString cellValue(const Json& record, const char* key);
