@@ -94,7 +94,8 @@ void classAdministration(TestEnv& env, MyApp* app, const QString& dir, const QSt
 
     auto* subject = new Subject;
     env.nav()->push(subject);
-    ui::waitUntil([&] { return subject->listSubject().has_value() && !subject->classRoomNames().isEmpty(); });
+    ui::waitUntil(
+        [&] { return subject->listSubject().has_value() && !subject->classRoomNames().isEmpty(); });
     QTest::mouseClick(ui::find<QAbstractButton>(subject, "addButton"), Qt::LeftButton);
     shoot(app, dir, "subject-validation-" + lang);
     env.nav()->pop();

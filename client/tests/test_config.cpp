@@ -40,27 +40,43 @@ private Q_SLOTS:
         QTest::addColumn<QString>("table");
         QTest::addColumn<QList<int>>("expected");
         const QList<int> F7{-1, -1, -1, -1, -1, -1, -1};
-        QTest::newRow("exam windows") << "windows" << "exam" << QList<int>{-1, -1, 90, 120, 140, 70, 100};
-        QTest::newRow("exam elsewhere") << "linux" << "exam" << F7;
-        QTest::newRow("question windows") << "windows" << "question" << QList<int>{70, -1, 100, 100};
-        QTest::newRow("question elsewhere") << "android" << "question" << QList<int>{-1, -1, -1, -1};
+        QTest::newRow("exam windows") << "windows"
+                                      << "exam" << QList<int>{-1, -1, 90, 120, 140, 70, 100};
+        QTest::newRow("exam elsewhere") << "linux"
+                                        << "exam" << F7;
+        QTest::newRow("question windows") << "windows"
+                                          << "question" << QList<int>{70, -1, 100, 100};
+        QTest::newRow("question elsewhere") << "android"
+                                            << "question" << QList<int>{-1, -1, -1, -1};
         // Column 1 is not named on Windows, so it is flexible.
-        QTest::newRow("subject windows") << "windows" << "subject" << QList<int>{-1, -1, 140, 140, 140, 100, 100};
-        QTest::newRow("subject elsewhere") << "linux" << "subject" << F7;
-        QTest::newRow("absent windows") << "windows" << "absent" << QList<int>{70, 90, -1, 110};
-        QTest::newRow("absent elsewhere") << "linux" << "absent" << QList<int>{-1, -1, 150, -1};
-        QTest::newRow("activity windows") << "windows" << "activity" << QList<int>{100, -1, 160};
-        QTest::newRow("activity elsewhere") << "macos" << "activity" << QList<int>{-1, 150, -1};
-        QTest::newRow("report windows") << "windows" << "report" << QList<int>{70, -1, 110, 110, 110, 110};
-        QTest::newRow("report elsewhere") << "linux" << "report" << QList<int>{-1, 150, -1, -1, -1, -1};
+        QTest::newRow("subject windows")
+            << "windows"
+            << "subject" << QList<int>{-1, -1, 140, 140, 140, 100, 100};
+        QTest::newRow("subject elsewhere") << "linux"
+                                           << "subject" << F7;
+        QTest::newRow("absent windows") << "windows"
+                                        << "absent" << QList<int>{70, 90, -1, 110};
+        QTest::newRow("absent elsewhere") << "linux"
+                                          << "absent" << QList<int>{-1, -1, 150, -1};
+        QTest::newRow("activity windows") << "windows"
+                                          << "activity" << QList<int>{100, -1, 160};
+        QTest::newRow("activity elsewhere") << "macos"
+                                            << "activity" << QList<int>{-1, 150, -1};
+        QTest::newRow("report windows") << "windows"
+                                        << "report" << QList<int>{70, -1, 110, 110, 110, 110};
+        QTest::newRow("report elsewhere") << "linux"
+                                          << "report" << QList<int>{-1, 150, -1, -1, -1, -1};
         // These three are the same on every system.
         for (const char* platform : {"windows", "linux"}) {
-            QTest::addRow("class room %s", platform) << platform << "classroom" << QList<int>{-1, 100, 100};
-            QTest::addRow("student %s", platform) << platform << "student" << QList<int>{100, -1, 100};
+            QTest::addRow("class room %s", platform)
+                << platform << "classroom" << QList<int>{-1, 100, 100};
+            QTest::addRow("student %s", platform)
+                << platform << "student" << QList<int>{100, -1, 100};
             QTest::addRow("activity score %s", platform)
                 << platform << "activityscore" << QList<int>{70, 70, -1, 160};
         }
-        QTest::newRow("absent, platform unreadable") << "" << "absent" << QList<int>{-1, -1, 150, -1};
+        QTest::newRow("absent, platform unreadable") << ""
+                                                     << "absent" << QList<int>{-1, -1, 150, -1};
     }
 
     void columnWidths() {
@@ -72,9 +88,12 @@ private Q_SLOTS:
             return platform;
         });
         const QHash<QString, std::function<ColumnWidths()>> tables{
-            {"exam", config::examColumnWidths},         {"question", config::questionColumnWidths},
-            {"subject", config::subJectColumnWidths},   {"absent", config::abSentColumnWidths},
-            {"activity", config::activityColumnWidths}, {"report", config::reportColumnWidths},
+            {"exam", config::examColumnWidths},
+            {"question", config::questionColumnWidths},
+            {"subject", config::subJectColumnWidths},
+            {"absent", config::abSentColumnWidths},
+            {"activity", config::activityColumnWidths},
+            {"report", config::reportColumnWidths},
             {"classroom", config::classRoomColumnWidths},
             {"student", config::studentColumnWidths},
             {"activityscore", config::activityScoreColumnWidths}};
@@ -82,7 +101,8 @@ private Q_SLOTS:
     }
 
     void gridCounts() {
-        config::setPlatformProvider([] { return std::optional<QString>(QStringLiteral("Windows")); });
+        config::setPlatformProvider(
+            [] { return std::optional<QString>(QStringLiteral("Windows")); });
         QCOMPARE(config::CheckPlatform(), std::optional<QString>(QStringLiteral("windows")));
         QCOMPARE(config::absentCrossAxisCount(), 5);
         QCOMPARE(config::activityCrossAxisCount(), 5);

@@ -80,10 +80,13 @@ private Q_SLOTS:
 
     void alertsShowTheirMessage() {
         Overlay* done = dialogs::AlertDone(screen.get(), "Successfull Deleted.!");
-        QCOMPARE(ui::find<QLabel>(done, "message")->text(), QStringLiteral("Successfull Deleted.!"));
-        Overlay* error = dialogs::fileError(screen.get(), "Your file is not excel file\nThen extension xlsx, xls");
+        QCOMPARE(ui::find<QLabel>(done, "message")->text(),
+                 QStringLiteral("Successfull Deleted.!"));
+        Overlay* error = dialogs::fileError(
+            screen.get(), "Your file is not excel file\nThen extension xlsx, xls");
         QLabel* message = ui::find<QLabel>(error, "message");
-        QCOMPARE(message->text(), QStringLiteral("Your file is not excel file\nThen extension xlsx, xls"));
+        QCOMPARE(message->text(),
+                 QStringLiteral("Your file is not excel file\nThen extension xlsx, xls"));
         QVERIFY(message->styleSheet().contains("#f44336"));
         QCOMPARE(openNames(), (QStringList{"alertDone", "fileError"}));  // two alerts stack
     }
@@ -97,7 +100,8 @@ private Q_SLOTS:
         QFETCH(QString, control);
         int retries = 0;
         Overlay* alert = dialogs::AlertLoss(screen.get(), [&] { ++retries; });
-        QVERIFY(ui::waitUntil([&] { return ui::find<QAbstractButton>(alert, control)->isVisible(); }));
+        QVERIFY(
+            ui::waitUntil([&] { return ui::find<QAbstractButton>(alert, control)->isVisible(); }));
         QCOMPARE(ui::find<QLabel>(alert, "title")->text(), QStringLiteral("ຂາດການເຊື່ອມຕໍ່ເຄືອຂ່າຍ.!"));
         ui::click(ui::find<QAbstractButton>(alert, control));
         QCOMPARE(retries, 1);

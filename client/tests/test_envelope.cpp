@@ -38,7 +38,9 @@ private Q_SLOTS:
                                               "answers": [{"id": "31", "answer": "4"}, {"id": "32", "answer": "5"}]}])");
         const Json map = Json::parse(R"({"a": 1, "b": [7, {"c": 2}], "d": null})");
         api::Form form;
-        form.add("students", students).add("question", question).add("tags", Json::array({"x", "y"}));
+        form.add("students", students)
+            .add("question", question)
+            .add("tags", Json::array({"x", "y"}));
         form.add("m", map).add("skip", nullptr).add("n", 3);
         QStringList names;
         QStringList values;
@@ -46,13 +48,14 @@ private Q_SLOTS:
             names << p.name;
             values << QString::fromUtf8(p.value);
         }
-        QCOMPARE(names, (QStringList{"students[0][id]", "students[0][first_name]", "students[1][id]",
-                                     "students[1][first_name]", "question[0][id]", "question[0][question]",
-                                     "question[0][answers][0][id]", "question[0][answers][0][answer]",
-                                     "question[0][answers][1][id]", "question[0][answers][1][answer]",
-                                     "tags", "tags", "m[a]", "m[b]", "m[b][1][c]", "n"}));
-        QCOMPARE(values, (QStringList{"1", "Noy", "2", "Kham", "9", "2+2?", "31", "4", "32", "5", "x", "y",
-                                      "1", "7", "2", "3"}));
+        QCOMPARE(names,
+                 (QStringList{"students[0][id]", "students[0][first_name]", "students[1][id]",
+                              "students[1][first_name]", "question[0][id]", "question[0][question]",
+                              "question[0][answers][0][id]", "question[0][answers][0][answer]",
+                              "question[0][answers][1][id]", "question[0][answers][1][answer]",
+                              "tags", "tags", "m[a]", "m[b]", "m[b][1][c]", "n"}));
+        QCOMPARE(values, (QStringList{"1", "Noy", "2", "Kham", "9", "2+2?", "31", "4", "32", "5",
+                                      "x", "y", "1", "7", "2", "3"}));
     }
 
     void partsArriveInOrderWithTheirHeaders() {
@@ -74,7 +77,8 @@ private Q_SLOTS:
         QCOMPARE(r.names(), (QStringList{"plain", "lao", "count", "upfile"}));
         QVERIFY(!r.part("plain")->headers.contains("content-type"));
         QCOMPARE(r.value("lao"), QStringLiteral("ຫ້ອງ 5A"));
-        QCOMPARE(r.part("lao")->headers.value("content-type"), QByteArray("text/plain; charset=utf-8"));
+        QCOMPARE(r.part("lao")->headers.value("content-type"),
+                 QByteArray("text/plain; charset=utf-8"));
         QCOMPARE(r.part("lao")->headers.value("content-transfer-encoding"), QByteArray("binary"));
         QCOMPARE(r.value("count"), QStringLiteral("12"));
         const RecordedPart* upfile = r.part("upfile");
@@ -113,12 +117,18 @@ private Q_SLOTS:
         QTest::addColumn<bool>("isJson");
         QTest::addColumn<bool>("decodeError");
         QTest::addColumn<QString>("decoded");
-        QTest::newRow("application/json") << QByteArray("application/json; charset=utf-8") << QByteArray("[1,2]") << true << false << "[1,2]";
-        QTest::newRow("text/json") << QByteArray("text/json") << QByteArray("{\"a\":1}") << true << false << "{\"a\":1}";
-        QTest::newRow("+json") << QByteArray("application/problem+json") << QByteArray("{\"a\":1}") << true << false << "{\"a\":1}";
-        QTest::newRow("text stays text") << QByteArray("text/html") << QByteArray("[1,2]") << false << false << "\"[1,2]\"";
-        QTest::newRow("empty json is no body") << QByteArray("application/json") << QByteArray("") << true << false << "null";
-        QTest::newRow("broken json") << QByteArray("application/json") << QByteArray("{oops") << true << true << "null";
+        QTest::newRow("application/json") << QByteArray("application/json; charset=utf-8")
+                                          << QByteArray("[1,2]") << true << false << "[1,2]";
+        QTest::newRow("text/json")
+            << QByteArray("text/json") << QByteArray("{\"a\":1}") << true << false << "{\"a\":1}";
+        QTest::newRow("+json") << QByteArray("application/problem+json") << QByteArray("{\"a\":1}")
+                               << true << false << "{\"a\":1}";
+        QTest::newRow("text stays text")
+            << QByteArray("text/html") << QByteArray("[1,2]") << false << false << "\"[1,2]\"";
+        QTest::newRow("empty json is no body")
+            << QByteArray("application/json") << QByteArray("") << true << false << "null";
+        QTest::newRow("broken json")
+            << QByteArray("application/json") << QByteArray("{oops") << true << true << "null";
     }
     void bodyIsDecodedByContentType() {
         QFETCH(QByteArray, contentType);

@@ -11,13 +11,20 @@ private Q_SLOTS:
     void textOf_data() {
         QTest::addColumn<QString>("json");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("string") << R"("5A")" << "5A";
-        QTest::newRow("integer") << "12" << "12";
-        QTest::newRow("negative") << "-3" << "-3";
-        QTest::newRow("float") << "1.5" << "1.5";
-        QTest::newRow("missing sum") << "null" << "null";
-        QTest::newRow("flag") << "true" << "true";
-        QTest::newRow("string of digits") << R"("007")" << "007";
+        QTest::newRow("string") << R"("5A")"
+                                << "5A";
+        QTest::newRow("integer") << "12"
+                                 << "12";
+        QTest::newRow("negative") << "-3"
+                                  << "-3";
+        QTest::newRow("float") << "1.5"
+                               << "1.5";
+        QTest::newRow("missing sum") << "null"
+                                     << "null";
+        QTest::newRow("flag") << "true"
+                              << "true";
+        QTest::newRow("string of digits") << R"("007")"
+                                          << "007";
     }
     void textOf() {
         QFETCH(QString, json);
@@ -53,7 +60,8 @@ private Q_SLOTS:
     void lookupRefusesANameThatIsNotText() {
         const Json rooms = Json::parse(R"([{"id": 1, "class_room_name": 5}])");
         QVERIFY_THROWS_EXCEPTION(Json::exception, json::lookupId(rooms, "class_room_name", "5"));
-        QVERIFY_THROWS_EXCEPTION(Json::exception, json::lookupId(Json::object(), "class_room_name", "5"));
+        QVERIFY_THROWS_EXCEPTION(Json::exception,
+                                 json::lookupId(Json::object(), "class_room_name", "5"));
     }
 
     void normaliseId_data() {
@@ -102,7 +110,8 @@ private Q_SLOTS:
         QTest::newRow("server form") << "2024-03-05 08:00:00" << t;
         QTest::newRow("picker form") << "2024-03-05 08:00" << t;
         QTest::newRow("T separator") << "2024-03-05T08:00:00" << t;
-        QTest::newRow("date alone is midnight") << "2024-03-05" << QDateTime(QDate(2024, 3, 5), QTime(0, 0), Qt::LocalTime);
+        QTest::newRow("date alone is midnight")
+            << "2024-03-05" << QDateTime(QDate(2024, 3, 5), QTime(0, 0), Qt::LocalTime);
         QTest::newRow("microseconds") << "2024-03-05 08:00:00.000000" << t;
         QTest::newRow("utc") << "2024-03-05T08:00:00Z"
                              << QDateTime(QDate(2024, 3, 5), QTime(8, 0), Qt::UTC).toLocalTime();

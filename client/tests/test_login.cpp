@@ -18,7 +18,8 @@ class TestLogin : public QObject {
     // Starts the app with an empty store and waits for the login form.
     Login* loginScreen() {
         env->startApp();
-        if (!ui::waitUntil([&] { return env->top<Login>() && !env->top<Login>()->tokenLoading(); })) return nullptr;
+        if (!ui::waitUntil([&] { return env->top<Login>() && !env->top<Login>()->tokenLoading(); }))
+            return nullptr;
         return env->top<Login>();
     }
     void fill(Login* login, const QString& user, const QString& password) {
@@ -54,7 +55,8 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("body");
         QTest::newRow("server error") << 500 << QByteArray("text/plain") << QByteArray("oops");
         QTest::newRow("other success status") << 204 << QByteArray("text/plain") << QByteArray();
-        QTest::newRow("json object instead of text") << 200 << QByteArray("application/json") << QByteArray("{\"a\":1}");
+        QTest::newRow("json object instead of text")
+            << 200 << QByteArray("application/json") << QByteArray("{\"a\":1}");
         QTest::newRow("empty body") << 200 << QByteArray("text/plain") << QByteArray();
     }
     void aFailedTokenShowsTheNetworkAlertAndRetries() {
@@ -68,13 +70,15 @@ private Q_SLOTS:
         env->server.once("api/apitoken", bad);
         env->server.once("api/apitoken", ScriptedReply::text("tok-2").after(150));
         env->startApp();
-        QVERIFY(ui::waitUntil([&] { return env->top<Login>() && ui::overlay(env->top<Login>(), "alertLoss"); }));
+        QVERIFY(ui::waitUntil(
+            [&] { return env->top<Login>() && ui::overlay(env->top<Login>(), "alertLoss"); }));
         Login* first = env->top<Login>();
         QCOMPARE(env->console, QStringList{"Errors api token"});
         QVERIFY(first->tokenLoading());
         QCOMPARE(env->prefs->apiToken(), std::nullopt);
         Overlay* alert = ui::overlay(first, "alertLoss");
-        QVERIFY(ui::waitUntil([&] { return ui::find<QAbstractButton>(alert, "refreshButton")->isVisible(); }));
+        QVERIFY(ui::waitUntil(
+            [&] { return ui::find<QAbstractButton>(alert, "refreshButton")->isVisible(); }));
         ui::click(ui::find<QAbstractButton>(alert, "refreshButton"));
         // A fresh login screen stacks on the old one and shows the spinner until its token arrives.
         QCOMPARE(env->nav()->count(), 2);
@@ -90,13 +94,17 @@ private Q_SLOTS:
         Login* login = loginScreen();
         QVERIFY(login);
         ui::click(ui::find<QAbstractButton>(login, "loginButton"));
-        QCOMPARE(ui::find<TextField>(login, "username")->errorText(), QStringLiteral("ກະລຸນາປ້ອນຊື່ຜູ້ໃຊ້"));
-        QCOMPARE(ui::find<TextField>(login, "password")->errorText(), QStringLiteral("ກະລຸນາປ້ອນລະຫັດຜ່ານ"));
+        QCOMPARE(ui::find<TextField>(login, "username")->errorText(),
+                 QStringLiteral("ກະລຸນາປ້ອນຊື່ຜູ້ໃຊ້"));
+        QCOMPARE(ui::find<TextField>(login, "password")->errorText(),
+                 QStringLiteral("ກະລຸນາປ້ອນລະຫັດຜ່ານ"));
         env->translation.switchLang("en");
-        QCOMPARE(ui::find<TextField>(login, "username")->errorText(), QStringLiteral("Please enter username"));
+        QCOMPARE(ui::find<TextField>(login, "username")->errorText(),
+                 QStringLiteral("Please enter username"));
         ui::type(ui::find<TextField>(login, "password"), "secret");
         ui::click(ui::find<QAbstractButton>(login, "loginButton"));
-        QCOMPARE(ui::find<TextField>(login, "username")->errorText(), QStringLiteral("Please enter username"));
+        QCOMPARE(ui::find<TextField>(login, "username")->errorText(),
+                 QStringLiteral("Please enter username"));
         QCOMPARE(ui::find<TextField>(login, "password")->errorText(), QString());
         QTest::qWait(30);
         QCOMPARE(env->server.countFor("api/login"), 0);
@@ -135,9 +143,11 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("console");
         const QStringList wrong{"Wrong Login"};
         QTest::newRow("one key") << 200 << QByteArray(R"({"id": 4})") << QStringList();
-        QTest::newRow("id as text") << 200 << QByteArray(R"({"id": "4", "username": "noy"})") << wrong;
+        QTest::newRow("id as text")
+            << 200 << QByteArray(R"({"id": "4", "username": "noy"})") << wrong;
         QTest::newRow("no id") << 200 << QByteArray(R"({"name": "x", "username": "noy"})") << wrong;
-        QTest::newRow("other success") << 201 << QByteArray(R"({"id": 4, "username": "noy"})") << QStringList();
+        QTest::newRow("other success")
+            << 201 << QByteArray(R"({"id": 4, "username": "noy"})") << QStringList();
         QTest::newRow("refused") << 401 << QByteArray(R"({"error": "wrong password"})") << wrong;
         QTest::newRow("no body") << 200 << QByteArray() << wrong;
         QTest::newRow("a list") << 200 << QByteArray("[1, 2]") << wrong;
@@ -189,9 +199,11 @@ private Q_SLOTS:
         QVERIFY(login);
         ui::click(ui::find<QAbstractButton>(login, "langEnglish"));
         QCOMPARE(ui::find<QAbstractButton>(login, "loginButton")->text(), QStringLiteral("Login"));
-        QCOMPARE(env->prefs->langCode(), std::optional<QString>("lo"));  // the login screen stores nothing
+        QCOMPARE(env->prefs->langCode(),
+                 std::optional<QString>("lo"));  // the login screen stores nothing
         ui::click(ui::find<QAbstractButton>(login, "langLao"));
-        QCOMPARE(ui::find<QAbstractButton>(login, "loginButton")->text(), QStringLiteral("ເຂົ້າສູ່ລະບົບ"));
+        QCOMPARE(ui::find<QAbstractButton>(login, "loginButton")->text(),
+                 QStringLiteral("ເຂົ້າສູ່ລະບົບ"));
     }
 };
 

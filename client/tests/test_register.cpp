@@ -11,17 +11,22 @@
 class TestRegister : public QObject {
     Q_OBJECT
     std::unique_ptr<TestEnv> env;
-    const QStringList fieldNames{"firstName", "lastName", "phoneNumber", "email", "username", "password"};
+    const QStringList fieldNames{"firstName", "lastName", "phoneNumber",
+                                 "email",     "username", "password"};
 
     Register* openRegister() {
         env->startApp();
-        if (!ui::waitUntil([&] { return env->top<Login>() && !env->top<Login>()->tokenLoading(); })) return nullptr;
-        QTest::mouseClick(ui::find<QAbstractButton>(env->top<Login>(), "signUpLink"), Qt::LeftButton);
+        if (!ui::waitUntil([&] { return env->top<Login>() && !env->top<Login>()->tokenLoading(); }))
+            return nullptr;
+        QTest::mouseClick(ui::find<QAbstractButton>(env->top<Login>(), "signUpLink"),
+                          Qt::LeftButton);
         return env->top<Register>();
     }
     void fillAll(Register* r) {
-        const QStringList values{"Noy", "Sisavath", "020 5555 1234", "not-an-email", "noy", "secret"};
-        for (int i = 0; i < fieldNames.size(); ++i) ui::type(ui::find<TextField>(r, fieldNames[i]), values[i]);
+        const QStringList values{"Noy",          "Sisavath", "020 5555 1234",
+                                 "not-an-email", "noy",      "secret"};
+        for (int i = 0; i < fieldNames.size(); ++i)
+            ui::type(ui::find<TextField>(r, fieldNames[i]), values[i]);
     }
 
 private Q_SLOTS:
@@ -37,7 +42,8 @@ private Q_SLOTS:
         env->translation.switchLang("en");
         ui::click(ui::find<QAbstractButton>(r, "signUpButton"));
         QStringList messages;
-        for (const QString& name : fieldNames) messages << ui::find<TextField>(r, name)->errorText();
+        for (const QString& name : fieldNames)
+            messages << ui::find<TextField>(r, name)->errorText();
         QCOMPARE(messages, (QStringList{"Please enter first name", "Please enter last name",
                                         "Please enter phone number", "Please enter email",
                                         "Please enter username", "Please enter Password"}));
@@ -48,13 +54,14 @@ private Q_SLOTS:
     void aRegistrationSendsTheFormAsTypedAndLeadsToAFreshLogin() {
         Register* r = openRegister();
         QVERIFY(r);
-        env->server.once("api/submitsignup", ScriptedReply::json(Json{{"id", 5}, {"username", "noy"}}));
+        env->server.once("api/submitsignup",
+                         ScriptedReply::json(Json{{"id", 5}, {"username", "noy"}}));
         fillAll(r);
         ui::click(ui::find<QAbstractButton>(r, "signUpButton"));
         QVERIFY(ui::waitUntil([&] { return ui::overlay(r, "registrationDone") != nullptr; }));
         const RecordedRequest sent = env->server.last("api/submitsignup");
-        QCOMPARE(sent.names(), (QStringList{"tokenID", "first_name", "last_name", "phone_number", "email",
-                                            "username", "password"}));
+        QCOMPARE(sent.names(), (QStringList{"tokenID", "first_name", "last_name", "phone_number",
+                                            "email", "username", "password"}));
         QCOMPARE(sent.value("tokenID"), QStringLiteral("tok-reg"));
         QCOMPARE(sent.value("email"), QStringLiteral("not-an-email"));
         QCOMPARE(sent.value("phone_number"), QStringLiteral("020 5555 1234"));

@@ -62,12 +62,18 @@ private Q_SLOTS:
     void cardsPushModulesAndBackReturnsToTheSameDashboard_data() {
         QTest::addColumn<QString>("card");
         QTest::addColumn<QString>("title");
-        QTest::newRow("class room") << "cardClassRoom" << "Class room";
-        QTest::newRow("subject") << "cardSubject" << "Subject";
-        QTest::newRow("absent") << "cardAbsent" << "Check Absent";
-        QTest::newRow("activity") << "cardActivity" << "Activities";
-        QTest::newRow("exam") << "cardExam" << "Class exam";
-        QTest::newRow("report") << "cardReport" << "Report Score";
+        QTest::newRow("class room") << "cardClassRoom"
+                                    << "Class room";
+        QTest::newRow("subject") << "cardSubject"
+                                 << "Subject";
+        QTest::newRow("absent") << "cardAbsent"
+                                << "Check Absent";
+        QTest::newRow("activity") << "cardActivity"
+                                  << "Activities";
+        QTest::newRow("exam") << "cardExam"
+                              << "Class exam";
+        QTest::newRow("report") << "cardReport"
+                                << "Report Score";
     }
     void cardsPushModulesAndBackReturnsToTheSameDashboard() {
         QFETCH(QString, card);
@@ -93,13 +99,20 @@ private Q_SLOTS:
     void menuEntriesReplaceTheWholeStack_data() {
         QTest::addColumn<QString>("entry");
         QTest::addColumn<QString>("title");
-        QTest::newRow("home") << "menuHome" << "ໜ້າຫຼັກ";
-        QTest::newRow("class room") << "menuClassRoom" << "ຫ້ອງຮຽນ";
-        QTest::newRow("subject") << "menuSubject" << "ວິຊາຮຽນ";
-        QTest::newRow("absent") << "menuAbsent" << "ກວດການຂາດຮຽນ";
-        QTest::newRow("activity") << "menuActivity" << "ກິດຈະກຳ";
-        QTest::newRow("exam") << "menuExam" << "ຫ້ອງສອບເສັງ";
-        QTest::newRow("report") << "menuReport" << "ລາຍງານຄະແນນ";
+        QTest::newRow("home") << "menuHome"
+                              << "ໜ້າຫຼັກ";
+        QTest::newRow("class room") << "menuClassRoom"
+                                    << "ຫ້ອງຮຽນ";
+        QTest::newRow("subject") << "menuSubject"
+                                 << "ວິຊາຮຽນ";
+        QTest::newRow("absent") << "menuAbsent"
+                                << "ກວດການຂາດຮຽນ";
+        QTest::newRow("activity") << "menuActivity"
+                                  << "ກິດຈະກຳ";
+        QTest::newRow("exam") << "menuExam"
+                              << "ຫ້ອງສອບເສັງ";
+        QTest::newRow("report") << "menuReport"
+                                << "ລາຍງານຄະແນນ";
     }
     void menuEntriesReplaceTheWholeStack() {
         QFETCH(QString, entry);
@@ -113,7 +126,8 @@ private Q_SLOTS:
         QVERIFY(drawer);
         QPointer<QWidget> before = env->nav()->top();
         ui::click(ui::find<QAbstractButton>(drawer, entry));
-        QVERIFY(ui::waitUntil([&] { return before.isNull(); }));  // the old screen and its menu are gone
+        QVERIFY(ui::waitUntil(
+            [&] { return before.isNull(); }));  // the old screen and its menu are gone
         QCOMPARE(env->nav()->count(), 1);
         auto* screen = qobject_cast<Screen*>(env->nav()->top());
         QCOMPARE(screen->appBar()->title(), title);
@@ -131,13 +145,15 @@ private Q_SLOTS:
             if (d.cardIcon) cards << QStringLiteral("card") + d.id;
             if (d.menuIcon) entries << QStringLiteral("menu") + d.id;
         }
-        entries << "menuAbout" << "menuLogout";
+        entries << "menuAbout"
+                << "menuLogout";
         QCOMPARE(cards.size(), 6);
         QStringList shownCards;
         const auto* grid = qobject_cast<QGridLayout*>(
             ui::find<QAbstractButton>(env->top<Home>(), "cardClassRoom")->parentWidget()->layout());
         QVERIFY(grid);
-        for (int i = 0; i < grid->count(); ++i) shownCards << grid->itemAt(i)->widget()->objectName();
+        for (int i = 0; i < grid->count(); ++i)
+            shownCards << grid->itemAt(i)->widget()->objectName();
         QCOMPARE(shownCards, cards);
         QStringList shownEntries;
         for (auto* b : openMenu()->findChildren<QPushButton*>())
@@ -198,8 +214,10 @@ private Q_SLOTS:
         QCOMPARE(env->prefs->userId(), std::nullopt);
         QCOMPARE(env->prefs->user(), std::nullopt);
         QVERIFY(env->server.waitFor("api/apitoken"));
-        QVERIFY(ui::waitUntil([&] { return env->prefs->apiToken() == std::optional<QString>("fresh-token"); }));
-        QCOMPARE(env->prefs->lang(), std::optional<QString>("Lao"));  // written again by the new dashboard
+        QVERIFY(ui::waitUntil(
+            [&] { return env->prefs->apiToken() == std::optional<QString>("fresh-token"); }));
+        QCOMPARE(env->prefs->lang(),
+                 std::optional<QString>("Lao"));  // written again by the new dashboard
         QVERIFY(!env->top<Login>()->appBar()->showsBack());
     }
 };

@@ -311,6 +311,50 @@ private Q_SLOTS:
         QCOMPARE(table->cellText(2, 0), QStringLiteral("12"));
     }
 
+    void aHeaderButtonRunsItsActionAndFollowsTheScreensState() {
+        env->translation.switchLang("en");
+        bool generated = false;
+        int pressed = 0;
+        build({TableColumn::plain("Full name", [](const Json& r) { return cellValue(r, "name"); }),
+               TableColumn::plain(nullptr, [](const Json&) { return QString(); })
+                   .withHeaderColor(theme::green)
+                   .withHeaderButton(
+                       [&] {
+                           return generated ? HeaderButton{{"restore", theme::white}, "Edit"}
+                                            : HeaderButton{{"add", theme::white}, "Add"};
+                       },
+                       [&] {
+                           ++pressed;
+                           generated = !generated;
+                           table->refresh();
+                       })});
+        QHeaderView* header = table->horizontalHeader();
+        const QRect button = table->headerButtonRect(1);
+        QVERIFY(!button.isEmpty());
+        QVERIFY(table->headerButtonRect(0).isEmpty());
+        QCOMPARE(table->headerText(1), QStringLiteral("Add"));
+        const QImage image = header->grab().toImage();
+        const int second = header->sectionViewportPosition(1);
+        QVERIFY(near(image.pixelColor(second + 3, 3), theme::green));
+        QVERIFY(countNear(image, button, theme::white) > 10);  // the white icon and text
+
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, button.center());
+        QCOMPARE(pressed, 1);
+        QCOMPARE(table->headerText(1), QStringLiteral("Edit"));
+        // The header's other cells, the ground around the button and a press that ends
+        // elsewhere do nothing.
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(second / 2, header->height() / 2));
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(second + 2, 2));
+        QTest::mousePress(header->viewport(), Qt::LeftButton, {}, button.center());
+        QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, QPoint(second / 2, 5));
+        QCOMPARE(pressed, 1);
+        QVERIFY(table->pressHeader(1));
+        QVERIFY(!table->pressHeader(0));
+        QCOMPARE(pressed, 2);
+        QCOMPARE(table->headerText(1), QStringLiteral("Add"));
+    }
+
     void tablesWithoutInteractiveCellsTakeNoFocus() {
         build(
             {TableColumn::plain("Full name", [](const Json& r) { return cellValue(r, "name"); })});

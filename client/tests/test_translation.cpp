@@ -46,13 +46,20 @@ private Q_SLOTS:
     void startLanguageFollowsTheSystem_data() {
         QTest::addColumn<QString>("system");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("Lao") << "lo_LA" << "lo";
-        QTest::newRow("US English by language code") << "en_US" << "en";
-        QTest::newRow("exact code") << "en" << "en";
-        QTest::newRow("dash form") << "en-GB" << "en";
-        QTest::newRow("unsupported") << "fr_FR" << "lo";
-        QTest::newRow("unreadable") << "" << "lo";
-        QTest::newRow("C locale") << "C" << "lo";
+        QTest::newRow("Lao") << "lo_LA"
+                             << "lo";
+        QTest::newRow("US English by language code") << "en_US"
+                                                     << "en";
+        QTest::newRow("exact code") << "en"
+                                    << "en";
+        QTest::newRow("dash form") << "en-GB"
+                                   << "en";
+        QTest::newRow("unsupported") << "fr_FR"
+                                     << "lo";
+        QTest::newRow("unreadable") << ""
+                                    << "lo";
+        QTest::newRow("C locale") << "C"
+                                  << "lo";
     }
     void startLanguageFollowsTheSystem() {
         QFETCH(QString, system);
@@ -112,7 +119,8 @@ private Q_SLOTS:
     void everyTextInTheCodeHasALaoEntry() {
         const auto lao = Translation::readTable(":/assets/i18n/lo.json");
         QVERIFY(lao.has_value());
-        const QRegularExpression call(QString::fromLatin1("\\btx\\(\\s*\"((?:[^\"\\\\]|\\\\.)*)\"\\s*\\)"));
+        const QRegularExpression call(
+            QString::fromLatin1("\\btx\\(\\s*\"((?:[^\"\\\\]|\\\\.)*)\"\\s*\\)"));
         // Keys handed over as names: notEmpty("..."), TextField("...", ...), screen titles,
         // table headers.
         const QRegularExpression keyed(QString::fromLatin1(
@@ -125,22 +133,31 @@ private Q_SLOTS:
             "\\{\"\\w+\",\\s*\"((?:[^\"\\\\]|\\\\.)*)\",\\s*(?:nullptr|\"\\w+\"),"));
         const QRegularExpression menuKey(QString::fromLatin1(
             "\\{QStringLiteral\\(\"menu\\w*\"\\),\\s*\"((?:[^\"\\\\]|\\\\.)*)\""));
+        // The add and edit labels of a record editor: RecordEditor m_editor{"Add", "Edit"}.
+        const QRegularExpression editorKeys(
+            QString::fromLatin1("RecordEditor\\s+\\w+\\{\\s*\"((?:[^\"\\\\]|\\\\.)*)\",\\s*\"((?:[^"
+                                "\"\\\\]|\\\\.)*)\""));
         QStringList missing;
         int seen = 0;
-        QDirIterator it(QStringLiteral(SORVANE_SOURCE_DIR "/client/src"), {"*.cpp", "*.h"}, QDir::Files,
-                        QDirIterator::Subdirectories);
+        QDirIterator it(QStringLiteral(SORVANE_SOURCE_DIR "/client/src"), {"*.cpp", "*.h"},
+                        QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext()) {
             QFile f(it.next());
             QVERIFY(f.open(QIODevice::ReadOnly));
             const QString source = QString::fromUtf8(f.readAll());
-            for (const auto* re : {&call, &keyed, &tableKey, &menuKey}) {
+            for (const auto* re : {&call, &keyed, &tableKey, &menuKey, &editorKeys}) {
                 auto matches = re->globalMatch(source);
                 while (matches.hasNext()) {
-                    const QString key = unescape(matches.next().captured(1));
-                    if (key.isEmpty() || key.startsWith(QLatin1String("Q")) || key == QLatin1String("*.json")) continue;
-                    ++seen;
-                    if (!lao->contains(key) || lao->value(key).isEmpty())
-                        missing << QFileInfo(f.fileName()).fileName() + ": " + key;
+                    const QRegularExpressionMatch match = matches.next();
+                    for (int group = 1; group <= match.lastCapturedIndex(); ++group) {
+                        const QString key = unescape(match.captured(group));
+                        if (key.isEmpty() || key.startsWith(QLatin1String("Q")) ||
+                            key == QLatin1String("*.json"))
+                            continue;
+                        ++seen;
+                        if (!lao->contains(key) || lao->value(key).isEmpty())
+                            missing << QFileInfo(f.fileName()).fileName() + ": " + key;
+                    }
                 }
             }
         }

@@ -1,5 +1,5 @@
-// Draws the client's own pictures (logo, flags, the import format) into assets/. Run it after changing a
-// drawing; the pictures are committed so that a build does not need this tool.
+// Draws the client's own pictures (logo, flags, the import format) into assets/. Run it after
+// changing a drawing; the pictures are committed so that a build does not need this tool.
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QImage>
@@ -91,7 +91,8 @@ QImage formatImport(const QString& laoFamily) {
     p.fillRect(0, 0, w, 44, excel);
     p.setPen(Qt::white);
     p.setFont(font(18, true));
-    p.drawText(QRect(16, 0, w - 32, 44), Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("students.xlsx"));
+    p.drawText(QRect(16, 0, w - 32, 44), Qt::AlignVCenter | Qt::AlignLeft,
+               QStringLiteral("students.xlsx"));
 
     const int top = 60, left = 16 + rowHead;
     // Column letters.
@@ -125,7 +126,8 @@ QImage formatImport(const QString& laoFamily) {
         p.drawRect(number);
         p.setPen(text);
         p.setFont(font(14, false));
-        p.drawText(number, Qt::AlignCenter, row < 3 ? QString::number(row + 1) : QStringLiteral("..."));
+        p.drawText(number, Qt::AlignCenter,
+                   row < 3 ? QString::number(row + 1) : QStringLiteral("..."));
         x = left;
         for (int c = 0; c < 3; ++c) {
             const QRect r(x, y, widths[c], heights[row]);
@@ -144,13 +146,16 @@ QImage formatImport(const QString& laoFamily) {
     p.setPen(QColor(0xd3, 0x2f, 0x2f));
     p.setFont(font(14, true));
     const int noteX = left + widths[0] + widths[1] + widths[2] + 12;
-    p.drawText(QRect(noteX, top + colHead, w - noteX, heights[0]), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextWordWrap,
+    p.drawText(QRect(noteX, top + colHead, w - noteX, heights[0]),
+               Qt::AlignVCenter | Qt::AlignLeft | Qt::TextWordWrap,
                QStringLiteral("← ແຖວຫົວຂໍ້\nheader row"));
     p.setPen(text);
     p.setFont(font(14, false));
-    p.drawText(QRect(16, y + 12, w - 32, 70), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
-               QStringLiteral("ແຖວທີ 1 ແມ່ນຫົວຂໍ້. ຕັ້ງແຕ່ແຖວທີ 2: ນັກຮຽນໜຶ່ງຄົນຕໍ່ແຖວ, ຖັນ A ລະຫັດ, B ຊື່, C ນາມສະກຸນ.\n"
-                              "Row 1 is the header. From row 2: one student per row, A code, B first name, C last name."));
+    p.drawText(
+        QRect(16, y + 12, w - 32, 70), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
+        QStringLiteral("ແຖວທີ 1 ແມ່ນຫົວຂໍ້. ຕັ້ງແຕ່ແຖວທີ 2: ນັກຮຽນໜຶ່ງຄົນຕໍ່ແຖວ, ຖັນ A ລະຫັດ, B ຊື່, C ນາມສະກຸນ.\n"
+                       "Row 1 is the header. From row 2: one student per row, A code, B first "
+                       "name, C last name."));
     return img;
 }
 
@@ -163,15 +168,21 @@ int main(int argc, char* argv[]) {
         return 2;
     }
     const QString dir = QString::fromLocal8Bit(argv[1]);
-    const QString fontPath = argc > 2 ? QString::fromLocal8Bit(argv[2])
-                                      : QStringLiteral("/usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf");
+    const QString fontPath = argc > 2
+                                 ? QString::fromLocal8Bit(argv[2])
+                                 : QStringLiteral(
+                                       "/usr/share/fonts/truetype/material-design-icons-iconfont/"
+                                       "MaterialIcons-Regular.ttf");
     const int id = QFontDatabase::addApplicationFont(fontPath);
-    const QString family = id >= 0 ? QFontDatabase::applicationFontFamilies(id).value(0) : QString();
+    const QString family =
+        id >= 0 ? QFontDatabase::applicationFontFamilies(id).value(0) : QString();
     save(laoFlag(), dir + "/icons/flags/lo.png");
     save(unionFlag(), dir + "/icons/flags/en.png");
     save(logo(family), dir + "/images/logo.png");
-    const int lao = QFontDatabase::addApplicationFont(QStringLiteral("/usr/share/fonts/truetype/lao/Phetsarath_OT.ttf"));
-    const QString laoFamily = lao >= 0 ? QFontDatabase::applicationFontFamilies(lao).value(0) : QString();
+    const int lao = QFontDatabase::addApplicationFont(
+        QStringLiteral("/usr/share/fonts/truetype/lao/Phetsarath_OT.ttf"));
+    const QString laoFamily =
+        lao >= 0 ? QFontDatabase::applicationFontFamilies(lao).value(0) : QString();
     save(formatImport(laoFamily), dir + "/images/formatimport.png");
     return 0;
 }

@@ -71,11 +71,13 @@ Options parse(int argc, const char* const* argv) {
         if (arg == "--listen") {
             const std::string v = value();
             const std::size_t colon = v.rfind(':');
-            if (colon == std::string::npos || colon == 0) throw UsageError("--listen needs HOST:PORT");
+            if (colon == std::string::npos || colon == 0)
+                throw UsageError("--listen needs HOST:PORT");
             o.host = v.substr(0, colon);
             try {
                 const int port = std::stoi(v.substr(colon + 1));
-                if (port < 0 || port > 65535) throw UsageError("--listen: the port is out of range");
+                if (port < 0 || port > 65535)
+                    throw UsageError("--listen: the port is out of range");
                 o.port = static_cast<unsigned short>(port);
             } catch (const std::logic_error&) {
                 throw UsageError("--listen: the port is not a number");

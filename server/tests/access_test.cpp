@@ -32,16 +32,32 @@ protected:
             {"deleteclassroom", {{"id", c}}},
             {"listsubject", {}},
             {"listsubjectbyclassroom", {{"class_room_id", c}}},
-            {"addsubject", {{"class_room_id", c}, {"title", "T"}, {"score_class_room", "1"},
-                            {"score_activity", "2"}, {"score_exam", "3"}}},
-            {"editsubject", {{"class_room_id", c}, {"title", "T2"}, {"score_class_room", "1"},
-                             {"score_activity", "2"}, {"score_exam", "3"}, {"id", s}}},
+            {"addsubject",
+             {{"class_room_id", c},
+              {"title", "T"},
+              {"score_class_room", "1"},
+              {"score_activity", "2"},
+              {"score_exam", "3"}}},
+            {"editsubject",
+             {{"class_room_id", c},
+              {"title", "T2"},
+              {"score_class_room", "1"},
+              {"score_activity", "2"},
+              {"score_exam", "3"},
+              {"id", s}}},
             {"deletesubject", {{"id", s}}},
             {"liststudent", {{"class_room_id", c}}},
-            {"addstudent", {{"student_code", "X1"}, {"first_name", "F"}, {"last_name", "L"},
-                            {"class_room_id", c}}},
-            {"editstudent", {{"student_code", "A001"}, {"first_name", "F"}, {"last_name", "L"},
-                             {"class_room_id", c}, {"id", st}}},
+            {"addstudent",
+             {{"student_code", "X1"},
+              {"first_name", "F"},
+              {"last_name", "L"},
+              {"class_room_id", c}}},
+            {"editstudent",
+             {{"student_code", "A001"},
+              {"first_name", "F"},
+              {"last_name", "L"},
+              {"class_room_id", c},
+              {"id", st}}},
             {"deletestudent", {{"id", st}, {"class_room_id", c}}},
             {"importcsv", {{"class_room_id", c}}},
             {"uploadimage", {{"class_room_id", std::to_string(examRoom)}}},
@@ -50,7 +66,8 @@ protected:
 
     std::vector<FilePart> filesFor(const std::string& action) const {
         if (action == "importcsv") return {{"upfile", "s.csv", "code,first,last\nB9,Bee,Bo\n"}};
-        if (action == "uploadimage") return {{"uploadimg", "p.png", bytes("\x89PNG\r\n\x1a\n....")}};
+        if (action == "uploadimage")
+            return {{"uploadimg", "p.png", bytes("\x89PNG\r\n\x1a\n....")}};
         return {};
     }
 
@@ -102,7 +119,8 @@ TEST_P(Access, ATeacherIdOtherThanTheTokensAnswers403) {
 TEST_P(Access, AnotherTeachersIdsAnswer404) {
     const std::string before = snapshotOfA();
     for (const auto& [action, fields] : teacherActions()) {
-        if (action == "listclassroom" || action == "addclassroom" || action == "listsubject") continue;
+        if (action == "listclassroom" || action == "addclassroom" || action == "listsubject")
+            continue;
         SCOPED_TRACE(action);
         Reply r = post(action, as(b, fields), filesFor(action));
         EXPECT_EQ(r.status, 404) << r.body;

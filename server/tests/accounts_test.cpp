@@ -13,7 +13,7 @@ using ::testing::Not;
 class Accounts : public ApiTest {};
 
 Fields signUpFields(const std::string& token, const std::string& username) {
-    return {{"tokenID", token},     {"first_name", "Somsak"}, {"last_name", "Vongsa"},
+    return {{"tokenID", token},      {"first_name", "Somsak"}, {"last_name", "Vongsa"},
             {"phone_number", "020"}, {"email", "s@v.la"},      {"username", username},
             {"password", "secret"}};
 }
@@ -35,12 +35,14 @@ TEST_P(Accounts, SignUpAndLoginAnswerTheTeacherRecordWithoutTheHash) {
     ASSERT_EQ(signUp.status, 200) << signUp.body;
     ASSERT_TRUE(signUp.json()["id"].is_number_integer());
 
-    Reply login = post("login", {{"tokenID", token}, {"username", "somsak"}, {"password", "secret"}});
+    Reply login =
+        post("login", {{"tokenID", token}, {"username", "somsak"}, {"password", "secret"}});
     ASSERT_EQ(login.status, 200) << login.body;
     const Json body = login.json();
-    EXPECT_EQ(body, Json::parse(R"({"id":)" + std::to_string(signUp.json()["id"].get<long long>()) +
-                                R"(,"username":"somsak","first_name":"Somsak","last_name":"Vongsa",)"
-                                R"("phone_number":"020","email":"s@v.la"})"));
+    EXPECT_EQ(body,
+              Json::parse(R"({"id":)" + std::to_string(signUp.json()["id"].get<long long>()) +
+                          R"(,"username":"somsak","first_name":"Somsak","last_name":"Vongsa",)"
+                          R"("phone_number":"020","email":"s@v.la"})"));
     EXPECT_THAT(login.body, Not(HasSubstr("argon2")));
 
     // The token now works for teacher actions.
@@ -90,7 +92,8 @@ TEST_P(Accounts, WrongCredentialsAnswer401AndLeaveTheTokenUnbound) {
 TEST_P(Accounts, LoginNeedsAnIssuedToken) {
     signUpAndLogIn("bounmy");
     for (const std::string token : {"", "not-a-token-the-server-made"}) {
-        Reply r = post("login", {{"tokenID", token}, {"username", "bounmy"}, {"password", "pw-bounmy"}});
+        Reply r =
+            post("login", {{"tokenID", token}, {"username", "bounmy"}, {"password", "pw-bounmy"}});
         EXPECT_EQ(r.status, 401) << token;
     }
 }
@@ -100,17 +103,18 @@ TEST_P(Accounts, RepeatedFailuresForOneUserNameAreSlowedDown) {
     signUpAndLogIn("other");
     const std::string token = newToken();
     for (int i = 0; i < 5; ++i) {
-        EXPECT_EQ(post("login", {{"tokenID", token}, {"username", "vanh"}, {"password", "bad"}}).status,
-                  401);
+        EXPECT_EQ(
+            post("login", {{"tokenID", token}, {"username", "vanh"}, {"password", "bad"}}).status,
+            401);
     }
     Fields right{{"tokenID", token}, {"username", "vanh"}, {"password", "pw-vanh"}};
     Reply blocked = post("login", right);
     EXPECT_EQ(blocked.status, 429);
     EXPECT_THAT(blocked.error(), HasSubstr("wait a minute"));
     // Another user name is not held back.
-    EXPECT_EQ(post("login", {{"tokenID", token}, {"username", "other"}, {"password", "pw-other"}})
-                  .status,
-              200);
+    EXPECT_EQ(
+        post("login", {{"tokenID", token}, {"username", "other"}, {"password", "pw-other"}}).status,
+        200);
     advanceClock(61);
     EXPECT_EQ(post("login", right).status, 200);
 }
@@ -132,17 +136,19 @@ TEST_P(Accounts, TheLogHoldsOneLinePerRequestAndNoSecrets) {
     Fields fields = signUpFields(token, "lognames");
     fields.back().second = "Pw-Secret-9137";
     ASSERT_EQ(post("submitsignup", fields).status, 200);
-    Reply login = post("login", {{"tokenID", token}, {"username", "lognames"},
-                                 {"password", "Pw-Secret-9137"}});
+    Reply login = post(
+        "login", {{"tokenID", token}, {"username", "lognames"}, {"password", "Pw-Secret-9137"}});
     ASSERT_EQ(login.status, 200);
     const std::string id = login.json()["id"].dump();
-    ASSERT_EQ(post("addclassroom", {{"tokenID", token}, {"teacher_id", id},
-                                    {"class_room_name", "Private-Room-Name"}})
-                  .status,
-              200);
-    EXPECT_EQ(post("login", {{"tokenID", token}, {"username", "lognames"}, {"password", "Wrong-4411"}})
-                  .status,
-              401);
+    ASSERT_EQ(
+        post("addclassroom",
+             {{"tokenID", token}, {"teacher_id", id}, {"class_room_name", "Private-Room-Name"}})
+            .status,
+        200);
+    EXPECT_EQ(
+        post("login", {{"tokenID", token}, {"username", "lognames"}, {"password", "Wrong-4411"}})
+            .status,
+        401);
 
     const std::string log = logText();
     EXPECT_TRUE(std::regex_search(log, std::regex(R"(POST api/login 200 [0-9.]+ms)"))) << log;

@@ -28,7 +28,8 @@ TEST_P(ClassAdmin, ClassRoomsAreListedNewestFirstWithIntegerIdsAndStudentCounts)
     ASSERT_EQ(added.status, 200) << added.body;
     const Json record = added.json();
     ASSERT_TRUE(record["id"].is_number_integer());
-    EXPECT_EQ(record, Json({{"id", record["id"]}, {"class_room_name", "ປ.1"}, {"count_student", 0}}));
+    EXPECT_EQ(record,
+              Json({{"id", record["id"]}, {"class_room_name", "ປ.1"}, {"count_student", 0}}));
 
     const long long second = addClassRoom(t, "5B");
     addStudent(t, second, "S1");
@@ -44,7 +45,8 @@ TEST_P(ClassAdmin, ClassRoomsAreListedNewestFirstWithIntegerIdsAndStudentCounts)
 
 TEST_P(ClassAdmin, EditingAndDeletingAClassRoom) {
     const long long id = addClassRoom(t, "Old name");
-    Reply edited = post("editclassroom", as(t, {{"class_room_name", "New name"}, {"id", std::to_string(id)}}));
+    Reply edited =
+        post("editclassroom", as(t, {{"class_room_name", "New name"}, {"id", std::to_string(id)}}));
     ASSERT_EQ(edited.status, 200) << edited.body;
     EXPECT_EQ(edited.json()["class_room_name"], "New name");
     EXPECT_EQ(post("listclassroom", as(t)).json()[0]["class_room_name"], "New name");
@@ -63,20 +65,21 @@ TEST_P(ClassAdmin, SubjectsHaveStringIdsStringWeightsAndTheirClassRoomNested) {
     addStudent(t, room, "S1");
     // Weights are kept as typed, whatever they look like.
     Reply added = post("addsubject", as(t, {{"class_room_id", std::to_string(room)},
-                                           {"title", "Lao language"},
-                                           {"score_class_room", "10"},
-                                           {"score_activity", "twenty"},
-                                           {"score_exam", "-5"}}));
+                                            {"title", "Lao language"},
+                                            {"score_class_room", "10"},
+                                            {"score_activity", "twenty"},
+                                            {"score_exam", "-5"}}));
     ASSERT_EQ(added.status, 200) << added.body;
     const Json s = added.json();
     ASSERT_TRUE(s["id"].is_string());
     EXPECT_THAT(s["id"].get<std::string>(), ::testing::MatchesRegex("[0-9]+"));
-    EXPECT_EQ(s, Json({{"id", s["id"]},
-                       {"title", "Lao language"},
-                       {"score_class_room", "10"},
-                       {"score_activity", "twenty"},
-                       {"score_exam", "-5"},
-                       {"classRoom", {{"id", room}, {"class_room_name", "5A"}, {"count_student", 1}}}}));
+    EXPECT_EQ(
+        s, Json({{"id", s["id"]},
+                 {"title", "Lao language"},
+                 {"score_class_room", "10"},
+                 {"score_activity", "twenty"},
+                 {"score_exam", "-5"},
+                 {"classRoom", {{"id", room}, {"class_room_name", "5A"}, {"count_student", 1}}}}));
     EXPECT_EQ(post("listsubject", as(t)).json(), Json::array({s}));
 }
 
@@ -86,19 +89,20 @@ TEST_P(ClassAdmin, SubjectsByClassRoomEditAndDelete) {
     addSubject(t, a, "Science");
     addSubject(t, b, "Art");
     auto titlesOf = [&](long long room) {
-        return names(post("listsubjectbyclassroom", as(t, {{"class_room_id", std::to_string(room)}})).json(),
-                     "title");
+        return names(
+            post("listsubjectbyclassroom", as(t, {{"class_room_id", std::to_string(room)}})).json(),
+            "title");
     };
     EXPECT_THAT(titlesOf(a), ElementsAre("Science", "Maths"));
     EXPECT_THAT(titlesOf(b), ElementsAre("Art"));
 
     // Editing may move a subject to another class room.
     Reply edited = post("editsubject", as(t, {{"class_room_id", std::to_string(b)},
-                                             {"title", "Mathematics"},
-                                             {"score_class_room", "1"},
-                                             {"score_activity", "2"},
-                                             {"score_exam", "3"},
-                                             {"id", std::to_string(maths)}}));
+                                              {"title", "Mathematics"},
+                                              {"score_class_room", "1"},
+                                              {"score_activity", "2"},
+                                              {"score_exam", "3"},
+                                              {"id", std::to_string(maths)}}));
     ASSERT_EQ(edited.status, 200) << edited.body;
     EXPECT_EQ(edited.json()["classRoom"]["class_room_name"], "B");
     EXPECT_THAT(titlesOf(b), ElementsAre("Art", "Mathematics"));
@@ -117,11 +121,14 @@ TEST_P(ClassAdmin, StudentsHaveIntegerIdsAndCodesUniqueInTheirClassRoom) {
     ASSERT_EQ(added.status, 200) << added.body;
     const Json s = added.json();
     ASSERT_TRUE(s["id"].is_number_integer());
-    EXPECT_EQ(s, Json({{"id", s["id"]}, {"student_code", "S001"}, {"first_name", "ບຸນ"},
+    EXPECT_EQ(s, Json({{"id", s["id"]},
+                       {"student_code", "S001"},
+                       {"first_name", "ບຸນ"},
                        {"last_name", "Phom"}}));
     EXPECT_EQ(listStudents(t, room), Json::array({s}));
 
-    Reply clash = post("addstudent", tokenOnly(t, {{"student_code", "S001"}, {"first_name", "X"},
+    Reply clash = post("addstudent", tokenOnly(t, {{"student_code", "S001"},
+                                                   {"first_name", "X"},
                                                    {"last_name", "Y"},
                                                    {"class_room_id", std::to_string(room)}}));
     EXPECT_EQ(clash.status, 409);
@@ -129,13 +136,15 @@ TEST_P(ClassAdmin, StudentsHaveIntegerIdsAndCodesUniqueInTheirClassRoom) {
     addStudent(t, other, "S001");  // another class room may use the code
 
     const long long second = addStudent(t, room, "S002", "Noy", "Vong");
-    Reply edited = post("editstudent", tokenOnly(t, {{"student_code", "S003"}, {"first_name", "Noy"},
+    Reply edited = post("editstudent", tokenOnly(t, {{"student_code", "S003"},
+                                                     {"first_name", "Noy"},
                                                      {"last_name", "Sisouk"},
                                                      {"class_room_id", std::to_string(room)},
                                                      {"id", std::to_string(second)}}));
     ASSERT_EQ(edited.status, 200) << edited.body;
     EXPECT_EQ(edited.json()["last_name"], "Sisouk");
-    Reply editClash = post("editstudent", tokenOnly(t, {{"student_code", "S001"}, {"first_name", "Noy"},
+    Reply editClash = post("editstudent", tokenOnly(t, {{"student_code", "S001"},
+                                                        {"first_name", "Noy"},
                                                         {"last_name", "Sisouk"},
                                                         {"class_room_id", std::to_string(room)},
                                                         {"id", std::to_string(second)}}));
@@ -156,18 +165,30 @@ TEST_P(ClassAdmin, EmptyFieldsAreRefusedWith422) {
         {"addclassroom", as(t, {{"class_room_name", ""}})},
         {"editclassroom", as(t, {{"class_room_name", " "}, {"id", room}})},
         {"editclassroom", as(t, {{"class_room_name", "x"}})},
-        {"addsubject", as(t, {{"title", "T"}, {"score_class_room", "1"}, {"score_activity", "1"},
+        {"addsubject", as(t, {{"title", "T"},
+                              {"score_class_room", "1"},
+                              {"score_activity", "1"},
                               {"score_exam", "1"}})},
-        {"addsubject", as(t, {{"class_room_id", room}, {"title", ""}, {"score_class_room", "1"},
-                              {"score_activity", "1"}, {"score_exam", "1"}})},
-        {"addsubject", as(t, {{"class_room_id", room}, {"title", "T"}, {"score_class_room", "1"},
+        {"addsubject", as(t, {{"class_room_id", room},
+                              {"title", ""},
+                              {"score_class_room", "1"},
+                              {"score_activity", "1"},
+                              {"score_exam", "1"}})},
+        {"addsubject", as(t, {{"class_room_id", room},
+                              {"title", "T"},
+                              {"score_class_room", "1"},
                               {"score_activity", "1"}})},
-        {"addstudent", tokenOnly(t, {{"student_code", ""}, {"first_name", "F"}, {"last_name", "L"},
+        {"addstudent", tokenOnly(t, {{"student_code", ""},
+                                     {"first_name", "F"},
+                                     {"last_name", "L"},
                                      {"class_room_id", room}})},
-        {"addstudent", tokenOnly(t, {{"student_code", "S9"}, {"first_name", "F"}, {"last_name", ""},
+        {"addstudent", tokenOnly(t, {{"student_code", "S9"},
+                                     {"first_name", "F"},
+                                     {"last_name", ""},
                                      {"class_room_id", room}})},
-        {"editstudent", tokenOnly(t, {{"student_code", "S1"}, {"first_name", ""}, {"last_name", "L"},
-                                      {"id", student}})},
+        {"editstudent",
+         tokenOnly(
+             t, {{"student_code", "S1"}, {"first_name", ""}, {"last_name", "L"}, {"id", student}})},
         {"deletestudent", tokenOnly(t, {{"id", "seven"}})},
     };
     for (const auto& [action, fields] : cases) {

@@ -23,7 +23,8 @@ struct NamingCase {
 
 TEST(FormNaming, BracketedNamesBecomeNestedOrderedJson) {
     const std::vector<NamingCase> cases = {
-        {"plain names keep their order", {{"tokenID", "t"}, {"b", "2"}, {"a", "1"}},
+        {"plain names keep their order",
+         {{"tokenID", "t"}, {"b", "2"}, {"a", "1"}},
          R"({"tokenID":"t","b":"2","a":"1"})"},
         {"a list of records",
          {{"students[0][id]", "7"}, {"students[0][first_name]", "Ka"}, {"students[1][id]", "8"}},
@@ -33,16 +34,20 @@ TEST(FormNaming, BracketedNamesBecomeNestedOrderedJson) {
           {"question[0][answers][0][id]", "31"},
           {"question[0][answers][1][id]", "32"}},
          R"({"question":[{"id":"3","answers":[{"id":"31"},{"id":"32"}]}]})"},
-        {"a repeated plain name is a list", {{"tag", "a"}, {"tag", "b"}, {"tag", "c"}},
+        {"a repeated plain name is a list",
+         {{"tag", "a"}, {"tag", "b"}, {"tag", "c"}},
          R"({"tag":["a","b","c"]})"},
-        {"a repeated name inside a record", {{"q[0][tag]", "a"}, {"q[0][tag]", "b"}},
+        {"a repeated name inside a record",
+         {{"q[0][tag]", "a"}, {"q[0][tag]", "b"}},
          R"({"q":[{"tag":["a","b"]}]})"},
-        {"indexes order the list, not arrival", {{"a[1]", "second"}, {"a[0]", "first"}},
+        {"indexes order the list, not arrival",
+         {{"a[1]", "second"}, {"a[0]", "first"}},
          R"({"a":["first","second"]})"},
         {"index 10 comes after 9", {{"a[10]", "k"}, {"a[9]", "j"}}, R"({"a":["j","k"]})"},
         {"map keys stay a map", {{"m[x]", "1"}, {"m[y]", "2"}}, R"({"m":{"x":"1","y":"2"}})"},
         {"empty brackets append", {{"t[]", "a"}, {"t[]", "b"}}, R"({"t":["a","b"]})"},
-        {"unpaired brackets are part of the name", {{"a[b", "1"}, {"[x]", "2"}},
+        {"unpaired brackets are part of the name",
+         {{"a[b", "1"}, {"[x]", "2"}},
          R"({"a[b":"1","[x]":"2"})"},
     };
     for (const auto& c : cases) {

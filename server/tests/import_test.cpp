@@ -59,8 +59,10 @@ TEST_P(Import, AddsAndUpdatesByStudentCodeFromEveryFormat) {
         const Json list = listStudents(t, room);
         ASSERT_EQ(list.size(), 3u);
         // Newest first; S001 kept its id and took the new names.
-        EXPECT_EQ(list[2], Json({{"id", existing}, {"student_code", "S001"},
-                                 {"first_name", "Khamla"}, {"last_name", "Vongsa"}}));
+        EXPECT_EQ(list[2], Json({{"id", existing},
+                                 {"student_code", "S001"},
+                                 {"first_name", "Khamla"},
+                                 {"last_name", "Vongsa"}}));
         EXPECT_EQ(list[1]["first_name"], "ນ້ອຍ");
         EXPECT_EQ(list[0]["student_code"], "S003");
     }

@@ -20,8 +20,8 @@ protected:
     // Runs `sorvane-server restore KIND ID --database ...` in-process.
     int restore(const std::string& kind, const std::string& id) {
         const std::string database = databaseArgument();
-        const char* argv[] = {"sorvane-server", "restore", kind.c_str(), id.c_str(),
-                              "--database", database.c_str()};
+        const char* argv[] = {"sorvane-server", "restore",    kind.c_str(),
+                              id.c_str(),       "--database", database.c_str()};
         out.str("");
         err.str("");
         return runCli(6, argv, out, err);

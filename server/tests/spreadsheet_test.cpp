@@ -8,10 +8,10 @@
 namespace sorvane::import {
 namespace {
 
+using test::SheetRows;
 using ::testing::ElementsAre;
 using ::testing::FieldsAre;
 using ::testing::HasSubstr;
-using test::SheetRows;
 
 const SheetRows kClass = {
     {"Student code", "First name", "Last name"},
@@ -56,9 +56,9 @@ TEST(SpreadsheetReading, NumbersQuotesAndBlanks) {
 }
 
 TEST(SpreadsheetReading, OnlyTheFirstSheetCounts) {
-    auto rows = readStudentRows(test::makeXlsx(
-        {{{"code", "first", "last"}, {"A1", "One", "Sheet"}},
-         {{"code", "first", "last"}, {"B1", "Two", "Sheet"}}}));
+    auto rows =
+        readStudentRows(test::makeXlsx({{{"code", "first", "last"}, {"A1", "One", "Sheet"}},
+                                        {{"code", "first", "last"}, {"B1", "Two", "Sheet"}}}));
     EXPECT_THAT(rows, ElementsAre(FieldsAre(2u, "A1", "One", "Sheet")));
 }
 
@@ -68,15 +68,25 @@ TEST(SpreadsheetReading, RefusalsNameWhatIsWrong) {
     ImportLimits few;
     few.maxStudentRows = 2;
     const std::vector<std::tuple<const char*, std::string, ImportLimits, const char*>> cases = {
-        {"missing last name", test::makeCsv({{"c", "f", "l"}, {"S1", "A", "B"}, {"S2", "C", ""}}),
-         {}, "row 3: the last name is empty"},
-        {"missing code in xls", test::makeXls({{"c", "f", "l"}, {"", "C", "D"}}), {},
+        {"missing last name",
+         test::makeCsv({{"c", "f", "l"}, {"S1", "A", "B"}, {"S2", "C", ""}}),
+         {},
+         "row 3: the last name is empty"},
+        {"missing code in xls",
+         test::makeXls({{"c", "f", "l"}, {"", "C", "D"}}),
+         {},
          "row 2: the student code is empty"},
         {"empty file", "", {}, "the file is empty"},
         {"header only", test::makeCsv({{"code", "first", "last"}}), {}, "no students"},
         {"damaged zip", truncated, {}, "damaged"},
-        {"binary that is no spreadsheet", std::string("\x01\x02\0\x03", 4), {}, "not a spreadsheet"},
-        {"zip that is no spreadsheet", test::makeZip({{"a.txt", "hello"}}), {}, "not a spreadsheet"},
+        {"binary that is no spreadsheet",
+         std::string("\x01\x02\0\x03", 4),
+         {},
+         "not a spreadsheet"},
+        {"zip that is no spreadsheet",
+         test::makeZip({{"a.txt", "hello"}}),
+         {},
+         "not a spreadsheet"},
         {"too many rows",
          test::makeCsv({{"c", "f", "l"}, {"1", "a", "b"}, {"2", "a", "b"}, {"3", "a", "b"}}), few,
          "more than 2 student rows"},

@@ -331,7 +331,8 @@ TEST_P(StudentExam, AnswersAreTakenOnlyWhileTheExamIsOpen) {
 TEST_P(StudentExam, QuestionsAreHiddenUntilShortlyBeforeTheStart) {
     setLocalClock("2025-03-05 06:00:00");  // two hours before
     const std::string token = seat("S001");
-    const Fields fetch{{"tokenID", token}, {"exam_id", std::to_string(exam)},
+    const Fields fetch{{"tokenID", token},
+                       {"exam_id", std::to_string(exam)},
                        {"subject_id", std::to_string(subject)}};
     const std::vector<std::tuple<std::string, int>> cases = {
         {"2025-03-05 06:00:00", 409},
@@ -344,8 +345,10 @@ TEST_P(StudentExam, QuestionsAreHiddenUntilShortlyBeforeTheStart) {
         setLocalClock(clock);
         Reply r = post("studentexam", fetch);
         EXPECT_EQ(r.status, status) << r.body;
-        if (status == 200) EXPECT_EQ(r.json().size(), 3u);
-        else EXPECT_THAT(r.body, Not(HasSubstr("Q1")));
+        if (status == 200)
+            EXPECT_EQ(r.json().size(), 3u);
+        else
+            EXPECT_THAT(r.body, Not(HasSubstr("Q1")));
     }
 }
 

@@ -1,12 +1,11 @@
 #include "classroom/class_room.h"
 
-#include "app/routes.h"
-#include "classroom/requests.h"
-
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/routes.h"
+#include "classroom/requests.h"
 #include "common/console.h"
 #include "common/data_table.h"
 #include "common/navigator.h"
@@ -27,27 +26,25 @@ ClassRoom::ClassRoom(QWidget* parent) : Screen("Class room", true, parent) {
     m_className = new TextField("Input class room");
     m_className->setObjectName(QStringLiteral("className"));
     m_className->setValidator(notEmpty("Please enter class room"));
-    m_form.add(m_className);
+    m_editor.addField(m_className);
     column->addWidget(m_className);
-    m_button = theme::iconButton(QStringLiteral("add"), theme::blue);
-    m_button->setObjectName(QStringLiteral("addButton"));
-    connect(m_button, &QPushButton::clicked, this, &ClassRoom::submit);
-    column->addWidget(m_button);
+    QPushButton* button = theme::iconButton(QStringLiteral("add"), theme::blue);
+    button->setObjectName(QStringLiteral("addButton"));
+    m_editor.setButton(
+        button, [this] { addClassRoom(); }, [this](qint64 id) { editClassRoom(id); });
+    column->addWidget(button);
 
-    const ListSection list = addListSection(column, QStringLiteral("classRoomTable"));
-    m_itemHeading = list.heading;
-    m_spinner = list.spinner;
-    m_table = list.table;
+    m_editor.setListSection(addListSection(column, QStringLiteral("classRoomTable")));
     tableListClassRoom();
     column->addStretch();
 
     retranslate();
-    redraw();
+    m_editor.redraw();
     listDataClassRoom();
 }
 
 void ClassRoom::tableListClassRoom() {
-    m_table->setColumns(
+    m_editor.table()->setColumns(
         {
             TableColumn::plain("Class room",
                                [](const Json& r) { return cellValue(r, "class_room_name"); }),
@@ -73,33 +70,13 @@ void ClassRoom::tableListClassRoom() {
 
 void ClassRoom::retranslate() {
     m_addHeading->setText(tx("Add Class Room"));
-    m_itemHeading->setText(tx("Item Class Room"));
-    m_button->setText(m_editing ? tx("Edit") : tx("Add"));
-}
-
-void ClassRoom::redraw() {
-    m_spinner->setVisible(!m_list);
-    m_table->setVisible(m_list.has_value());
-    m_button->setText(m_editing ? tx("Edit") : tx("Add"));
-}
-
-void ClassRoom::submit() {
-    if (!m_form.validate()) return;
-    if (m_editing)
-        editClassRoom(m_idEdit);
-    else
-        addClassRoom();
+    m_editor.listHeading()->setText(tx("Item Class Room"));
+    m_editor.redraw();
 }
 
 void ClassRoom::listDataClassRoom() {
     classroom::listClassRooms(this, QStringLiteral("Wrong List class room"),
-                              [this](const Json& list) { listed(list); });
-}
-
-void ClassRoom::listed(const Json& list) {
-    m_list = list;
-    m_table->setRecords(*m_list);
-    redraw();
+                              [this](const Json& list) { m_editor.showList(list); });
 }
 
 void ClassRoom::addClassRoom() {
@@ -108,12 +85,8 @@ void ClassRoom::addClassRoom() {
     api::post(this, QStringLiteral("api/addclassroom"), form, [this](const api::Reply& r) {
         api::whenOk(r, QStringLiteral("Wrong add class room"), [&] {
             records::requireRecord(r.body);
-            // With no list loaded there is nowhere to show the new class room.
-            if (!m_list) throw records::WrongShape("no class room list");
-            m_list->insert(m_list->begin(), r.body);
+            m_editor.insertFirst(r.body);
             m_className->clear();
-            m_table->setRecords(*m_list);
-            redraw();
         });
     });
 }
@@ -127,8 +100,7 @@ void ClassRoom::editClassRoom(qint64 id) {
         api::whenOk(r, QStringLiteral("Wrong edit class room"), [&] {
             m_className->clear();
             listDataClassRoom();
-            m_editing = false;
-            redraw();
+            m_editor.finishEdit();
         });
     });
 }
@@ -145,7 +117,5 @@ void ClassRoom::deleteDataClassRoom(qint64 id) {
 
 void ClassRoom::selecteditClassRoom(qint64 id, const QString& name) {
     m_className->setText(name);
-    m_editing = true;
-    m_idEdit = id;
-    redraw();
+    m_editor.startEdit(id);
 }

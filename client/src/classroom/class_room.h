@@ -4,6 +4,7 @@
 
 #include "common/api.h"
 #include "common/form.h"
+#include "common/record_editor.h"
 #include "common/screen.h"
 
 class DataTable;
@@ -24,29 +25,18 @@ public:
     void deleteDataClassRoom(qint64 id);
     void selecteditClassRoom(qint64 id, const QString& name);
 
-    bool editing() const { return m_editing; }
-    qint64 editingId() const { return m_idEdit; }
-    const std::optional<Json>& listClassRoom() const { return m_list; }
-    DataTable* table() const { return m_table; }
+    bool editing() const { return m_editor.editing(); }
+    qint64 editingId() const { return m_editor.editedId(); }
+    const std::optional<Json>& listClassRoom() const { return m_editor.list(); }
+    DataTable* table() const { return m_editor.table(); }
 
 protected:
     void retranslate() override;
 
 private:
-    void submit();
-    void redraw();
-    void listed(const Json& list);
     void tableListClassRoom();
 
     TextField* m_className;
-    FormGroup m_form;
-    QPushButton* m_button;
     QLabel* m_addHeading;
-    QLabel* m_itemHeading;
-    WaveSpinner* m_spinner;
-    DataTable* m_table;
-
-    bool m_editing = false;
-    qint64 m_idEdit = 0;
-    std::optional<Json> m_list;
+    RecordEditor m_editor{"Add", "Edit"};
 };

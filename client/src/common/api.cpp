@@ -88,7 +88,8 @@ QNetworkRequest requestFor(const QString& path) {
 
 Form Form::withToken() {
     Form f;
-    if (auto token = services().prefs->apiToken()) f.add(QStringLiteral("tokenID"), json::toStd(*token));
+    if (auto token = services().prefs->apiToken())
+        f.add(QStringLiteral("tokenID"), json::toStd(*token));
     return f;
 }
 
@@ -146,8 +147,8 @@ void post(QObject* context, const QString& path, const Form& form, Callback done
                 return;
             }
             part.setHeader(QNetworkRequest::ContentDispositionHeader,
-                           QByteArray("form-data; name=" + quoted(p.name) + "; filename=" +
-                                      quoted(p.fileName)));
+                           QByteArray("form-data; name=" + quoted(p.name) +
+                                      "; filename=" + quoted(p.fileName)));
             part.setHeader(QNetworkRequest::ContentTypeHeader, "application/octet-stream");
             part.setBody(file.readAll());
         } else {

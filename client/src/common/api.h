@@ -42,13 +42,13 @@ private:
 };
 
 struct Reply {
-    int status = 0;              // 0 when no HTTP answer arrived
-    bool networkError = false;   // the connection failed
-    bool localError = false;     // nothing was sent (a file part could not be read)
-    bool decodeError = false;    // a JSON content type whose body does not parse
+    int status = 0;             // 0 when no HTTP answer arrived
+    bool networkError = false;  // the connection failed
+    bool localError = false;    // nothing was sent (a file part could not be read)
+    bool decodeError = false;   // a JSON content type whose body does not parse
     bool isJson = false;
-    Json body;                   // decoded JSON, or the body text as a JSON string; null when empty
-    QString errorText;           // what the console gets as "the error's response"
+    Json body;          // decoded JSON, or the body text as a JSON string; null when empty
+    QString errorText;  // what the console gets as "the error's response"
 
     // A network error or a status outside 200..299.
     bool exchangeFailed() const {

@@ -122,6 +122,10 @@ void DataTable::setRecords(Json records) {
 void DataTable::refresh() {
     m_typed.clear();
     viewport()->update();
+    // Header buttons may have changed their text.
+    m_model->retitle();
+    refitHeader();
+    horizontalHeader()->viewport()->update();
 }
 
 void DataTable::setFitToRows(bool fit) {
@@ -167,8 +171,24 @@ QString DataTable::cellText(int row, int column) const {
 }
 
 QString DataTable::headerText(int column) const {
-    const char* key = m_columns.value(column).headerKey;
+    if (column < 0 || column >= columnCount()) return {};
+    const TableColumn& c = m_columns.at(column);
+    const char* key = c.headerButton ? c.headerButton().textKey : c.headerKey;
     return key ? tx(key) : QString();
+}
+
+bool DataTable::pressHeader(int column) {
+    if (column < 0 || column >= columnCount()) return false;
+    const TableColumn& c = m_columns.at(column);
+    if (!c.headerButton) return false;
+    // A copy: the handler may set new columns while it runs.
+    const auto press = c.onHeaderPress;
+    if (press) press();
+    return true;
+}
+
+QRect DataTable::headerButtonRect(int column) const {
+    return static_cast<TableHeader*>(horizontalHeader())->buttonRect(column);
 }
 
 std::optional<bool> DataTable::cellChecked(int row, int column) const {

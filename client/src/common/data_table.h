@@ -59,6 +59,10 @@ public:
     // and the column's onCommit runs. false (nothing runs) when the cell holds no input,
     // the rules refuse the text, or the text is what the cell shows already.
     bool commitInput(int row, int column, const QString& text);
+    // Runs a column's header button as a click on it does; false when it has none.
+    bool pressHeader(int column);
+    // Where a column's header button is drawn, in the header's coordinates; empty if none.
+    QRect headerButtonRect(int column) const;
     // The editor open in an input cell, or nullptr.
     QLineEdit* openEditor() const;
     // Where a cell's action is drawn, in viewport coordinates; empty when there is none.

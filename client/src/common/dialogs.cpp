@@ -104,7 +104,8 @@ LoadingHandle Loading(QWidget* host) {
 }
 
 Overlay* AlertDone(QWidget* host, const QString& message) {
-    return iconAlert(host, "done_all", theme::green, message, QColor(0x21, 0x21, 0x21), "alertDone");
+    return iconAlert(host, "done_all", theme::green, message, QColor(0x21, 0x21, 0x21),
+                     "alertDone");
 }
 
 Overlay* fileError(QWidget* host, const QString& message) {
@@ -122,15 +123,16 @@ Overlay* AlertLoss(QWidget* host, std::function<void()> retry) {
     closeMark->setAutoRaise(true);
     top->addWidget(closeMark);
     layout->addLayout(top);
-    layout->addWidget(icons::label(QStringLiteral("warning_amber"), 64, QColor(0xff, 0xa0, 0x00)), 0,
-                      Qt::AlignHCenter);
+    layout->addWidget(icons::label(QStringLiteral("warning_amber"), 64, QColor(0xff, 0xa0, 0x00)),
+                      0, Qt::AlignHCenter);
     auto* title = new QLabel(tx("Loss network connection.!"));
     title->setObjectName(QStringLiteral("title"));
     title->setFont(theme::font(14, true));
     title->setAlignment(Qt::AlignCenter);
     title->setWordWrap(true);
     layout->addWidget(title);
-    layout->addWidget(icons::label(QStringLiteral("wifi_off"), 48, theme::grey), 0, Qt::AlignHCenter);
+    layout->addWidget(icons::label(QStringLiteral("wifi_off"), 48, theme::grey), 0,
+                      Qt::AlignHCenter);
     auto* refresh = new QPushButton;
     refresh->setObjectName(QStringLiteral("refreshButton"));
     refresh->setProperty("role", "primary");

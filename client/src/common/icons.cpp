@@ -26,7 +26,9 @@ QPixmap pixmap(const QString& name, int px, const QColor& color) {
     return pm;
 }
 
-QIcon icon(const QString& name, int px, const QColor& color) { return QIcon(pixmap(name, px, color)); }
+QIcon icon(const QString& name, int px, const QColor& color) {
+    return QIcon(pixmap(name, px, color));
+}
 
 QLabel* label(const QString& name, int px, const QColor& color, QWidget* parent) {
     auto* l = new QLabel(parent);

@@ -14,8 +14,8 @@ QPixmap circularPixmap(const QString& resource, int radius) {
     const int d = radius * 2;
     QPixmap out(d, d);
     out.fill(Qt::transparent);
-    const QPixmap src = QPixmap(resource).scaled(d, d, Qt::KeepAspectRatioByExpanding,
-                                                 Qt::SmoothTransformation);
+    const QPixmap src =
+        QPixmap(resource).scaled(d, d, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
     QPainter p(&out);
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath clip;
@@ -51,7 +51,8 @@ LangRow::LangRow(QWidget* parent) : QWidget(parent) {
     row->addWidget(bar);
     row->addWidget(m_lao);
     row->addStretch();
-    connect(m_english, &QPushButton::clicked, this, [this] { Q_EMIT chosen(QStringLiteral("en")); });
+    connect(m_english, &QPushButton::clicked, this,
+            [this] { Q_EMIT chosen(QStringLiteral("en")); });
     connect(m_lao, &QPushButton::clicked, this, [this] { Q_EMIT chosen(QStringLiteral("lo")); });
     retranslate();
 }

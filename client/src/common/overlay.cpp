@@ -43,8 +43,10 @@ void Overlay::open() {
         auto* slide = new QPropertyAnimation(m_panel, "pos", this);
         const QRect end = panelRect();
         QPoint start = end.topLeft();
-        if (m_placement == Placement::Start) start.setX(-end.width());
-        else start.setY(height());
+        if (m_placement == Placement::Start)
+            start.setX(-end.width());
+        else
+            start.setY(height());
         slide->setStartValue(start);
         slide->setEndValue(end.topLeft());
         slide->setDuration(m_slideMs);
@@ -68,7 +70,8 @@ QRect Overlay::panelRect() const {
         return {QPoint(0, 0), s.boundedTo(area)};
     }
     s = s.boundedTo(area - QSize(16, 16));
-    if (m_panel->hasHeightForWidth()) s.setHeight(qMin(m_panel->heightForWidth(s.width()), area.height() - 16));
+    if (m_panel->hasHeightForWidth())
+        s.setHeight(qMin(m_panel->heightForWidth(s.width()), area.height() - 16));
     if (m_placement == Placement::Bottom)
         return {QPoint((area.width() - s.width()) / 2, area.height() - s.height()), s};
     return {QPoint((area.width() - s.width()) / 2, (area.height() - s.height()) / 2), s};

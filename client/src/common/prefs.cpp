@@ -1,6 +1,8 @@
 #include "common/prefs.h"
 
-Prefs::Prefs() : m_settings(std::make_unique<QSettings>(QStringLiteral("Sorvane"), QStringLiteral("Sorvane"))) {}
+Prefs::Prefs()
+    : m_settings(
+          std::make_unique<QSettings>(QStringLiteral("Sorvane"), QStringLiteral("Sorvane"))) {}
 
 Prefs::Prefs(const QString& iniPath)
     : m_settings(std::make_unique<QSettings>(iniPath, QSettings::IniFormat)) {}

@@ -40,6 +40,10 @@
 // Media: `content` answers a CellMedia per record: a text, an image scaled into the cell,
 // or a small wave spinner that animates for as long as it is on screen.
 //
+// Header button: withHeaderButton() puts a button (icon and text, answered anew at every
+// redraw) in the column's header cell, such as the list button of the attendance and score
+// tables; a click on it runs `onHeaderPress`.
+//
 // Handlers run with a copy of the row's record, valid for the call; they may replace the
 // table's records.
 //
@@ -85,6 +89,12 @@ struct CellMedia {
     }
 };
 
+// The button of a header cell as it stands now.
+struct HeaderButton {
+    CellIcon icon;
+    const char* textKey = nullptr;  // English text
+};
+
 struct TableColumn {
     enum class Kind { Text, Button, Actions, Check, Input, Media };
     // The index of the action within the cell: 0 for a button, i for the i-th action icon.
@@ -113,6 +123,9 @@ struct TableColumn {
 
     std::function<CellMedia(const Json& record)> content;  // Media
 
+    std::function<HeaderButton()> headerButton;
+    std::function<void()> onHeaderPress;
+
     static TableColumn plain(const char* headerKey, std::function<QString(const Json&)> text,
                              Qt::Alignment align = Qt::AlignLeft);
     static TableColumn button(const char* headerKey, std::function<QString(const Json&)> text,
@@ -130,6 +143,12 @@ struct TableColumn {
     // Chainable settings for the less common cases.
     TableColumn& withHeaderColor(QColor color) {
         headerColor = std::move(color);
+        return *this;
+    }
+    TableColumn& withHeaderButton(std::function<HeaderButton()> button,
+                                  std::function<void()> onPress) {
+        headerButton = std::move(button);
+        onHeaderPress = std::move(onPress);
         return *this;
     }
     TableColumn& withTrailingIcon(std::function<std::optional<CellIcon>(const QString&)> icon) {

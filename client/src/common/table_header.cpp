@@ -1,13 +1,20 @@
 #include "common/table_header.h"
 
+#include <QMouseEvent>
 #include <QPainter>
 
+#include "common/data_table.h"
+#include "common/icons.h"
 #include "common/table_cells.h"
 #include "common/theme.h"
 
 using cells::kPad;
 
-TableHeader::TableHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {
+namespace {
+constexpr int kIcon = 20;
+}  // namespace
+
+TableHeader::TableHeader(DataTable* table) : QHeaderView(Qt::Horizontal, table), m_table(table) {
     setSectionsClickable(false);
     setHighlightSections(false);
     setFont(theme::font(11, true));
@@ -37,10 +44,62 @@ void TableHeader::paintSection(QPainter* p, const QRect& rect, int logical) cons
     p->setPen(cells::borderColor());
     if (logical != count() - 1) p->drawLine(rect.topRight(), rect.bottomRight());
     p->drawLine(rect.bottomLeft(), rect.bottomRight());
-    const int align = model()->headerData(logical, Qt::Horizontal, Qt::TextAlignmentRole).toInt();
-    p->setPen(cells::textColor());
+    const QString text = model()->headerData(logical, Qt::Horizontal).toString();
     p->setFont(font());
-    p->drawText(rect.adjusted(kPad, kPad / 2, -kPad, -kPad / 2), align | Qt::TextWordWrap,
-                model()->headerData(logical, Qt::Horizontal).toString());
+    const TableColumn& column = m_table->column(logical);
+    if (column.headerButton) {
+        const HeaderButton button = column.headerButton();
+        const QRect face =
+            buttonRect(logical).translated(rect.left() - sectionViewportPosition(logical), 0);
+        const QColor color = button.icon.color.isValid() ? button.icon.color : cells::textColor();
+        p->drawPixmap(face.left() + 2, face.center().y() - kIcon / 2 + 1,
+                      icons::pixmap(button.icon.name, kIcon, color));
+        p->setPen(color);
+        p->drawText(face.adjusted(kIcon + 6, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                    fontMetrics().elidedText(text, Qt::ElideRight, face.width() - kIcon - 6));
+    } else {
+        const int align =
+            model()->headerData(logical, Qt::Horizontal, Qt::TextAlignmentRole).toInt();
+        p->setPen(cells::textColor());
+        p->drawText(rect.adjusted(kPad, kPad / 2, -kPad, -kPad / 2), align | Qt::TextWordWrap,
+                    text);
+    }
     p->restore();
+}
+
+QRect TableHeader::buttonRect(int logical) const {
+    if (logical < 0 || logical >= m_table->columnCount() || !m_table->column(logical).headerButton)
+        return {};
+    const QString text = model()->headerData(logical, Qt::Horizontal).toString();
+    const int room = qMax(0, sectionSize(logical) - 2 * kPad);
+    const int w = qMin(room, kIcon + 6 + fontMetrics().horizontalAdvance(text) + 4);
+    const int h = qMax(kIcon, fontMetrics().height()) + 8;
+    const int x = sectionViewportPosition(logical) + (sectionSize(logical) - w) / 2;
+    return {x, (height() - h) / 2, w, h};
+}
+
+int TableHeader::buttonAt(const QPoint& pos) const {
+    const int logical = logicalIndexAt(pos);
+    return buttonRect(logical).contains(pos) ? logical : -1;
+}
+
+void TableHeader::mousePressEvent(QMouseEvent* event) {
+    m_pressed = event->button() == Qt::LeftButton ? buttonAt(event->position().toPoint()) : -1;
+    QHeaderView::mousePressEvent(event);
+}
+
+void TableHeader::mouseMoveEvent(QMouseEvent* event) {
+    viewport()->setCursor(buttonAt(event->position().toPoint()) >= 0 ? Qt::PointingHandCursor
+                                                                     : Qt::ArrowCursor);
+    QHeaderView::mouseMoveEvent(event);
+}
+
+void TableHeader::mouseReleaseEvent(QMouseEvent* event) {
+    const int pressed = m_pressed;
+    m_pressed = -1;
+    QHeaderView::mouseReleaseEvent(event);
+    // Pressed and released on the same button, as for the cells.
+    if (event->button() == Qt::LeftButton && pressed >= 0 &&
+        buttonAt(event->position().toPoint()) == pressed)
+        m_table->pressHeader(pressed);
 }

@@ -12,8 +12,8 @@ bool hasExtension(const QString& name, const QStringList& allowed) {
 }
 
 bool isImageName(const QString& value) {
-    static const QStringList endings{QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("PNG"),
-                                     QStringLiteral("JPG")};
+    static const QStringList endings{QStringLiteral("png"), QStringLiteral("jpg"),
+                                     QStringLiteral("PNG"), QStringLiteral("JPG")};
     return hasExtension(value, endings);
 }
 

@@ -15,9 +15,10 @@ namespace theme {
 
 bool loadFonts() {
     static const bool loaded = [] {
-        const int text = QFontDatabase::addApplicationFont(QStringLiteral(":/assets/fonts/Phetsarath_OT.ttf"));
-        const int icons =
-            QFontDatabase::addApplicationFont(QStringLiteral(":/assets/fonts/MaterialIcons-Regular.ttf"));
+        const int text =
+            QFontDatabase::addApplicationFont(QStringLiteral(":/assets/fonts/Phetsarath_OT.ttf"));
+        const int icons = QFontDatabase::addApplicationFont(
+            QStringLiteral(":/assets/fonts/MaterialIcons-Regular.ttf"));
         const int code =
             QFontDatabase::addApplicationFont(QStringLiteral(":/assets/fonts/DejaVuSansMono.ttf"));
         return text >= 0 && icons >= 0 && code >= 0;

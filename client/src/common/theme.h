@@ -45,6 +45,7 @@ QFrame* divider(const QColor& color, QWidget* parent = nullptr);
 // A white panel that fills `content` and scrolls vertically; returns the panel's layout.
 QVBoxLayout* scrollPanel(QWidget* content);
 // A filled button with a white icon before its text.
-QPushButton* iconButton(const QString& iconName, const QColor& background, QWidget* parent = nullptr);
+QPushButton* iconButton(const QString& iconName, const QColor& background,
+                        QWidget* parent = nullptr);
 
 }  // namespace theme

@@ -23,10 +23,11 @@ QPushButton* makeCard(const routes::Destination& def, QWidget* parent) {
     card->setCursor(Qt::PointingHandCursor);
     card->setMinimumHeight(160);
     card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    card->setStyleSheet(QStringLiteral(
-        "QPushButton { background: white; border: 1px solid %1; border-radius: 20px; }"
-        "QPushButton:hover { background: %2; }")
-                            .arg(theme::css(theme::lightBlue), theme::css(theme::paleBlue)));
+    card->setStyleSheet(
+        QStringLiteral(
+            "QPushButton { background: white; border: 1px solid %1; border-radius: 20px; }"
+            "QPushButton:hover { background: %2; }")
+            .arg(theme::css(theme::lightBlue), theme::css(theme::paleBlue)));
     auto* column = new QVBoxLayout(card);
     column->addStretch();
     auto* icon = icons::label(QString::fromLatin1(def.cardIcon), 80, theme::blue, card);
@@ -35,7 +36,8 @@ QPushButton* makeCard(const routes::Destination& def, QWidget* parent) {
     auto* label = new QLabel(card);
     label->setObjectName(QStringLiteral("cardLabel"));
     label->setFont(theme::font(14, true));
-    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(theme::css(theme::blue)));
+    label->setStyleSheet(
+        QStringLiteral("color: %1; background: transparent;").arg(theme::css(theme::blue)));
     label->setAlignment(Qt::AlignCenter);
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     column->addWidget(label);
@@ -82,5 +84,6 @@ void Home::checkLoginned() {
 }
 
 void Home::retranslate() {
-    for (const Card& card : m_cards) card.button->findChild<QLabel*>(QStringLiteral("cardLabel"))->setText(tx(card.labelKey));
+    for (const Card& card : m_cards)
+        card.button->findChild<QLabel*>(QStringLiteral("cardLabel"))->setText(tx(card.labelKey));
 }

@@ -48,14 +48,16 @@ void Login::buildForm(QWidget* page) {
     scroll->setWidgetResizable(true);
     auto* area = new QWidget(scroll);
     area->setObjectName(QStringLiteral("loginArea"));
-    area->setStyleSheet(QStringLiteral("#loginArea { background: %1; }").arg(theme::css(theme::paleBlue)));
+    area->setStyleSheet(
+        QStringLiteral("#loginArea { background: %1; }").arg(theme::css(theme::paleBlue)));
     auto* centre = new QHBoxLayout(area);
     centre->setContentsMargins(16, 24, 16, 24);
 
     m_panel = new QWidget(area);
     m_panel->setObjectName(QStringLiteral("loginPanel"));
     m_panel->setAttribute(Qt::WA_StyledBackground);
-    m_panel->setStyleSheet(QStringLiteral("#loginPanel { background: white; border-radius: 16px; }"));
+    m_panel->setStyleSheet(
+        QStringLiteral("#loginPanel { background: white; border-radius: 16px; }"));
     // 450 pixels on Windows; elsewhere the form takes the full width.
     if (config::isWindows()) m_panel->setFixedWidth(450);
     auto* form = new QVBoxLayout(m_panel);
@@ -109,7 +111,8 @@ void Login::buildForm(QWidget* page) {
     links->addStretch();
     links->addWidget(m_examStudent);
     form->addLayout(links);
-    connect(m_signUp, &QPushButton::clicked, this, [] { services().navigator->push(routes::signUp()); });
+    connect(m_signUp, &QPushButton::clicked, this,
+            [] { services().navigator->push(routes::signUp()); });
     connect(m_examStudent, &QPushButton::clicked, this,
             [] { services().navigator->push(routes::examStudent()); });
 
@@ -142,7 +145,8 @@ void Login::ApiToken() {
     QPointer<Login> self(this);
     // The token is stored even when this screen has gone meanwhile; only the screen
     // itself is left alone then.
-    api::get(QCoreApplication::instance(), QStringLiteral("api/apitoken"), [self](const api::Reply& r) {
+    api::get(QCoreApplication::instance(), QStringLiteral("api/apitoken"),
+             [self](const api::Reply& r) {
                  const bool isText = !r.isJson || r.body.is_string();
                  if (!r.failed() && r.status == 200 && r.hasBody() && isText) {
                      services().prefs->setApiToken(json::fromStd(r.body.get<std::string>()));

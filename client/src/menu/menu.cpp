@@ -50,7 +50,8 @@ Menu::Menu(QWidget* parent) : QWidget(parent) {
     auto* header = new QWidget(list);
     header->setObjectName(QStringLiteral("menuHeader"));
     header->setAttribute(Qt::WA_StyledBackground);
-    header->setStyleSheet(QStringLiteral("#menuHeader { background: %1; }").arg(theme::css(theme::blue)));
+    header->setStyleSheet(
+        QStringLiteral("#menuHeader { background: %1; }").arg(theme::css(theme::blue)));
     auto* headerColumn = new QVBoxLayout(header);
     headerColumn->setContentsMargins(16, 24, 16, 16);
     auto* logo = new QLabel(header);
@@ -97,7 +98,8 @@ Menu::Menu(QWidget* parent) : QWidget(parent) {
         auto* label = new QLabel(entry);
         label->setFont(theme::font(16, true));
         auto* next = icons::label(QStringLiteral("navigate_next"), 24, theme::blueGrey, entry);
-        for (QWidget* w : {static_cast<QWidget*>(icon), static_cast<QWidget*>(label), static_cast<QWidget*>(next)})
+        for (QWidget* w : {static_cast<QWidget*>(icon), static_cast<QWidget*>(label),
+                           static_cast<QWidget*>(next)})
             w->setAttribute(Qt::WA_TransparentForMouseEvents);
         row->addWidget(icon);
         row->addSpacing(12);

@@ -1,7 +1,5 @@
 #include "student/student.h"
 
-#include "student/requests.h"
-
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -19,6 +17,7 @@
 #include "common/translation.h"
 #include "common/wave_spinner.h"
 #include "config/config.h"
+#include "student/requests.h"
 
 namespace {
 
@@ -84,32 +83,30 @@ Student::Student(Json data, QWidget* parent)
                         notEmpty("Please enter student first name"));
     m_lastName = field("lastName", new TextField("Input student last name"),
                        notEmpty("Please enter student last name"));
-    for (TextField* f : {m_code, m_firstName, m_lastName}) m_form.add(f);
+    for (TextField* f : {m_code, m_firstName, m_lastName}) m_editor.addField(f);
     column->addWidget(m_code);
     auto* names = new QHBoxLayout;
     names->setSpacing(12);
     names->addWidget(m_firstName, 1);
     names->addWidget(m_lastName, 1);
     column->addLayout(names);
-    m_button = theme::iconButton(QStringLiteral("add"), theme::blue);
-    m_button->setObjectName(QStringLiteral("addButton"));
-    connect(m_button, &QPushButton::clicked, this, &Student::submit);
-    column->addWidget(m_button);
+    QPushButton* button = theme::iconButton(QStringLiteral("add"), theme::blue);
+    button->setObjectName(QStringLiteral("addButton"));
+    m_editor.setButton(
+        button, [this] { addClassRoom(); }, [this](qint64 id) { editStudent(id); });
+    column->addWidget(button);
 
-    const ListSection list = addListSection(column, QStringLiteral("studentTable"));
-    m_listHeading = list.heading;
-    m_spinner = list.spinner;
-    m_table = list.table;
+    m_editor.setListSection(addListSection(column, QStringLiteral("studentTable")));
     tableListStudent();
     column->addStretch();
 
     retranslate();
-    redraw();
+    m_editor.redraw();
     listDataStudent();
 }
 
 void Student::tableListStudent() {
-    m_table->setColumns(
+    m_editor.table()->setColumns(
         {
             TableColumn::plain("Code", [](const Json& r) { return cellValue(r, "student_code"); }),
             TableColumn::plain("Full name",
@@ -137,22 +134,8 @@ void Student::retranslate() {
     m_addHeading->setText(tx("Add New Student"));
     m_import->setText(tx("Import Exel File"));
     m_seeFormat->setText(tx("See format"));
-    m_listHeading->setText(tx("List students"));
-    m_button->setText(m_editing ? tx("Edit Student") : tx("Add Student"));
-}
-
-void Student::redraw() {
-    m_spinner->setVisible(!m_list);
-    m_table->setVisible(m_list.has_value());
-    m_button->setText(m_editing ? tx("Edit Student") : tx("Add Student"));
-}
-
-void Student::submit() {
-    if (!m_form.validate()) return;
-    if (m_editing)
-        editStudent(m_idEdit);
-    else
-        addClassRoom();
+    m_editor.listHeading()->setText(tx("List students"));
+    m_editor.redraw();
 }
 
 namespace {
@@ -174,13 +157,7 @@ api::Form Student::withStudentFields(api::Form form) const {
 void Student::listDataStudent() {
     student::listStudentsOfClassRoom(this, classRoomId(m_data),
                                      QStringLiteral("Wrong List Student"),
-                                     [this](const Json& list) { listed(list); });
-}
-
-void Student::listed(const Json& list) {
-    m_list = list;
-    m_table->setRecords(*m_list);
-    redraw();
+                                     [this](const Json& list) { m_editor.showList(list); });
 }
 
 void Student::addClassRoom() {
@@ -188,12 +165,8 @@ void Student::addClassRoom() {
               [this](const api::Reply& r) {
                   api::whenOk(r, QStringLiteral("Wrong add student"), [&] {
                       records::requireRecord(r.body);
-                      // With no list loaded there is nowhere to show the new student.
-                      if (!m_list) throw records::WrongShape("no student list");
-                      m_list->insert(m_list->begin(), r.body);
+                      m_editor.insertFirst(r.body);
                       for (TextField* f : {m_code, m_firstName, m_lastName}) f->clear();
-                      m_table->setRecords(*m_list);
-                      redraw();
                   });
               });
 }
@@ -204,8 +177,7 @@ void Student::editStudent(qint64 id) {
         api::whenOk(r, QStringLiteral("Wrong edit Student"), [&] {
             for (TextField* f : {m_code, m_firstName, m_lastName}) f->clear();
             listDataStudent();
-            m_editing = false;
-            redraw();
+            m_editor.finishEdit();
         });
     });
 }
@@ -229,9 +201,7 @@ void Student::selecteditStudent(const Json& record) {
     m_code->setText(*code);
     m_firstName->setText(*first);
     m_lastName->setText(*last);
-    m_editing = true;
-    m_idEdit = *id;
-    redraw();
+    m_editor.startEdit(*id);
 }
 
 void Student::importExcel() {

@@ -4,6 +4,7 @@
 
 #include "common/api.h"
 #include "common/form.h"
+#include "common/record_editor.h"
 #include "common/screen.h"
 
 class DataTable;
@@ -31,18 +32,15 @@ public:
     Overlay* importError(const QString& message);
 
     const Json& data() const { return m_data; }
-    bool editing() const { return m_editing; }
-    qint64 editingId() const { return m_idEdit; }
-    const std::optional<Json>& listStudent() const { return m_list; }
-    DataTable* table() const { return m_table; }
+    bool editing() const { return m_editor.editing(); }
+    qint64 editingId() const { return m_editor.editedId(); }
+    const std::optional<Json>& listStudent() const { return m_editor.list(); }
+    DataTable* table() const { return m_editor.table(); }
 
 protected:
     void retranslate() override;
 
 private:
-    void submit();
-    void redraw();
-    void listed(const Json& list);
     void tableListStudent();
     api::Form withStudentFields(api::Form form) const;
 
@@ -50,16 +48,8 @@ private:
     TextField* m_code;
     TextField* m_firstName;
     TextField* m_lastName;
-    FormGroup m_form;
-    QPushButton* m_button;
     QPushButton* m_import;
     QPushButton* m_seeFormat;
     QLabel* m_addHeading;
-    QLabel* m_listHeading;
-    WaveSpinner* m_spinner;
-    DataTable* m_table;
-
-    bool m_editing = false;
-    qint64 m_idEdit = 0;
-    std::optional<Json> m_list;
+    RecordEditor m_editor{"Add Student", "Edit Student"};
 };

@@ -1,13 +1,12 @@
 #include "subject/subject.h"
 
-#include "app/routes.h"
-#include "classroom/requests.h"
-
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/routes.h"
+#include "classroom/requests.h"
 #include "common/console.h"
 #include "common/data_table.h"
 #include "common/navigator.h"
@@ -59,22 +58,22 @@ Subject::Subject(QWidget* parent) : Screen("Subject", true, parent) {
     scores->setSpacing(12);
     for (TextField* f : {m_scoreClassRoom, m_scoreActivity, m_scoreExam}) scores->addWidget(f, 1);
     column->addLayout(scores);
-    m_form.add(m_classRoom);
-    for (TextField* f : {m_title, m_scoreClassRoom, m_scoreActivity, m_scoreExam}) m_form.add(f);
-    m_button = theme::iconButton(QStringLiteral("add"), theme::blue);
-    m_button->setObjectName(QStringLiteral("addButton"));
-    connect(m_button, &QPushButton::clicked, this, &Subject::submit);
-    column->addWidget(m_button);
+    m_editor.addField(m_classRoom);
+    for (TextField* f : {m_title, m_scoreClassRoom, m_scoreActivity, m_scoreExam})
+        m_editor.addField(f);
+    QPushButton* button = theme::iconButton(QStringLiteral("add"), theme::blue);
+    button->setObjectName(QStringLiteral("addButton"));
+    m_editor.setButton(
+        button, [this] { addSubject(); }, [this](qint64) { editSubject(); });
+    column->addWidget(button);
 
     const ListSection list = addListSection(column, QStringLiteral("subjectTable"));
-    m_itemHeading = list.heading;
-    m_spinner = list.spinner;
-    m_table = list.table;
+    m_editor.setListSection(list);
     tableListSubject();
     column->addStretch();
 
     retranslate();
-    redraw();
+    m_editor.redraw();
     listDataClassRoom();
     listDataSubject();
 }
@@ -84,7 +83,7 @@ void Subject::tableListSubject() {
         return [key](const Json& r) { return cellValue(classRoomOf(r), key); };
     };
     auto own = [](const char* key) { return [key](const Json& r) { return cellValue(r, key); }; };
-    m_table->setColumns(
+    m_editor.table()->setColumns(
         {
             TableColumn::plain("Class room", nested("class_room_name")),
             TableColumn::plain("Subject", own("title")),
@@ -112,22 +111,8 @@ void Subject::tableListSubject() {
 
 void Subject::retranslate() {
     m_addHeading->setText(tx("Add Subject"));
-    m_itemHeading->setText(tx("Item Subjects"));
-    m_button->setText(m_editing ? tx("Edit") : tx("Add"));
-}
-
-void Subject::redraw() {
-    m_spinner->setVisible(!m_listSubject);
-    m_table->setVisible(m_listSubject.has_value());
-    m_button->setText(m_editing ? tx("Edit") : tx("Add"));
-}
-
-void Subject::submit() {
-    if (!m_form.validate()) return;
-    if (m_editing)
-        editSubject();
-    else
-        addSubject();
+    m_editor.listHeading()->setText(tx("Item Subjects"));
+    m_editor.redraw();
 }
 
 void Subject::clearForm() {
@@ -158,9 +143,7 @@ void Subject::listDataSubject() {
 
 void Subject::listed(const Json& list) {
     for (const Json& subject : list) records::requireRecord(subject.value("classRoom", Json()));
-    m_listSubject = list;
-    m_table->setRecords(*m_listSubject);
-    redraw();
+    m_editor.showList(list);
 }
 
 api::Form Subject::subjectFields() const {
@@ -188,13 +171,12 @@ void Subject::addSubject() {
 }
 
 void Subject::editSubject() {
-    const api::Form form = subjectFields().add(QStringLiteral("id"), m_idEdit);
+    const api::Form form = subjectFields().add(QStringLiteral("id"), m_editor.editedId());
     api::post(this, QStringLiteral("api/editsubject"), form, [this](const api::Reply& r) {
         api::whenOk(r, QStringLiteral("Wrong edit subject"), [&] {
             clearForm();
             listDataSubject();
-            m_editing = false;
-            redraw();
+            m_editor.finishEdit();
         });
     });
 }
@@ -220,9 +202,7 @@ void Subject::selecteditSubject(const Json& record) {
     m_scoreActivity->setText(*scoreActivity);
     m_scoreExam->setText(*scoreExam);
     m_classRoomName = *classRoom;
-    m_editing = true;
-    m_idEdit = *id;
     m_selectClassRoom = *classRoom;
     m_classRoom->setSelected(m_selectClassRoom);
-    redraw();
+    m_editor.startEdit(*id);
 }

@@ -5,6 +5,7 @@
 
 #include "common/api.h"
 #include "common/form.h"
+#include "common/record_editor.h"
 #include "common/screen.h"
 
 class DataTable;
@@ -26,19 +27,17 @@ public:
     void deleteSubject(qint64 id);
     void selecteditSubject(const Json& record);
 
-    bool editing() const { return m_editing; }
-    qint64 editingId() const { return m_idEdit; }
+    bool editing() const { return m_editor.editing(); }
+    qint64 editingId() const { return m_editor.editedId(); }
     QString selectedClassRoom() const { return m_selectClassRoom; }
-    const std::optional<Json>& listSubject() const { return m_listSubject; }
+    const std::optional<Json>& listSubject() const { return m_editor.list(); }
     const QStringList& classRoomNames() const { return m_classRoomNames; }
-    DataTable* table() const { return m_table; }
+    DataTable* table() const { return m_editor.table(); }
 
 protected:
     void retranslate() override;
 
 private:
-    void submit();
-    void redraw();
     void classRoomsListed(const Json& list);
     void listed(const Json& list);
     void clearForm();
@@ -50,20 +49,13 @@ private:
     TextField* m_scoreClassRoom;
     TextField* m_scoreActivity;
     TextField* m_scoreExam;
-    FormGroup m_form;
-    QPushButton* m_button;
     QLabel* m_addHeading;
-    QLabel* m_itemHeading;
-    WaveSpinner* m_spinner;
-    DataTable* m_table;
+    RecordEditor m_editor{"Add", "Edit"};
 
     // The class room name input: written by the drop-down and by "edit", read by the
     // id lookup. It is not shown on its own.
     QString m_classRoomName;
     QString m_selectClassRoom;
-    bool m_editing = false;
-    qint64 m_idEdit = 0;
-    std::optional<Json> m_listSubject;
     Json m_listClassRoom = Json::array();
     QStringList m_classRoomNames;
 };

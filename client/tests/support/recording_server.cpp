@@ -63,7 +63,8 @@ ScriptedReply ScriptedReply::networkFailure() {
     return r;
 }
 
-RecordingServer::RecordingServer(QObject* parent) : QObject(parent), m_server(new QTcpServer(this)) {
+RecordingServer::RecordingServer(QObject* parent)
+    : QObject(parent), m_server(new QTcpServer(this)) {
     connect(m_server, &QTcpServer::newConnection, this, [this] {
         while (QTcpSocket* socket = m_server->nextPendingConnection()) {
             m_buffers.insert(socket, {});
@@ -84,7 +85,9 @@ QString RecordingServer::address() const {
     return QStringLiteral("http://127.0.0.1:%1").arg(m_server->serverPort());
 }
 
-void RecordingServer::on(const QString& action, const ScriptedReply& reply) { m_standing[action] = reply; }
+void RecordingServer::on(const QString& action, const ScriptedReply& reply) {
+    m_standing[action] = reply;
+}
 void RecordingServer::once(const QString& action, const ScriptedReply& reply) {
     m_queued[action].append(reply);
 }
@@ -125,7 +128,8 @@ QMap<QByteArray, QByteArray> parseHeaders(const QByteArray& block, QByteArray* f
         }
         first = false;
         const int colon = line.indexOf(':');
-        if (colon > 0) headers.insert(line.left(colon).trimmed().toLower(), line.mid(colon + 1).trimmed());
+        if (colon > 0)
+            headers.insert(line.left(colon).trimmed().toLower(), line.mid(colon + 1).trimmed());
     }
     return headers;
 }
@@ -255,6 +259,8 @@ void RecordingServer::respond(QTcpSocket* socket, const RecordedRequest& request
         target->write(out);
         target->flush();
     };
-    if (reply.delayMs > 0) QTimer::singleShot(reply.delayMs, this, send);
-    else send();
+    if (reply.delayMs > 0)
+        QTimer::singleShot(reply.delayMs, this, send);
+    else
+        send();
 }

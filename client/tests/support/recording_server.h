@@ -25,8 +25,8 @@ struct RecordedPart {
 
 struct RecordedRequest {
     QByteArray method;
-    QString target;   // path and query, as sent
-    QString action;   // the "r" query value, e.g. "api/login"; else the path, "/files/a.png"
+    QString target;  // path and query, as sent
+    QString action;  // the "r" query value, e.g. "api/login"; else the path, "/files/a.png"
     QMap<QByteArray, QByteArray> headers;
     QByteArray body;
     QList<RecordedPart> parts;
@@ -44,14 +44,17 @@ struct ScriptedReply {
     QByteArray contentType = "application/json";
     QByteArray body;
     int delayMs = 0;
-    bool hang = false;        // never answer
+    bool hang = false;            // never answer
     bool dropConnection = false;  // close the connection instead of answering
 
     static ScriptedReply json(const Json& body, int status = 200);
     static ScriptedReply text(const QByteArray& body, int status = 200);
     static ScriptedReply empty(int status);
     static ScriptedReply networkFailure();
-    ScriptedReply& after(int ms) { delayMs = ms; return *this; }
+    ScriptedReply& after(int ms) {
+        delayMs = ms;
+        return *this;
+    }
 };
 
 // Scripted replies can be the rows of a data-driven test.
@@ -75,7 +78,9 @@ public:
 
     const QList<RecordedRequest>& requests() const { return m_requests; }
     QList<RecordedRequest> requestsFor(const QString& action) const;
-    int countFor(const QString& action) const { return static_cast<int>(requestsFor(action).size()); }
+    int countFor(const QString& action) const {
+        return static_cast<int>(requestsFor(action).size());
+    }
     // The latest request for `action`; fails the caller's expectations when there is none.
     RecordedRequest last(const QString& action) const;
     // Runs the event loop until `count` requests for `action` have arrived.

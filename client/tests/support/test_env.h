@@ -23,7 +23,9 @@ class TextField;
 
 class FakeClock : public Clock {
 public:
-    QDateTime now() const override { return m_now.isValid() ? m_now : QDateTime::currentDateTime(); }
+    QDateTime now() const override {
+        return m_now.isValid() ? m_now : QDateTime::currentDateTime();
+    }
     void set(const QDateTime& t) { m_now = t; }
 
 private:
@@ -119,14 +121,14 @@ QList<QStringList> rows(DataTable* table);
 }  // namespace ui
 
 // Runs a QtTest class under a QApplication on the offscreen platform with the fonts loaded.
-#define SORVANE_TEST_MAIN(TestClass)                                  \
-    int main(int argc, char** argv) {                                 \
-        sorvaneTestSetup();                                           \
-        QApplication app(argc, argv);                                 \
-        sorvaneTestTheme(app);                                        \
-        TestClass tc;                                                 \
-        QTEST_SET_MAIN_SOURCE_PATH                                    \
-        return QTest::qExec(&tc, argc, argv);                         \
+#define SORVANE_TEST_MAIN(TestClass)          \
+    int main(int argc, char** argv) {         \
+        sorvaneTestSetup();                   \
+        QApplication app(argc, argv);         \
+        sorvaneTestTheme(app);                \
+        TestClass tc;                         \
+        QTEST_SET_MAIN_SOURCE_PATH            \
+        return QTest::qExec(&tc, argc, argv); \
     }
 
 void sorvaneTestSetup();

@@ -74,8 +74,9 @@ void ApiTest::SetUp() {
         m_databaseArgument =
             std::string("postgresql:") + url + " options='-csearch_path=" + m_pgSchema + "'";
     } else {
-        m_tempDir = (std::filesystem::temp_directory_path() / ("sorvane-test-" + auth::randomHex(8)))
-                        .string();
+        m_tempDir =
+            (std::filesystem::temp_directory_path() / ("sorvane-test-" + auth::randomHex(8)))
+                .string();
         std::filesystem::create_directories(m_tempDir);
         m_databaseArgument = "sqlite:" + m_tempDir + "/test.db";
     }
@@ -142,8 +143,8 @@ Teacher ApiTest::signUpAndLogIn(const std::string& username) {
                                          {"username", username},
                                          {"password", "pw-" + username}});
     EXPECT_EQ(signUp.status, 200) << signUp.body;
-    Reply login = post("login",
-                       {{"tokenID", t.token}, {"username", username}, {"password", "pw-" + username}});
+    Reply login = post(
+        "login", {{"tokenID", t.token}, {"username", username}, {"password", "pw-" + username}});
     EXPECT_EQ(login.status, 200) << login.body;
     Json body = login.json();
     if (body.is_object() && body["id"].is_number_integer()) t.id = body["id"].get<long long>();
@@ -190,10 +191,10 @@ long long ApiTest::addStudent(const Teacher& t, long long classRoomId, const std
 
 long long ApiTest::addExamRoom(long long subjectId) {
     soci::session sql(m_app->database().pool());
-    return store::insertExamRoom(sql,
-                                 {subjectId, "2025-03-05 08:00:00", "2025-03-05 09:30:00",
-                                  "Ex" + auth::randomHex(4), "90"},
-                                 kStartTime);
+    return store::insertExamRoom(
+        sql,
+        {subjectId, "2025-03-05 08:00:00", "2025-03-05 09:30:00", "Ex" + auth::randomHex(4), "90"},
+        kStartTime);
 }
 
 long long ApiTest::createExam(const Teacher& t, long long subjectId, const std::string& start,

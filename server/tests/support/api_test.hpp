@@ -110,10 +110,10 @@ std::string bytes(const char (&literal)[N]) {
 std::string backendName(const ::testing::TestParamInfo<Backend>& info);
 
 // Runs a fixture's TEST_Ps on every database.
-#define SORVANE_ON_EVERY_DATABASE(Suite)                                                     \
-    INSTANTIATE_TEST_SUITE_P(Db, Suite,                                                      \
-                             ::testing::Values(::sorvane::test::Backend::Sqlite,             \
-                                               ::sorvane::test::Backend::Postgres),          \
-                             ::sorvane::test::backendName)
+#define SORVANE_ON_EVERY_DATABASE(Suite)                                                         \
+    INSTANTIATE_TEST_SUITE_P(                                                                    \
+        Db, Suite,                                                                               \
+        ::testing::Values(::sorvane::test::Backend::Sqlite, ::sorvane::test::Backend::Postgres), \
+        ::sorvane::test::backendName)
 
 }  // namespace sorvane::test

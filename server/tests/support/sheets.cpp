@@ -21,7 +21,8 @@ void put32(std::string& out, std::uint32_t v) {
 
 std::string deflateRaw(const std::string& data) {
     z_stream zs{};
-    if (deflateInit2(&zs, Z_BEST_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+    if (deflateInit2(&zs, Z_BEST_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) !=
+        Z_OK)
         throw std::runtime_error("deflateInit2");
     std::string out(deflateBound(&zs, data.size()), '\0');
     zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
@@ -38,11 +39,20 @@ std::string xmlEscape(const std::string& s) {
     std::string out;
     for (char c : s) {
         switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            default: out += c;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            default:
+                out += c;
         }
     }
     return out;
@@ -63,7 +73,8 @@ const char* const kRelNs = "http://schemas.openxmlformats.org/officeDocument/200
 const char* const kPkgRelNs = "http://schemas.openxmlformats.org/package/2006/relationships";
 
 // Texts go to the shared string table, as Excel writes them.
-std::string sheetXml(const SheetRows& rows, bool digitsAsNumbers, std::vector<std::string>& strings) {
+std::string sheetXml(const SheetRows& rows, bool digitsAsNumbers,
+                     std::vector<std::string>& strings) {
     std::string xml = std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?><worksheet xmlns=\"") +
                       kMainNs + "\"><sheetData>";
     for (std::size_t r = 0; r < rows.size(); ++r) {
@@ -72,13 +83,13 @@ std::string sheetXml(const SheetRows& rows, bool digitsAsNumbers, std::vector<st
             const std::string& v = rows[r][c];
             if (v.empty()) continue;
             const std::string ref = columnName(c) + std::to_string(r + 1);
-            const bool digits = std::all_of(v.begin(), v.end(), [](unsigned char ch) {
-                return ch >= '0' && ch <= '9';
-            });
+            const bool digits = std::all_of(
+                v.begin(), v.end(), [](unsigned char ch) { return ch >= '0' && ch <= '9'; });
             if (digitsAsNumbers && digits) {
                 xml += "<c r=\"" + ref + "\"><v>" + v + "</v></c>";
             } else {
-                xml += "<c r=\"" + ref + "\" t=\"s\"><v>" + std::to_string(strings.size()) + "</v></c>";
+                xml += "<c r=\"" + ref + "\" t=\"s\"><v>" + std::to_string(strings.size()) +
+                       "</v></c>";
                 strings.push_back(v);
             }
         }
@@ -96,7 +107,8 @@ std::vector<ZipFile> xlsxParts(const std::vector<std::string>& sheetXmls,
         "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
         "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
         "<Override PartName=\"/xl/workbook.xml\" "
-        "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>";
+        "ContentType=\"application/"
+        "vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>";
     std::string sheets, rels;
     for (std::size_t i = 0; i < sheetXmls.size(); ++i) {
         const std::string n = std::to_string(i + 1);
@@ -107,8 +119,9 @@ std::vector<ZipFile> xlsxParts(const std::vector<std::string>& sheetXmls,
         rels += "<Relationship Id=\"rId" + n + "\" Type=\"" + kRelNs +
                 "/worksheet\" Target=\"worksheets/sheet" + n + ".xml\"/>";
     }
-    types += "<Override PartName=\"/xl/sharedStrings.xml\" ContentType=\"application/"
-             "vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml\"/></Types>";
+    types +=
+        "<Override PartName=\"/xl/sharedStrings.xml\" ContentType=\"application/"
+        "vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml\"/></Types>";
     rels += std::string("<Relationship Id=\"rIdS\" Type=\"") + kRelNs +
             "/sharedStrings\" Target=\"sharedStrings.xml\"/>";
     std::string sst = std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?><sst xmlns=\"") +
@@ -118,12 +131,13 @@ std::vector<ZipFile> xlsxParts(const std::vector<std::string>& sheetXmls,
     sst += "</sst>";
     std::vector<ZipFile> parts{
         {"[Content_Types].xml", types},
-        {"_rels/.rels", std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships xmlns=\"") +
-                            kPkgRelNs + "\"><Relationship Id=\"rId1\" Type=\"" + kRelNs +
-                            "/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>"},
-        {"xl/workbook.xml", std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?><workbook xmlns=\"") +
-                                kMainNs + "\" xmlns:r=\"" + kRelNs + "\"><sheets>" + sheets +
-                                "</sheets></workbook>"},
+        {"_rels/.rels",
+         std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships xmlns=\"") +
+             kPkgRelNs + "\"><Relationship Id=\"rId1\" Type=\"" + kRelNs +
+             "/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>"},
+        {"xl/workbook.xml",
+         std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?><workbook xmlns=\"") + kMainNs +
+             "\" xmlns:r=\"" + kRelNs + "\"><sheets>" + sheets + "</sheets></workbook>"},
         {"xl/_rels/workbook.xml.rels",
          std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships xmlns=\"") +
              kPkgRelNs + "\">" + rels + "</Relationships>"},
@@ -140,9 +154,9 @@ std::vector<ZipFile> xlsxParts(const std::vector<std::string>& sheetXmls,
 std::string makeZip(const std::vector<ZipFile>& files, bool deflate) {
     std::string out, directory;
     for (const ZipFile& f : files) {
-        const std::uint32_t crc = static_cast<std::uint32_t>(
-            crc32(0, reinterpret_cast<const Bytef*>(f.content.data()),
-                  static_cast<uInt>(f.content.size())));
+        const std::uint32_t crc =
+            static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(f.content.data()),
+                                             static_cast<uInt>(f.content.size())));
         const std::string data = deflate ? deflateRaw(f.content) : f.content;
         const std::uint32_t offset = static_cast<std::uint32_t>(out.size());
         const std::uint32_t method = deflate ? 8 : 0;
@@ -418,9 +432,9 @@ std::string makeXls(const SheetRows& rows) {
         put32(e, 0);
         return e;
     };
-    std::string directory = entry("Root Entry", 5, 1, kEnd, 0) +
-                            entry("Workbook", 2, 0xFFFFFFFF, 2,
-                                  static_cast<std::uint32_t>(stream.size()));
+    std::string directory =
+        entry("Root Entry", 5, 1, kEnd, 0) +
+        entry("Workbook", 2, 0xFFFFFFFF, 2, static_cast<std::uint32_t>(stream.size()));
     while (directory.size() < 512) {
         std::string empty(128, '\0');
         for (int k = 68; k < 80; ++k) empty[k] = '\xFF';
