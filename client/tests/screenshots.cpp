@@ -160,6 +160,10 @@ void exams(TestEnv& env, MyApp* app, const QString& dir, const QString& lang) {
     shoot(app, dir, "exam-" + lang);
     QTest::mouseClick(ui::find<QAbstractButton>(exam, "examButton"), Qt::LeftButton);
     shoot(app, dir, "exam-validation-" + lang);
+    env.nav()->pop();
+    exam = new Exam;
+    env.nav()->push(exam);
+    ui::waitUntil([&] { return exam->table()->rowCount() == 2 && !exam->classRoomNames().isEmpty(); });
     exam->selecteditExam(Json::parse(kExamRooms).at(0));
     ui::waitUntil([&] { return ui::overlays(exam).isEmpty(); });
     shoot(app, dir, "exam-edit-" + lang);

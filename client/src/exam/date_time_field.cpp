@@ -1,6 +1,7 @@
 #include "exam/date_time_field.h"
 
 #include <QCalendarWidget>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -71,9 +72,24 @@ DateTimeField::DateTimeField(const char* dateLabelKey, QWidget* parent)
     row->addLayout(labelled(m_dateLabel, m_dateButton), 3);
     row->addLayout(labelled(m_timeLabel, m_timeButton), 2);
     addControl(control);
+    // The form marks the control as a whole; the two buttons are what shows it.
+    control->installEventFilter(this);
     connect(m_dateButton, &QPushButton::clicked, this, &DateTimeField::openCalendar);
     connect(m_timeButton, &QPushButton::clicked, this, &DateTimeField::openClock);
     retranslate();
+}
+
+bool DateTimeField::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::DynamicPropertyChange &&
+        static_cast<QDynamicPropertyChangeEvent*>(event)->propertyName() == "invalid") {
+        const QVariant invalid = watched->property("invalid");
+        for (QPushButton* b : {m_dateButton, m_timeButton}) {
+            b->setProperty("invalid", invalid);
+            b->style()->unpolish(b);
+            b->style()->polish(b);
+        }
+    }
+    return Field::eventFilter(watched, event);
 }
 
 void DateTimeField::setText(const QString& text) {

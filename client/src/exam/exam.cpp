@@ -457,14 +457,26 @@ void Exam::selecteditExam(const Json& record) {
 void Exam::copyCode(const Json& record) {
     const QString code = cellValue(record, "url_answer");
     QGuiApplication::clipboard()->setText(code);
-    Overlay* alert = dialogs::AlertDone(this, tx("Coppied code exam.!"));
-    // The code itself, in the face that tells 0 from O, under the message.
+    // The success alert, with the code itself under the message, in the face that tells
+    // 0 from O, so that the teacher can read it out or copy it by hand.
+    QVBoxLayout* layout = nullptr;
+    QWidget* body = dialogs::panel(300, &layout);
+    layout->addWidget(icons::label(QStringLiteral("done_all"), 50, theme::green), 0,
+                      Qt::AlignHCenter);
+    auto* message = new QLabel(tx("Coppied code exam.!"));
+    message->setObjectName(QStringLiteral("message"));
+    message->setAlignment(Qt::AlignCenter);
+    message->setWordWrap(true);
+    message->setFont(theme::font(12));
+    layout->addWidget(message);
     auto* shown = new QLabel(code);
     shown->setObjectName(QStringLiteral("copiedCode"));
     shown->setAlignment(Qt::AlignCenter);
     shown->setFont(theme::codeFont(16, true));
     shown->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    alert->panel()->layout()->addWidget(shown);
+    layout->addWidget(shown);
+    auto* alert = new Overlay(this, body);
+    alert->setObjectName(QStringLiteral("alertDone"));
     alert->open();
 }
 

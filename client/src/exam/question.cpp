@@ -32,30 +32,35 @@ const QColor kPink(0xe9, 0x1e, 0x63);
 const QSize kFormPicture(360, 220);
 const QSize kViewPicture(420, 220);
 
-// The question: at least three lines high, growing with its text.
+// The question: at least three lines high, growing with its text, with a button at its
+// right end like the answers' trailing icons.
 class MultiLineField : public Field {
 public:
     explicit MultiLineField(const char* labelKey, QWidget* parent = nullptr)
         : Field(labelKey, parent) {
-        auto* row = new QWidget(this);
-        auto* line = new QHBoxLayout(row);
-        line->setContentsMargins(0, 0, 0, 0);
-        line->setSpacing(4);
-        m_edit = new QPlainTextEdit(row);
+        m_edit = new QPlainTextEdit(this);
         m_edit->setObjectName(QStringLiteral("input"));
         m_edit->setTabChangesFocus(true);
         m_edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        line->addWidget(m_edit, 1);
-        m_side = new QVBoxLayout;
-        line->addLayout(m_side);
-        addControl(row);
+        m_edit->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);  // fit() sets it
+        m_edit->setStyleSheet(
+            QStringLiteral("QPlainTextEdit[invalid=\"true\"] { border: 2px solid #d32f2f; }"));
+        addControl(m_edit);
         QObject::connect(m_edit->document(), &QTextDocument::contentsChanged, m_edit,
                          [this] { fit(); });
         retranslate();
         fit();
     }
     QPlainTextEdit* edit() const { return m_edit; }
-    QVBoxLayout* side() const { return m_side; }
+    void setTrailing(QToolButton* button) {
+        m_trailing = button;
+        button->setParent(m_edit);
+        // Room for the button, so that the text never runs under it.
+        m_edit->setStyleSheet(m_edit->styleSheet() +
+                              QStringLiteral(" QPlainTextEdit { padding-right: %1px; }")
+                                  .arg(button->sizeHint().width() + 8));
+        placeTrailing();
+    }
     QString value() const override { return m_edit->toPlainText(); }
 
 protected:
@@ -66,6 +71,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override {
         Field::resizeEvent(event);
         fit();
+        placeTrailing();
     }
 
 private:
@@ -77,8 +83,13 @@ private:
         const int margins = static_cast<int>(m_edit->document()->documentMargin() * 2) + 16;
         m_edit->setFixedHeight(fm.lineSpacing() * qMax(3, lines) + margins);
     }
+    void placeTrailing() {
+        if (!m_trailing) return;
+        const QSize size = m_trailing->sizeHint();
+        m_trailing->setGeometry(m_edit->width() - size.width() - 4, 4, size.width(), size.height());
+    }
     QPlainTextEdit* m_edit;
-    QVBoxLayout* m_side;
+    QToolButton* m_trailing = nullptr;
 };
 
 void paintButton(QPushButton* b, const QColor& background) {
@@ -192,8 +203,7 @@ void Question::buildForm(QVBoxLayout* column) {
     QToolButton* pick =
         iconTool(QStringLiteral("image"), theme::blueGrey, QStringLiteral("upload_qt"));
     connect(pick, &QToolButton::clicked, this, [this] { uploadImage(QStringLiteral("qt")); });
-    questionField->side()->addWidget(pick);
-    questionField->side()->addStretch();
+    questionField->setTrailing(pick);
     q.field = questionField;
     q.textView = questionField;
     column->addWidget(questionField);
