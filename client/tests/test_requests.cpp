@@ -1,3 +1,4 @@
+#include <QThread>
 #include <QtTest>
 
 #include "classroom/requests.h"
@@ -92,14 +93,24 @@ private Q_SLOTS:
         const Sender sender = senderFor(request);
         env->server.on(sender.path, reply);
         std::optional<Json> got;
-        // The caller's loading dialog, held by its callback, closes however the request ends.
+        // The caller's loading dialog, held by its callback, closes however the request ends,
+        // and on the UI thread: a widget closed from the network thread crashes.
         dialogs::LoadingHandle loading = dialogs::Loading(host.get());
-        std::weak_ptr<dialogs::LoadingGuard> guard = loading;
+        QPointer<Overlay> dialog = ui::overlay(host.get(), "loadingDialog");
+        QVERIFY(dialog);
+        auto releasedOnUiThread = std::make_shared<std::optional<bool>>();
+        std::shared_ptr<int> sentinel(new int(0), [releasedOnUiThread](int* p) {
+            *releasedOnUiThread = QThread::currentThread() == qApp->thread();
+            delete p;
+        });
         sender.send(host.get(), Json(12), QStringLiteral("Wrong List of the caller"),
-                    [&got, loading](const Json& list) { got = list; });
+                    [&got, loading, sentinel](const Json& list) { got = list; });
         loading.reset();
+        sentinel.reset();
         QVERIFY(env->server.waitFor(sender.path));
-        QVERIFY(ui::waitUntil([&] { return guard.expired(); }));
+        QVERIFY(ui::waitUntil([&] { return releasedOnUiThread->has_value(); }));
+        QCOMPARE(**releasedOnUiThread, true);
+        QVERIFY(ui::waitUntil([&] { return dialog.isNull() || !dialog->isVisible(); }));
         QCOMPARE(env->console, console);
         QCOMPARE(got.has_value(), delivered);
         if (delivered) QCOMPARE(*got, Json::parse(reply.body.toStdString()));

@@ -20,6 +20,10 @@ class TestTableCells : public QObject {
     QHash<int, QString> scores;  // row -> input text; a missing row has no input
     QList<QPair<int, bool>> toggles;
     QList<QPair<int, QString>> commits;
+    // Read by cells and headers that may repaint until cleanup.
+    bool flag = false;
+    int presses = 0;
+    QPixmap picture;
 
     static int rowOf(const Json& r) { return r.at("n").get<int>(); }
 
@@ -97,6 +101,8 @@ private Q_SLOTS:
         scores.clear();
         toggles.clear();
         commits.clear();
+        flag = false;
+        presses = 0;
     }
     void cleanup() {
         window.reset();
@@ -280,18 +286,17 @@ private Q_SLOTS:
     }
 
     void mediaCellsShowATextAnImageOrASpinner() {
-        QPixmap red(30, 30);
-        red.fill(theme::red);
-        bool loaded = false;
-        build({TableColumn::media("Question", [&](const Json& r) {
+        picture = QPixmap(30, 30);
+        picture.fill(theme::red);
+        build({TableColumn::media("Question", [this](const Json& r) {
                    switch (rowOf(r)) {
                        case 0:
                            return CellMedia::textOf(QStringLiteral("2 + 2?"));
                        case 1:
-                           return CellMedia::imageOf(red);
+                           return CellMedia::imageOf(picture);
                        default:
-                           return loaded ? CellMedia::textOf(QStringLiteral("12"))
-                                         : CellMedia::spinner();
+                           return flag ? CellMedia::textOf(QStringLiteral("12"))
+                                       : CellMedia::spinner();
                    }
                }).withHeaderColor(theme::green)});
         QCOMPARE(table->cellText(0, 0), QStringLiteral("2 + 2?"));
@@ -305,7 +310,7 @@ private Q_SLOTS:
         QVERIFY(near(header.pixelColor(3, 3), theme::green));
 
         // Once no spinner is painted the table stops repainting.
-        loaded = true;
+        flag = true;
         table->refresh();
         QVERIFY(ui::waitUntil([&] { return !table->animating(); }));
         QCOMPARE(table->cellText(2, 0), QStringLiteral("12"));
@@ -313,19 +318,17 @@ private Q_SLOTS:
 
     void aHeaderButtonRunsItsActionAndFollowsTheScreensState() {
         env->translation.switchLang("en");
-        bool generated = false;
-        int pressed = 0;
         build({TableColumn::plain("Full name", [](const Json& r) { return cellValue(r, "name"); }),
                TableColumn::plain(nullptr, [](const Json&) { return QString(); })
                    .withHeaderColor(theme::green)
                    .withHeaderButton(
-                       [&] {
-                           return generated ? HeaderButton{{"restore", theme::white}, "Edit"}
-                                            : HeaderButton{{"add", theme::white}, "Add"};
+                       [this] {
+                           return flag ? HeaderButton{{"restore", theme::white}, "Edit"}
+                                       : HeaderButton{{"add", theme::white}, "Add"};
                        },
-                       [&] {
-                           ++pressed;
-                           generated = !generated;
+                       [this] {
+                           ++presses;
+                           flag = !flag;
                            table->refresh();
                        })});
         QHeaderView* header = table->horizontalHeader();
@@ -339,7 +342,7 @@ private Q_SLOTS:
         QVERIFY(countNear(image, button, theme::white) > 10);  // the white icon and text
 
         QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, button.center());
-        QCOMPARE(pressed, 1);
+        QCOMPARE(presses, 1);
         QCOMPARE(table->headerText(1), QStringLiteral("Edit"));
         // The header's other cells, the ground around the button and a press that ends
         // elsewhere do nothing.
@@ -348,10 +351,10 @@ private Q_SLOTS:
         QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(second + 2, 2));
         QTest::mousePress(header->viewport(), Qt::LeftButton, {}, button.center());
         QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, QPoint(second / 2, 5));
-        QCOMPARE(pressed, 1);
+        QCOMPARE(presses, 1);
         QVERIFY(table->pressHeader(1));
         QVERIFY(!table->pressHeader(0));
-        QCOMPARE(pressed, 2);
+        QCOMPARE(presses, 2);
         QCOMPARE(table->headerText(1), QStringLiteral("Add"));
     }
 

@@ -69,11 +69,30 @@ void finish(QNetworkReply* reply, const Callback& done) {
     done(r);
 }
 
+// Holds a request's callback as a child of its context. Qt may free a connection's functor
+// on the network thread, so the callback (and what it captures, such as a loading
+// dialog's handle) is kept here instead and released on the UI thread: right after it has
+// run, or with its context.
+class PendingReply : public QObject {
+public:
+    PendingReply(QObject* context, Callback done) : QObject(context), m_done(std::move(done)) {}
+    void finish(QNetworkReply* reply) {
+        const Callback done = std::move(m_done);
+        m_done = nullptr;
+        deleteLater();
+        api::finish(reply, done);
+    }
+
+private:
+    Callback m_done;
+};
+
 void track(QObject* context, QNetworkReply* reply, Callback done) {
     // The reply cleans itself up even when its screen is gone and the callback is dropped.
     QObject::connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
-    QObject::connect(reply, &QNetworkReply::finished, context,
-                     [reply, done = std::move(done)] { finish(reply, done); });
+    auto* pending = new PendingReply(context, std::move(done));
+    QObject::connect(reply, &QNetworkReply::finished, pending,
+                     [pending, reply] { pending->finish(reply); });
 }
 
 QNetworkRequest requestFor(const QString& path) {

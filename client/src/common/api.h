@@ -63,6 +63,8 @@ struct Reply {
 using Callback = std::function<void(const Reply&)>;
 
 // Sends a POST; `done` runs on the UI thread, and never once `context` has been destroyed.
+// `done` and what it captures are released on the UI thread too: right after it has run,
+// or with `context`.
 void post(QObject* context, const QString& path, const Form& form, Callback done);
 // Sends a GET without body.
 void get(QObject* context, const QString& path, Callback done);
@@ -78,7 +80,8 @@ using ListDone = std::function<void(const Json& list)>;
 
 // A POST whose answer, on status 200 with a body, must be a list of records: `done` gets
 // it; anything else writes `failure` as whenOk does. The callback (and whatever it holds,
-// such as a loading dialog's handle) is released when the request ends, however it ends.
+// such as a loading dialog's handle) is released on the UI thread when the request ends,
+// however it ends.
 void postForList(QObject* context, const QString& path, const Form& form, const QString& failure,
                  ListDone done);
 

@@ -32,13 +32,17 @@
 // the screen's state says so (refresh()).
 //
 // Text input: `value` answers the input's text for a record, or std::nullopt for a cell
-// without an input. A click on the input (or Enter, F2 or a typed key on the current cell)
-// opens an editor that accepts only what `rules` allow; every change of its text, key by
+// without an input. A click on the input (or F2 or a typed key on the current cell) opens
+// an editor that accepts only what `rules` allow; every change of its text, key by
 // key, runs `onCommit` with the whole text, the empty text included. What was typed stays
 // shown until the next refresh() or setRecords(), which show `value` again.
 //
-// Media: `content` answers a CellMedia per record: a text, an image scaled into the cell,
-// or a small wave spinner that animates for as long as it is on screen.
+// A table with a check or input column takes keyboard focus; arrows and Tab move the
+// current cell.
+//
+// Media: `content` answers a CellMedia per record: a text, an image scaled into the cell
+// (DataTable::setRowHeight() makes room for taller pictures), or a small wave spinner that
+// animates for as long as it is on screen.
 //
 // Header button: withHeaderButton() puts a button (icon and text, answered anew at every
 // redraw) in the column's header cell, such as the list button of the attendance and score
