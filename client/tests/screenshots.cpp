@@ -163,7 +163,8 @@ void exams(TestEnv& env, MyApp* app, const QString& dir, const QString& lang) {
     env.nav()->pop();
     exam = new Exam;
     env.nav()->push(exam);
-    ui::waitUntil([&] { return exam->table()->rowCount() == 2 && !exam->classRoomNames().isEmpty(); });
+    ui::waitUntil(
+        [&] { return exam->table()->rowCount() == 2 && !exam->classRoomNames().isEmpty(); });
     exam->selecteditExam(Json::parse(kExamRooms).at(0));
     ui::waitUntil([&] { return ui::overlays(exam).isEmpty(); });
     shoot(app, dir, "exam-edit-" + lang);

@@ -107,11 +107,16 @@ QPushButton* iconButton(const QString& iconName, const QColor& background, QWidg
     b->setIconSize(QSize(20, 20));
     b->setMinimumHeight(40);
     b->setCursor(Qt::PointingHandCursor);
-    b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none;"
-                                    " border-radius: 4px; padding: 8px 16px; font-weight: bold; }"
-                                    "QPushButton:pressed { background: %2; }")
-                         .arg(css(background), css(background.darker(115))));
+    setButtonGround(b, background);
     return b;
+}
+
+void setButtonGround(QPushButton* button, const QColor& background) {
+    button->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; color: white; border: none;"
+                       " border-radius: 4px; padding: 8px 16px; font-weight: bold; }"
+                       "QPushButton:pressed { background: %2; }")
+            .arg(css(background), css(background.darker(115))));
 }
 
 }  // namespace theme

@@ -47,5 +47,7 @@ QVBoxLayout* scrollPanel(QWidget* content);
 // A filled button with a white icon before its text.
 QPushButton* iconButton(const QString& iconName, const QColor& background,
                         QWidget* parent = nullptr);
+// Another ground for such a button, for one whose role changes (create, then edit).
+void setButtonGround(QPushButton* button, const QColor& background);
 
 }  // namespace theme

@@ -1,9 +1,5 @@
 #include "exam/exam.h"
 
-#include "app/routes.h"
-#include "classroom/requests.h"
-#include "subject/requests.h"
-
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -14,6 +10,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "app/routes.h"
+#include "classroom/requests.h"
 #include "common/console.h"
 #include "common/data_table.h"
 #include "common/dialogs.h"
@@ -28,6 +26,7 @@
 #include "config/config.h"
 #include "exam/date_time_field.h"
 #include "exam/exam_code.h"
+#include "subject/requests.h"
 
 namespace {
 
@@ -44,13 +43,6 @@ QString subjectTitleOf(const Json& examRoom) {
 QString classRoomNameOf(const Json& examRoom) {
     return cellValue(examRoom.value("subject", Json()).value("classRoom", Json()),
                      "class_room_name");
-}
-
-void paintButton(QPushButton* b, const QColor& background) {
-    b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none;"
-                                    " border-radius: 4px; padding: 8px 16px; font-weight: bold; }"
-                                    "QPushButton:pressed { background: %2; }")
-                         .arg(theme::css(background), theme::css(background.darker(115))));
 }
 
 QToolButton* cellIcon(const QString& name, const QColor& color, const QString& objectName,
@@ -272,7 +264,7 @@ void Exam::retranslate() {
 void Exam::redraw() {
     m_formBlock->setVisible(m_formVisible);
     m_button->setText(m_idEdit == 0 ? tx("Create Exam") : tx("Edit Exam"));
-    paintButton(m_button, m_idEdit == 0 ? kBlueAccent : kDeepPurple);
+    theme::setButtonGround(m_button, m_idEdit == 0 ? kBlueAccent : kDeepPurple);
     m_toggle->setText(m_formVisible ? tx("Hidden Form") : tx("Create Exam Room"));
     m_toggle->setIcon(icons::icon(m_formVisible ? QStringLiteral("remove") : QStringLiteral("add"),
                                   20, theme::blue));

@@ -92,13 +92,6 @@ private:
     QToolButton* m_trailing = nullptr;
 };
 
-void paintButton(QPushButton* b, const QColor& background) {
-    b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none;"
-                                    " border-radius: 4px; padding: 8px 16px; font-weight: bold; }"
-                                    "QPushButton:pressed { background: %2; }")
-                         .arg(theme::css(background), theme::css(background.darker(115))));
-}
-
 QToolButton* iconTool(const QString& name, const QColor& color, const QString& objectName) {
     auto* b = new QToolButton;
     b->setObjectName(objectName);
@@ -368,7 +361,7 @@ void Question::retranslate() {
 
 void Question::redraw() {
     m_button->setText(m_idEdit == 0 ? tx("Create question") : tx("Edit question"));
-    paintButton(m_button, m_idEdit == 0 ? kBlueAccent : kPink);
+    theme::setButtonGround(m_button, m_idEdit == 0 ? kBlueAccent : kPink);
     m_table->setVisible(!m_listQuestion.empty());
 }
 
