@@ -207,7 +207,7 @@ void Question::buildForm(QVBoxLayout* column) {
         return !holdsImage(0) && v.isEmpty() ? "Please input question" : nullptr;
     });
 
-    // The image view of each slot is built beside its input; answerBlock builds the answers.
+    // Each slot shows its picture, when it holds one, in a view of its own beside its input.
     auto imageView = [this](SlotView& slot) {
         auto* view = new QWidget;
         view->setObjectName(QStringLiteral("imageView_") + slot.key);
@@ -338,17 +338,20 @@ void Question::loadRowImages() {
 }
 
 QString Question::headerText() const {
+    return headerLabels() + storedText(m_examRoom, "url_answer");
+}
+
+// The header up to the code; separators and values are not translated.
+QString Question::headerLabels() const {
     return tx("Class Room") + QStringLiteral(": ") + m_classRoomName + QStringLiteral(", ") +
            tx("Suject Exam") + QStringLiteral(": ") + m_subjectTitle + QStringLiteral(", ") +
-           tx("Exam Code") + QStringLiteral(": ") + storedText(m_examRoom, "url_answer");
+           tx("Exam Code") + QStringLiteral(": ");
 }
 
 void Question::retranslate() {
     // The code is shown in the face that tells 0 from O and 1 from l.
     m_header->setText(
-        htmlSpan(tx("Class Room") + QStringLiteral(": ") + m_classRoomName + QStringLiteral(", ") +
-                 tx("Suject Exam") + QStringLiteral(": ") + m_subjectTitle + QStringLiteral(", ") +
-                 tx("Exam Code") + QStringLiteral(": ")) +
+        htmlSpan(headerLabels()) +
         htmlSpan(storedText(m_examRoom, "url_answer"),
                  QStringLiteral("font-family: '%1';").arg(QString::fromLatin1(theme::codeFamily))));
     m_listHeading->setText(tx("List question and answer"));

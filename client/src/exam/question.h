@@ -72,8 +72,8 @@ private:
     };
 
     void buildHeader(QVBoxLayout* column);
+    QString headerLabels() const;
     void buildForm(QVBoxLayout* column);
-    QWidget* answerBlock(int index);
     void submit();
     void redraw();
     void showSlot(SlotView& slot);
