@@ -455,7 +455,7 @@ private Q_SLOTS:
     }
 
     void picturesLoadOnceAndABrokenOneIsMarked() {
-        env->server.on("/files/shape.png", picture().after(150));
+        env->server.on("/files/shape.png", picture().after(400));
         Question* screen = open();
         QVERIFY(screen);
         ImageCache* cache = screen->images();
