@@ -165,7 +165,11 @@ void Exam::buildForm(QVBoxLayout* column) {
     m_code = new TextField("Code Exam");
     m_code->setObjectName(QStringLiteral("examCode"));
     m_code->input()->setFont(theme::codeFont(12, true));
-    for (TextField* f : {m_totalTime, m_code}) f->input()->setReadOnly(true);
+    // Both are worked out by the screen; a grey ground says that they are not typed in.
+    for (TextField* f : {m_totalTime, m_code}) {
+        f->input()->setReadOnly(true);
+        f->input()->setStyleSheet(QStringLiteral("QLineEdit { background: #f5f5f5; }"));
+    }
     auto* figures = new QHBoxLayout;
     figures->setSpacing(12);
     figures->addWidget(m_totalTime, 1);
