@@ -24,7 +24,7 @@ std::optional<http::Response> keptAnswer(ActionContext& ctx, const std::string& 
     if (kept->action != action) {
         return http::error(422, "This Idempotency-Key was already used for another request.");
     }
-    return http::Response{kept->status, kept->contentType, kept->body};
+    return http::Response{kept->status, kept->contentType, kept->body, {}};
 }
 
 }  // namespace
