@@ -1,9 +1,9 @@
 #include "auth/access.hpp"
 
-#include <charconv>
 #include <string_view>
 
 #include "auth/tokens.hpp"
+#include "http/form.hpp"
 #include "http/response.hpp"
 #include "store/tokens.hpp"
 
@@ -15,19 +15,6 @@ namespace {
 // Writing last_used_at on every request would make every read a write.
 constexpr long long kTouchEverySeconds = 60;
 
-// teacher_id read as every id field of the forms is: a decimal number, with
-// blanks around it and a leading '+' allowed.
-std::optional<long long> claimedId(std::string_view text) {
-    const char* blanks = " \t\r\n";
-    const std::size_t first = text.find_first_not_of(blanks);
-    if (first == std::string_view::npos) return std::nullopt;
-    text = text.substr(first, text.find_last_not_of(blanks) - first + 1);
-    if (text.front() == '+') text.remove_prefix(1);
-    long long value = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return value;
-}
 }  // namespace
 
 std::string requireTokenHash(const RequestContext& ctx) {
@@ -44,7 +31,7 @@ long long acceptTeacher(const RequestContext& ctx, const std::string& hash,
     }
     if (!row->teacherId) throw ApiError(401, "Please log in first.");
     if (const std::string* claimed = ctx.form.text("teacher_id")) {
-        auto id = claimedId(*claimed);
+        auto id = http::parseInteger(*claimed);
         if (!id || *id != *row->teacherId) {
             throw ApiError(403,
                            "This request was sent for another teacher than the one logged in.");
