@@ -24,6 +24,7 @@ class E2eStudentExam : public QObject {
     QTemporaryDir dir;
     ServerProcess server;
     std::unique_ptr<TestEnv> env;
+    Clock realClock;
     Json studentId;
 
     // One request in the client's own envelope, waited for.
@@ -125,6 +126,8 @@ private Q_SLOTS:
     }
     void init() {
         env = std::make_unique<TestEnv>();
+        // The exam runs by the wall clock here, and the resends' delays with it.
+        services().clock = &realClock;
         config::setServerAddress(server.address());
     }
     void cleanup() { env.reset(); }
