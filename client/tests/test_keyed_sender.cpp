@@ -151,7 +151,11 @@ class TestKeyedSender : public QObject {
     std::unique_ptr<TestEnv> env;
 
 private Q_SLOTS:
-    void init() { env = std::make_unique<TestEnv>(); }
+    void init() {
+        env = std::make_unique<TestEnv>();
+        // Time stands still between steps, so that a resend's due time can be compared.
+        env->clock.set(QDateTime(QDate(2025, 3, 5), QTime(8, 0), Qt::LocalTime));
+    }
     void cleanup() { env.reset(); }
 
     void scenarios_data() {
