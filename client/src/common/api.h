@@ -37,9 +37,16 @@ public:
 
     const QList<Part>& parts() const { return m_parts; }
 
+    // The request's Idempotency-Key instead of a new one per post: a resend of the same
+    // value after a lost answer carries its first attempt's key, so that the server
+    // answers it from what it kept rather than storing it again. Empty: a new key.
+    Form& withIdempotencyKey(QByteArray key);
+    const QByteArray& idempotencyKey() const { return m_idempotencyKey; }
+
 private:
     void flatten(const QString& name, const Json& value);
     QList<Part> m_parts;
+    QByteArray m_idempotencyKey;
 };
 
 struct Reply {
