@@ -181,6 +181,55 @@ private Q_SLOTS:
         QVERIFY(failed->isVisible());
     }
 
+    void aTokenLeftWaitingIsRenewedBeforeTheLogin_data() {
+        QTest::addColumn<int>("minutes");
+        QTest::addColumn<QString>("sent");
+        QTest::addColumn<int>("tokens");
+        QTest::newRow("fresh") << 9 << "tok-old" << 1;
+        QTest::newRow("left open") << 11 << "tok-new" << 2;
+        QTest::newRow("overnight") << 14 * 60 << "tok-new" << 2;
+    }
+    void aTokenLeftWaitingIsRenewedBeforeTheLogin() {
+        QFETCH(int, minutes);
+        QFETCH(QString, sent);
+        QFETCH(int, tokens);
+        const QDateTime opened(QDate(2026, 3, 2), QTime(17, 0));
+        env->clock.set(opened);
+        env->server.once("api/apitoken", ScriptedReply::text("tok-old"));
+        Login* login = loginScreen();
+        QVERIFY(login);
+        QCOMPARE(env->prefs->apiToken(), std::optional<QString>("tok-old"));
+        env->clock.set(opened.addSecs(minutes * 60));
+        env->server.once("api/apitoken", ScriptedReply::text("tok-new").after(50));
+        env->server.once("api/login", ScriptedReply::json(Json{{"id", 3}, {"username", "noy"}}));
+        fill(login, "noy", "secret");
+        ui::click(ui::find<QAbstractButton>(login, "loginButton"));
+        QVERIFY(ui::waitUntil([&] { return env->top<Home>() != nullptr; }));
+        QCOMPARE(env->server.last("api/login").value("tokenID"), sent);
+        QCOMPARE(env->server.countFor("api/apitoken"), tokens);
+        QCOMPARE(env->prefs->apiToken(), std::optional<QString>(sent));
+    }
+
+    void aRefusedLoginGetsANewTokenForTheNextAttempt() {
+        env->server.once("api/apitoken", ScriptedReply::text("tok-expired"));
+        Login* login = loginScreen();
+        QVERIFY(login);
+        env->server.once("api/login", ScriptedReply::json(
+                                          Json{{"error", "The login screen has expired."}}, 401));
+        fill(login, "noy", "secret");
+        ui::click(ui::find<QAbstractButton>(login, "loginButton"));
+        QVERIFY(ui::waitUntil([&] { return login->loginFailed() && !login->loggingIn(); }));
+        QCOMPARE(env->server.last("api/login").value("tokenID"), QStringLiteral("tok-expired"));
+        QVERIFY(env->server.waitFor("api/apitoken", 2));
+        QVERIFY(ui::waitUntil([&] { return env->prefs->apiToken() == "tok-1"; }));
+        // The password is not sent again by itself.
+        QCOMPARE(env->server.countFor("api/login"), 1);
+        env->server.once("api/login", ScriptedReply::json(Json{{"id", 3}, {"username", "noy"}}));
+        ui::click(ui::find<QAbstractButton>(login, "loginButton"));
+        QVERIFY(ui::waitUntil([&] { return env->top<Home>() != nullptr; }));
+        QCOMPARE(env->server.last("api/login").value("tokenID"), QStringLiteral("tok-1"));
+    }
+
     void aLoginWithoutAnyConnectionFails() {
         Login* login = loginScreen();
         QVERIFY(login);

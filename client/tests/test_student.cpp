@@ -1,4 +1,5 @@
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -141,6 +142,28 @@ private Q_SLOTS:
         QCOMPARE(last(screen)->errorText(), QStringLiteral("Please enter student last name"));
         QTest::qWait(50);
         QCOMPARE(env->server.countFor("api/addstudent"), 0);
+    }
+
+    void aMessageGoesOnceItsInputIsFilled() {
+        Student* screen = open();
+        QVERIFY(screen);
+        ui::click(button(screen));
+        QVERIFY(!code(screen)->errorText().isEmpty());
+        QVERIFY(!first(screen)->errorText().isEmpty());
+        QVERIFY(!last(screen)->errorText().isEmpty());
+        // Typing clears only the message of the input typed into.
+        ui::type(first(screen), "Keo");
+        QCOMPARE(first(screen)->errorText(), QString());
+        QVERIFY(!code(screen)->errorText().isEmpty());
+        QVERIFY(!ui::find<QLabel>(code(screen), "fieldError")->isHidden());
+        QVERIFY(ui::find<QLabel>(first(screen), "fieldError")->isHidden());
+        // Choosing a row to edit fills every input: no "please enter" is left under them.
+        ui::clickCell(screen->table(), 0, 2, 1);
+        QCOMPARE(code(screen)->text(), QStringLiteral("ST001"));
+        QCOMPARE(code(screen)->errorText(), QString());
+        QCOMPARE(last(screen)->errorText(), QString());
+        QVERIFY(ui::find<QLabel>(last(screen), "fieldError")->isHidden());
+        QCOMPARE(ui::find<QLineEdit>(code(screen), "input")->property("invalid").toBool(), false);
     }
 
     void failedAdds_data() {

@@ -43,6 +43,13 @@ bool Field::validate() {
     return m_errorKey == nullptr;
 }
 
+void Field::valueChanged() {
+    if (!m_errorKey) return;
+    m_errorKey = nullptr;
+    m_error->hide();
+    setInvalid(false);
+}
+
 QString Field::errorText() const { return m_errorKey ? m_error->text() : QString(); }
 
 void Field::setInvalid(bool invalid) {
@@ -66,6 +73,7 @@ TextField::TextField(const char* labelKey, QWidget* parent) : Field(labelKey, pa
     m_input = new QLineEdit(this);
     m_input->setObjectName(QStringLiteral("input"));
     addControl(m_input);
+    connect(m_input, &QLineEdit::textChanged, this, [this] { valueChanged(); });
     retranslate();
 }
 
@@ -92,6 +100,7 @@ DropdownField::DropdownField(const char* labelKey, const char* hintKey, QWidget*
         const QString text = m_combo->itemText(index);
         m_selected = text;
         showAsHint(false);
+        valueChanged();
         Q_EMIT chosen(text);
     });
     rebuild();
@@ -104,6 +113,7 @@ void DropdownField::setItems(const QStringList& items) {
 }
 
 void DropdownField::setSelected(const QString& text) {
+    if (text != m_selected) valueChanged();
     m_selected = text;
     rebuild();
 }

@@ -23,6 +23,12 @@
 #include "common/wave_spinner.h"
 #include "config/config.h"
 
+namespace {
+// Older than this, the token is renewed before it is used to log in. Well below any idle
+// time a school would set on the server; a new token costs the server nothing.
+constexpr qint64 kTokenFreshSeconds = 10 * 60;
+}  // namespace
+
 Login::Login(QWidget* parent) : Screen("Sorvane", false, parent) {
     setObjectName(QStringLiteral("login"));
     m_pages = new QStackedLayout(content());
@@ -151,6 +157,7 @@ void Login::ApiToken() {
                  if (!r.failed() && r.status == 200 && r.hasBody() && isText) {
                      services().prefs->setApiToken(json::fromStd(r.body.get<std::string>()));
                      if (self) {
+                         self->m_tokenAt = services().clock->now();
                          self->m_tokenLoading = false;
                          self->redraw();
                      }
@@ -164,17 +171,43 @@ void Login::ApiToken() {
              });
 }
 
+void Login::renewToken(std::function<void()> done) {
+    QPointer<Login> self(this);
+    api::get(this, QStringLiteral("api/apitoken"), [self, done](const api::Reply& r) {
+        const bool isText = !r.isJson || r.body.is_string();
+        if (!r.failed() && r.status == 200 && r.hasBody() && isText) {
+            services().prefs->setApiToken(json::fromStd(r.body.get<std::string>()));
+            if (self) self->m_tokenAt = services().clock->now();
+        } else {
+            console::write(QStringLiteral("Errors api token"));
+        }
+        if (self && done) done();
+    });
+}
+
 void Login::submitLogin() {
     if (m_loggingIn) return;
     if (!m_form.validate()) return;
     m_loggingIn = true;
     redraw();
+    // An old token would be refused, and the teacher told that the password is wrong.
+    if (m_tokenAt.isValid() && m_tokenAt.secsTo(services().clock->now()) >= kTokenFreshSeconds) {
+        renewToken([this] { sendLogin(); });
+        return;
+    }
+    sendLogin();
+}
+
+void Login::sendLogin() {
     const api::Form form = api::Form::withToken()
                                .add(QStringLiteral("username"), json::toStd(m_username->text()))
                                .add(QStringLiteral("password"), json::toStd(m_password->text()));
     api::post(this, QStringLiteral("api/login"), form, [this](const api::Reply& r) {
         if (r.failed() || r.localError || (r.status == 200 && !r.hasBody())) {
             console::write(QStringLiteral("Wrong Login"));
+            // A refusal may be of the token rather than of the password (the server had
+            // a shorter idle time, or was reset): the next attempt gets a new one.
+            if (r.status == 401) renewToken({});
             loginEnded(true);
             return;
         }
