@@ -43,23 +43,27 @@ const std::string& decoyHash(auth::PasswordCost cost) {
 http::Response login(ActionContext& ctx) {
     const std::string* token = ctx.form.text("tokenID");
     if (!token || token->empty()) {
-        throw ApiError(401, "The login screen has no token. Please open it again.");
+        throw ApiError(401, "The login screen has no token. Please open it again.",
+                       "login_screen_expired");
     }
     const std::string username = requireText(ctx, "username", "user name");
     const std::string* password = ctx.form.text("password");
-    if (!password || password->empty()) throw ApiError(422, "The password is empty.");
+    if (!password || password->empty())
+        throw ApiError(422, "The password is empty.", "empty_field");
 
     const long long now = ctx.now();
     const std::string hash = auth::tokenHash(*token);
     auto tokenRow = store::findToken(ctx.sql, hash);
     if (!tokenRow || now - tokenRow->lastUsedAt >= ctx.settings.tokenIdle.count()) {
-        throw ApiError(401, "The login screen has expired. Please open it again.");
+        throw ApiError(401, "The login screen has expired. Please open it again.",
+                       "login_screen_expired");
     }
     if (store::countLoginFailures(ctx.sql, username, now - 60) >=
         ctx.settings.loginFailuresPerMinute) {
         throw ApiError(429,
                        "Too many failed logins for this user name. Please wait a minute and try "
-                       "again.");
+                       "again.",
+                       "too_many_attempts");
     }
     auto found = store::findTeacherLogin(ctx.sql, username);
     const bool ok =
@@ -67,7 +71,7 @@ http::Response login(ActionContext& ctx) {
               : (auth::verifyPassword(decoyHash(ctx.settings.passwordCost), *password), false);
     if (!ok) {
         store::recordLoginFailure(ctx.sql, username, now);
-        throw ApiError(401, "The user name or password is incorrect.");
+        throw ApiError(401, "The user name or password is incorrect.", "wrong_login");
     }
     store::bindTokenToTeacher(ctx.sql, hash, found->teacher.id, now);
     store::clearLoginFailures(ctx.sql, username);
@@ -85,7 +89,8 @@ http::Response submitSignUp(ActionContext& ctx) {
 
     // Hash before taking the write lock: it is the slow part.
     const std::string hash = auth::hashPassword(password, ctx.settings.passwordCost);
-    const ApiError taken(409, "This user name is already taken. Please choose another one.");
+    const ApiError taken(409, "This user name is already taken. Please choose another one.",
+                         "username_taken");
     try {
         store::Transaction tx(ctx.sql, ctx.dialect);
         if (store::usernameTaken(ctx.sql, t.username)) throw taken;

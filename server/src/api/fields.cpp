@@ -24,7 +24,7 @@ std::optional<long long> parseInteger(std::string_view text) {
 std::string requireText(const ActionContext& ctx, std::string_view field, std::string_view label) {
     const std::string* value = ctx.form.text(field);
     if (!value || trimmed(*value).empty()) {
-        throw http::ApiError(422, "The " + std::string(label) + " is empty.");
+        throw http::ApiError(422, "The " + std::string(label) + " is empty.", "empty_field");
     }
     return *value;
 }
@@ -34,13 +34,16 @@ std::optional<long long> optionalId(const ActionContext& ctx, std::string_view f
     const std::string* value = ctx.form.text(field);
     if (!value || trimmed(*value).empty()) return std::nullopt;
     auto id = parseInteger(*value);
-    if (!id) throw http::ApiError(422, "The " + std::string(label) + " is not a valid number.");
+    if (!id)
+        throw http::ApiError(422, "The " + std::string(label) + " is not a valid number.",
+                             "not_a_number");
     return id;
 }
 
 long long requireId(const ActionContext& ctx, std::string_view field, std::string_view label) {
     auto id = optionalId(ctx, field, label);
-    if (!id) throw http::ApiError(422, "The " + std::string(label) + " is missing.");
+    if (!id)
+        throw http::ApiError(422, "The " + std::string(label) + " is missing.", "missing_field");
     return *id;
 }
 

@@ -22,8 +22,9 @@ store::StudentFields studentFields(const ActionContext& ctx) {
 }
 
 ApiError codeTaken(const std::string& code) {
-    return ApiError(
-        409, "Another student of this class room already has the student code " + code + ".");
+    return ApiError(409,
+                    "Another student of this class room already has the student code " + code + ".",
+                    "student_code_taken");
 }
 
 // The class room named by class_room_id, which must be the teacher's.
@@ -105,9 +106,9 @@ http::Response importCsv(ActionContext& ctx) {
     const long long teacher = auth::requireTeacher(ctx);
     const store::ClassRoom classRoom = chosenClassRoom(ctx, teacher);
     const http::UploadedFile* file = ctx.form.file("upfile");
-    if (!file) throw ApiError(422, "Please choose a file to import.");
+    if (!file) throw ApiError(422, "Please choose a file to import.", "file_missing");
     if (file->data.size() > kMaxImportBytes) {
-        throw ApiError(413, "The file is larger than 10 MB.");
+        throw ApiError(413, "The file is larger than 10 MB.", "file_too_large");
     }
     std::vector<store::StudentFields> rows;
     try {
@@ -118,7 +119,7 @@ http::Response importCsv(ActionContext& ctx) {
     } catch (const import::ImportError& e) {
         std::string message = e.what();
         message[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(message[0])));
-        throw ApiError(422, message + ".");
+        throw ApiError(422, message + ".", "import_unreadable");
     }
     store::Transaction tx(ctx.sql, ctx.dialect);
     const store::UpsertCounts counts =

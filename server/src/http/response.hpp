@@ -27,19 +27,25 @@ Response json(const nlohmann::ordered_json& value, int status = 200);
 // JSON text already written (JsonWriter).
 Response jsonText(std::string body, int status = 200);
 Response text(std::string body, int status = 200);
-// A refusal: {"error": message}.
-Response error(int status, std::string_view message);
+// A refusal: {"error": message, "code": code}. The message is for people and may change;
+// the code is stable, for clients to choose their own words. Without a code, the one of
+// the status (defaultCode) is sent.
+Response error(int status, std::string_view message, std::string_view code = {});
+// The code of a refusal that names none: "not_found" for 404, and so on (docs/api.md).
+std::string_view defaultCode(int status);
 
 // Thrown by handlers and helpers to refuse a request. The message is shown to
 // teachers, so it says what was wrong in plain words.
 class ApiError : public std::runtime_error {
 public:
-    ApiError(int status, const std::string& message)
-        : std::runtime_error(message), m_status(status) {}
+    ApiError(int status, const std::string& message, std::string code = {})
+        : std::runtime_error(message), m_status(status), m_code(std::move(code)) {}
     int status() const { return m_status; }
+    const std::string& code() const { return m_code; }
 
 private:
     int m_status;
+    std::string m_code;
 };
 
 }  // namespace sorvane::http

@@ -75,7 +75,7 @@ Response Service::handle(const Request& request) const {
         }
         return error(404, "There is nothing at this address.");
     } catch (const ApiError& e) {
-        return error(e.status(), e.what());
+        return error(e.status(), e.what(), e.code());
     } catch (const soci::soci_error& e) {
         // SOCI's messages may quote values; the category is enough to go on.
         m_settings.log("database error (category " + std::to_string(e.get_error_category()) +
