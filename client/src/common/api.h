@@ -63,7 +63,18 @@ struct Reply {
 
 using Callback = std::function<void(const Reply&)>;
 
+// What a failed exchange means to the teacher, translated: "Cannot reach the server", the
+// server's reason for a refusal (the client's words for its "code", else the server's
+// own), or "The server had a problem". Empty for a success or when nothing was sent.
+QString failureText(const Reply& reply);
+
+// Whether a failure of `path` is told to the teacher: not for the student's exam, whose
+// screens say what happened themselves and whose token is not a login.
+bool isTeacherRequest(const QString& path);
+
 // Sends a POST; `done` runs on the UI thread, and never once `context` has been destroyed.
+// Whatever the screen does with the answer, a failed teacher request also raises a notice
+// (failureText), and a 401 to a logged-in teacher ends the session (Services::endSession).
 // `done` and what it captures are released on the UI thread too: right after it has run,
 // or with `context`.
 void post(QObject* context, const QString& path, const Form& form, Callback done);

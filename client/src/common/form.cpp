@@ -79,6 +79,7 @@ void TextField::setPassword(bool hidden) {
 void TextField::retranslate() {
     Field::retranslate();
     m_input->setPlaceholderText(tx(m_labelKey));
+    m_input->setAccessibleName(tx(m_labelKey));
 }
 
 DropdownField::DropdownField(const char* labelKey, const char* hintKey, QWidget* parent)
@@ -135,6 +136,7 @@ void DropdownField::showAsHint(bool hint) {
 void DropdownField::retranslate() {
     Field::retranslate();
     m_combo->setPlaceholderText(tx(m_hintKey));
+    m_combo->setAccessibleName(tx(m_labelKey));
 }
 
 bool FormGroup::validate() {

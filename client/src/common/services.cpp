@@ -6,8 +6,8 @@
 #include <QRandomGenerator>
 #include <QStandardPaths>
 
-std::optional<PickedFile> FilePicker::pickFile(QWidget* parent) {
-    const QString path = QFileDialog::getOpenFileName(parent);
+std::optional<PickedFile> FilePicker::pickFile(QWidget* parent, const QString& filter) {
+    const QString path = QFileDialog::getOpenFileName(parent, QString(), QString(), filter);
     if (path.isEmpty()) return std::nullopt;
     return PickedFile{QFileInfo(path).fileName(), path};
 }

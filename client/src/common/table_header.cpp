@@ -61,8 +61,13 @@ void TableHeader::paintSection(QPainter* p, const QRect& rect, int logical) cons
         const int align =
             model()->headerData(logical, Qt::Horizontal, Qt::TextAlignmentRole).toInt();
         p->setPen(cells::textColor());
-        p->drawText(rect.adjusted(kPad, kPad / 2, -kPad, -kPad / 2), align | Qt::TextWordWrap,
-                    text);
+        const QRect box = rect.adjusted(kPad, kPad / 2, -kPad, -kPad / 2);
+        // A word wider than its column (Lao runs without spaces) would be cut at both ends
+        // when centred: it is cut at the end instead, with an ellipsis.
+        if (fontMetrics().boundingRect(box, align | Qt::TextWordWrap, text).width() > box.width())
+            p->drawText(box, align, fontMetrics().elidedText(text, Qt::ElideRight, box.width()));
+        else
+            p->drawText(box, align | Qt::TextWordWrap, text);
     }
     p->restore();
 }
