@@ -4,16 +4,24 @@
 #include <QComboBox>
 #include <QDir>
 #include <QImage>
+#include <QLabel>
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTest>
 #include <cstdio>
 
+#include "absent/absent.h"
+#include "absent/absent_history.h"
+#include "activity/activity.h"
 #include "app/my_app.h"
 #include "classroom/class_room.h"
+#include "common/data_table.h"
 #include "common/dialogs.h"
 #include "common/form.h"
+#include "config/config.h"
+#include "exam/exam_answer.h"
+#include "exam/exam_student.h"
 #include "home/home.h"
 #include "login/login.h"
 #include "menu/menu.h"
@@ -168,6 +176,199 @@ void reports(TestEnv& env, MyApp* app, const QString& dir, const QString& lang) 
     env.nav()->pop();
 }
 
+void choose(DropdownField* dropdown, int index) {
+    dropdown->combo()->setCurrentIndex(index);
+    Q_EMIT dropdown->combo()->activated(index);
+}
+
+bool noLoading(QWidget* screen) { return !ui::overlay(screen, "loadingDialog"); }
+
+void attendance(TestEnv& env, MyApp* app, const QString& dir, const QString& lang) {
+    env.server.on("api/listclassroom", ScriptedReply::json(Json::parse(kClassRooms)));
+    env.server.on("api/listsubjectbyclassroom", ScriptedReply::json(Json::parse(kSubjects)));
+    env.server.on("api/liststudent", ScriptedReply::json(Json::parse(kStudents)));
+    env.server.once("api/absentcheckgeneratedate", ScriptedReply::json(Json::array()));
+    env.server.on("api/absentcheckgeneratedate", ScriptedReply::json(Json::parse(R"([
+      {"id": 1, "student_id": 11, "date": "2026-12-24", "absent": 1, "reason": 0},
+      {"id": 2, "student_id": 12, "date": "2026-12-24", "absent": 0, "reason": 1},
+      {"id": 3, "student_id": 13, "date": "2026-12-24", "absent": 0, "reason": 0}])")));
+    env.server.on("api/editabsent", ScriptedReply::json(Json{{"error", "no row"}}, 404));
+    Json history = Json::array();
+    for (int day = 1; day <= 7; ++day)
+        history.push_back(Json{{"id", day},
+                               {"student_id", 12},
+                               {"date", json::toStd(QStringLiteral("2026-12-%1").arg(day + 14))},
+                               {"absent", day % 3 ? 1 : 0},
+                               {"reason", day == 3 ? 1 : 0}});
+    env.server.on("api/listhistoryabsent", ScriptedReply::json(history));
+
+    auto* absent = new Absent;
+    env.nav()->push(absent);
+    ui::waitUntil([&] { return !absent->classRoomNames().isEmpty(); });
+    shoot(app, dir, "absent-choose-" + lang);
+    choose(absent->classRoomDropdown(), 0);
+    ui::waitUntil([&] { return !absent->subjectTitles().isEmpty() && noLoading(absent); });
+    choose(absent->subjectDropdown(), 0);
+    ui::waitUntil([&] { return absent->table()->isVisible() && noLoading(absent); });
+    QTest::qWait(100);
+    shoot(app, dir, "absent-generate-" + lang);
+    absent->checkGenerateDate(absent->listStudent());
+    ui::waitUntil([&] { return absent->generated(); });
+    shoot(app, dir, "absent-" + lang);
+    absent->markAbsent(absent->listStudent().at(0), false);
+    ui::waitUntil([&] { return absent->notice()->isVisible(); });
+    QTest::qWait(100);
+    shoot(app, dir, "absent-refused-" + lang);
+    absent->openHistory(absent->listStudent().at(1));
+    QTest::qWait(300);
+    shoot(app, dir, "absent-history-" + lang);
+    for (Overlay* o : ui::overlays(absent)) o->dismiss();
+    // The grid that a Windows teacher sees: five tiles to a row.
+    config::setPlatformProvider([] { return std::optional<QString>("windows"); });
+    absent->openHistory(absent->listStudent().at(1));
+    QTest::qWait(300);
+    shoot(app, dir, "absent-history-windows-" + lang);
+    config::setPlatformProvider({});
+    env.nav()->pop();
+}
+
+void activities(TestEnv& env, MyApp* app, const QString& dir, const QString& lang) {
+    env.server.on("api/listsubjectbyclassroom", ScriptedReply::json(Json::parse(R"([
+      {"id": "21", "title": "ຄະນິດສາດ"}, {"id": "22", "title": "English"}])")));
+    env.server.on("api/listactivity", ScriptedReply::json(Json::parse(R"([
+      {"id": 1, "name": "ຖາມ-ຕອບ"}, {"id": 2, "name": "ວຽກບ້ານ"},
+      {"id": 3, "name": "ວຽກໃນຫ້ອງຮຽນ"}, {"id": 4, "name": "ໂຄງການ"}])")));
+    env.server.on("api/activitycheckgeneratescore", ScriptedReply::json(Json::parse(R"([
+      {"id": 1, "student_id": 11, "activity_id": 2, "date": "2026-12-24", "send": 1, "score": 8},
+      {"id": 2, "student_id": 12, "activity_id": 2, "date": "2026-12-24", "send": 0, "score": 0},
+      {"id": 3, "student_id": 13, "activity_id": 2, "date": "2026-12-24", "send": 1, "score": 10}])")));
+    env.server.on("api/listhistoryactivity", ScriptedReply::json(Json::parse(R"([
+      {"date": "2026-12-21 08:00:00", "send": 1, "score": 7},
+      {"date": "2026-12-22 08:00:00", "send": 0, "score": 0},
+      {"date": "2026-12-23 08:00:00", "send": 1, "score": 9},
+      {"date": "2026-12-24 08:00:00", "send": 1, "score": 8}])")));
+    env.server.on(
+        "api/inputqascore",
+        ScriptedReply::json(Json::parse(
+            R"({"id": 41, "student_id": 12, "subject_id": "21", "activity_id": 1, "score": "4"})")));
+
+    auto* activity = new Activity;
+    env.nav()->push(activity);
+    ui::waitUntil([&] { return !activity->classRoomNames().isEmpty(); });
+    shoot(app, dir, "activity-empty-" + lang);
+    choose(ui::find<DropdownField>(activity, "classRoomDropdown"), 0);
+    ui::waitUntil(
+        [&] { return !activity->subjectTitles().isEmpty() && ui::overlays(activity).isEmpty(); });
+    choose(ui::find<DropdownField>(activity, "subjectDropdown"), 0);
+    ui::waitUntil(
+        [&] { return !activity->activityNames().isEmpty() && ui::overlays(activity).isEmpty(); });
+    choose(ui::find<DropdownField>(activity, "activityDropdown"), 1);
+    ui::waitUntil([&] { return activity->generated() && ui::overlays(activity).isEmpty(); });
+    shoot(app, dir, "activity-score-" + lang);
+    // A score whose save failed: marked on its row until it is sent again.
+    env.server.once("api/editinpuscore", ScriptedReply::json(Json{{"error", "x"}}, 500));
+    activity->editInputScore(QStringLiteral("9"), activity->studentRecords().at(2));
+    ui::waitUntil([&] { return activity->scoreUnsaved(activity->studentRecords().at(2)); });
+    shoot(app, dir, "activity-not-saved-" + lang);
+    activity->openHistory(activity->studentRecords().at(0));
+    ui::waitUntil([&] {
+        auto* view = activity->findChild<ActivityHistory*>();
+        return view && !view->loading();
+    });
+    shoot(app, dir, "activity-history-" + lang);
+    for (Overlay* o : ui::overlays(activity)) o->dismiss();
+
+    choose(ui::find<DropdownField>(activity, "activityDropdown"), 0);
+    ui::waitUntil(
+        [&] { return !activity->studentRecords().empty() && ui::overlays(activity).isEmpty(); });
+    env.clock.set(QDateTime(QDate(2026, 12, 24), QTime(13, 5, 9)));
+    env.random.push({1, 0});
+    activity->randomStudent();
+    env.clock.advance(5000);
+    activity->randomStudent();
+    env.clock.advance(5000);
+    activity->randomStudent();
+    activity->InputQAScore(QStringLiteral("4"), activity->pickedStudents().at(0));
+    ui::waitUntil([&] { return !activity->qaScores().empty(); });
+    QTest::qWait(1100);
+    shoot(app, dir, "activity-qa-" + lang);
+    env.clock.advance(5000);
+    env.clock.set(QDateTime());
+    env.nav()->pop();
+}
+
+const char* const kExamCheck = R"({"exam": {"id": "31", "subject_id": "21",
+    "subject": {"id": "21", "title": "ຄະນິດສາດ", "classRoom": {"id": 3, "class_room_name": "ມ.5/1"}},
+    "start_time": "2025-03-05 08:00:00", "end_time": "2025-03-05 09:30:00", "url_answer": "Xk29QpLm7a",
+    "time_answer": "90"},
+  "student": {"id": 11, "student_code": "ST001", "first_name": "ສົມພອນ", "last_name": "ແກ້ວມະນີ"}})";
+const char* const kStudentQuestions = R"([
+  {"id": "101", "question": "2 + 2 = ?", "answers": [{"id": "1", "answer": "3"}, {"id": "2", "answer": "4"},
+                                                  {"id": "3", "answer": "5"}, {"id": "4", "answer": "22"}]},
+  {"id": "102", "question": "ນະຄອນຫຼວງຂອງລາວແມ່ນເມືອງໃດ?", "answers": [{"id": "5", "answer": "ວຽງຈັນ"},
+    {"id": "6", "answer": "ປາກເຊ"}, {"id": "7", "answer": "ຫຼວງພະບາງ"}, {"id": "8", "answer": "ສະຫວັນນະເຂດ"}]},
+  {"id": "103", "question": "logo.png", "answers": [{"id": "9", "answer": "Sorvane"}, {"id": "10", "answer": "Sorvane.PNG.txt"},
+    {"id": "11", "answer": "logo.png"}, {"id": "12", "answer": "None of these"}]},
+  {"id": "104", "question": "10 / 2 = ?", "answers": [{"id": "13", "answer": "2"}, {"id": "14", "answer": "5"},
+                                                   {"id": "15", "answer": "8"}, {"id": "16", "answer": "20"}]}
+])";
+
+void studentExam(TestEnv& env, MyApp* app, const QString& dir, const QString& lang) {
+    const QDateTime start(QDate(2025, 3, 5), QTime(8, 0), Qt::LocalTime);
+    env.clock.set(start.addSecs(-30));
+    env.server.on("api/checkexam", ScriptedReply::json(Json::parse(kExamCheck)));
+    auto* entry = new ExamStudent;
+    env.nav()->push(entry);
+    shoot(app, dir, "exam-student-" + lang);
+    ui::type(ui::find<TextField>(entry, "studentCode"), "ST001");
+    ui::type(ui::find<TextField>(entry, "examCode"), "Xk29QpLm7a");
+    QTest::mouseClick(ui::find<QAbstractButton>(entry, "examRoomButton"), Qt::LeftButton);
+    ui::waitUntil([&] { return ui::overlay(entry, "confirmDialog") != nullptr; });
+    shoot(app, dir, "exam-student-confirm-" + lang);
+    for (Overlay* o : ui::overlays(entry)) o->dismiss();
+    env.clock.set(start.addSecs(-3600));
+    QTest::mouseClick(ui::find<QAbstractButton>(entry, "examRoomButton"), Qt::LeftButton);
+    ui::waitUntil([&] { return ui::overlay(entry, "confirmDialog") != nullptr; });
+    shoot(app, dir, "exam-student-not-yet-" + lang);
+    for (Overlay* o : ui::overlays(entry)) o->dismiss();
+    env.server.on("api/checkexam", ScriptedReply::json(Json{{"error", "no"}}, 404));
+    QTest::mouseClick(ui::find<QAbstractButton>(entry, "examRoomButton"), Qt::LeftButton);
+    ui::waitUntil([&] { return entry->codeError() && !entry->checking(); });
+    shoot(app, dir, "exam-student-wrong-code-" + lang);
+
+    // The answering screen, 40 minutes into the exam: one earlier answer, one fresh
+    // choice that the server keeps failing, one folded question.
+    env.clock.set(start.addSecs(40 * 60));
+    QFile logo(QStringLiteral(":/assets/images/logo.png"));
+    logo.open(QIODevice::ReadOnly);
+    ScriptedReply picture = ScriptedReply::text(logo.readAll());
+    picture.contentType = "image/png";
+    env.server.on("", picture);
+    env.server.on("api/studentexam", ScriptedReply::json(Json::parse(kStudentQuestions)));
+    env.server.on("api/liststudentanswer", ScriptedReply::json(Json{{"101", "2"}}));
+    env.server.on("api/answerquestion", ScriptedReply::json(Json{{"error", "busy"}}, 503));
+    const Json check = Json::parse(kExamCheck);
+    auto* answering = new ExamAnswer(check["exam"], check["student"]);
+    env.nav()->push(answering);
+    ui::waitUntil([&] { return answering->answers().size() == 1; });
+    answering->choose(1, 0);
+    answering->setFolded(3, true);
+    QTest::qWait(300);
+    shoot(app, dir, "exam-answer-" + lang);
+    answering->choose(2, 2);
+    answering->setFolded(3, false);
+    answering->choose(3, 1);
+    QTest::qWait(100);
+    QTest::mouseClick(ui::find<QAbstractButton>(answering, "answerDoneButton"), Qt::LeftButton);
+    shoot(app, dir, "exam-answer-done-" + lang);
+    for (Overlay* o : ui::overlays(answering)) o->dismiss();
+    env.clock.set(QDateTime(QDate(2025, 3, 5), QTime(9, 29, 30), Qt::LocalTime));
+    answering->tick();
+    shoot(app, dir, "exam-answer-time-over-" + lang);
+    env.nav()->pop();
+    env.nav()->pop();
+}
+
 void run(const QString& dir, const QString& lang) {
     TestEnv env;
     env.server.on("api/apitoken", ScriptedReply::text("tok"));
@@ -195,6 +396,9 @@ void run(const QString& dir, const QString& lang) {
 
     classAdministration(env, app, dir, lang);
     reports(env, app, dir, lang);
+    attendance(env, app, dir, lang);
+    activities(env, app, dir, lang);
+    studentExam(env, app, dir, lang);
 }
 
 }  // namespace

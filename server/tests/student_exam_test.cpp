@@ -1,7 +1,10 @@
+#include <ctime>
 #include <thread>
 
 #include <gmock/gmock.h>
 
+#include "http/response.hpp"
+#include "local_time.hpp"
 #include "support/api_test.hpp"
 
 namespace sorvane::test {
@@ -87,6 +90,40 @@ protected:
     std::vector<long long> students, questions;
     Json teacherQuestions;
 };
+
+TEST(HttpDate, IsTheImfFixdateOfRfc9110) {
+    EXPECT_EQ(http::httpDate(784111777), "Sun, 06 Nov 1994 08:49:37 GMT");
+    EXPECT_EQ(http::httpDate(0), "Thu, 01 Jan 1970 00:00:00 GMT");
+    EXPECT_EQ(http::httpDate(951782400), "Tue, 29 Feb 2000 00:00:00 GMT");
+}
+
+// The client sets the exam's countdown by the server's clock, which it reads from the
+// Date of any answer: refusals and pictures included.
+TEST_P(StudentExam, EveryAnswerCarriesTheServersDate) {
+    setLocalClock("2025-03-05 08:31:07");
+    const std::time_t at = static_cast<std::time_t>(*parseLocalDateTime("2025-03-05 08:31:07"));
+    std::tm tm{};
+    gmtime_r(&at, &tm);
+    char expected[64];
+    std::strftime(expected, sizeof expected, "%a, %d %b %Y %H:%M:%S GMT", &tm);
+
+    const std::string token = seat("S001");
+    const std::vector<Reply> replies{
+        get("/index.php?r=api/apitoken"),
+        post("checkexam",
+             {{"tokenID", token}, {"code_student", "S001"}, {"code_exam", "ExamCode01"}}),
+        post("studentexam", {{"tokenID", token}, {"exam_id", std::to_string(exam)}}),
+        answer(token, students[0], questions[0], answersOf(questions[0])[1]),
+        earlierAnswers(token, students[0]),
+        answer(token, students[1], questions[0], answersOf(questions[0])[1]),  // 403
+        post("nosuchaction", {}),                                              // 404
+        get("/files/missing.png"),
+        get("/health"),
+    };
+    ASSERT_EQ(replies[3].status, 200) << replies[3].body;
+    ASSERT_EQ(replies[5].status, 403);
+    for (const Reply& r : replies) EXPECT_EQ(r.date, expected) << r.status << " " << r.body;
+}
 
 TEST_P(StudentExam, CheckExamAnswersTheExamAndTheStudent) {
     const std::string token = newToken();

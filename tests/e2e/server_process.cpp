@@ -8,16 +8,17 @@
 #error "SORVANE_SERVER_BINARY must name the sorvane-server executable"
 #endif
 
-ServerProcess::~ServerProcess() {
-    if (m_process.state() == QProcess::Running) {
-        m_process.terminate();
-        if (!m_process.waitForFinished(10000)) m_process.kill();
-    }
+ServerProcess::~ServerProcess() { stop(); }
+
+void ServerProcess::stop() {
+    if (m_process.state() != QProcess::Running) return;
+    m_process.terminate();
+    if (!m_process.waitForFinished(10000)) m_process.kill();
 }
 
-bool ServerProcess::start(const QString& dir) {
+bool ServerProcess::start(const QString& dir, const QString& listen) {
     m_process.setProgram(QStringLiteral(SORVANE_SERVER_BINARY));
-    m_process.setArguments({"--listen", "127.0.0.1:0", "--database",
+    m_process.setArguments({"--listen", listen, "--database",
                             "sqlite:" + QDir(dir).filePath("e2e.db"), "--threads", "1",
                             "--db-connections", "2"});
     m_process.setProcessChannelMode(QProcess::SeparateChannels);

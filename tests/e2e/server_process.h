@@ -9,7 +9,10 @@ class ServerProcess {
 public:
     ~ServerProcess();
     // Waits for the "listening on HOST:PORT" line; false when the server did not start.
-    bool start(const QString& dir);
+    // `listen` "127.0.0.1:0" lets the system choose the port; a restart can pass the
+    // address it had before.
+    bool start(const QString& dir, const QString& listen = QStringLiteral("127.0.0.1:0"));
+    void stop();
     // http://HOST:PORT
     QString address() const { return m_address; }
     QString host() const { return m_host; }

@@ -1,6 +1,10 @@
 #include "app/routes.h"
 
+#include "absent/absent.h"
+#include "activity/activity.h"
 #include "classroom/class_room.h"
+#include "exam/exam_answer.h"
+#include "exam/exam_student.h"
 #include "home/home.h"
 #include "login/login.h"
 #include "menu/menu.h"
@@ -19,19 +23,19 @@ QWidget* students(const Json& classRoom) { return new Student(classRoom); }
 
 QWidget* classRoom() { return new ClassRoom; }
 QWidget* subject() { return new Subject; }
-QWidget* absent() { return new ModulePlaceholder("Check Absent", true); }
-QWidget* activity() { return new ModulePlaceholder("Activities", true); }
+QWidget* absent() { return new Absent; }
+QWidget* activity() { return new Activity; }
 QWidget* exam() { return new ModulePlaceholder("Class exam", true); }
 QWidget* report() { return new Report; }
 
-// Nothing opens these two yet: their placeholders borrow the titles of the screens that
-// will open them.
+// Nothing opens this one yet: its placeholder borrows the title of the screen that will
+// open it.
 QWidget* question(const Json&, const QString&, const QString&) {
     return new ModulePlaceholder("Class exam", false);
 }
-QWidget* examStudent() { return new ModulePlaceholder("Exam Class Room", false); }
-QWidget* examAnswer(const Json&, const Json&) {
-    return new ModulePlaceholder("Exam Class Room", false);
+QWidget* examStudent() { return new ExamStudent; }
+QWidget* examAnswer(const Json& exam, const Json& student, std::optional<qint64> clockOffsetMs) {
+    return new ExamAnswer(exam, student, ServerClock(clockOffsetMs));
 }
 
 void openDrawer(QWidget* host) { Menu::open(host); }

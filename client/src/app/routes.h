@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <optional>
 
 #include "common/json_util.h"
 
@@ -33,8 +34,10 @@ QWidget* report();
 QWidget* question(const Json& examRoom, const QString& subjectTitle, const QString& classRoomName);
 // The student's exam entry, opened from the login screen.
 QWidget* examStudent();
-// Answering an exam, with the exam and student records the entry's check returned.
-QWidget* examAnswer(const Json& exam, const Json& student);
+// Answering an exam, with the exam and student records the entry's check returned, and
+// how far the server's clock was found ahead of the local one (milliseconds), if known.
+QWidget* examAnswer(const Json& exam, const Json& student,
+                    std::optional<qint64> clockOffsetMs = {});
 
 // Opens the side menu over `host`'s screen: the drawer of the dashboard and the modules.
 void openDrawer(QWidget* host);

@@ -91,6 +91,7 @@ Reply replyOf(QNetworkReply* reply) {
         return r;
     }
     r.status = status.toInt();
+    r.headers = reply->rawHeaderPairs();
     const QString contentType = reply->header(QNetworkRequest::ContentTypeHeader).toString();
     if (isJsonType(contentType)) {
         r.isJson = true;
@@ -170,6 +171,12 @@ QString failureText(const Reply& r) {
             return json::fromStd(words->get<std::string>());
     }
     return tx("The server refused the request");
+}
+
+QByteArray Reply::header(const QByteArray& name) const {
+    for (const auto& [key, value] : headers)
+        if (key.compare(name, Qt::CaseInsensitive) == 0) return value;
+    return {};
 }
 
 Form Form::withToken() {

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QObject>
+#include <QPair>
 #include <QString>
 #include <functional>
 
@@ -49,6 +50,10 @@ struct Reply {
     bool isJson = false;
     Json body;          // decoded JSON, or the body text as a JSON string; null when empty
     QString errorText;  // what the console gets as "the error's response"
+    QList<QPair<QByteArray, QByteArray>> headers;  // response headers as they arrived
+
+    // The value of a response header, its name compared without case; empty when absent.
+    QByteArray header(const QByteArray& name) const;
 
     // A network error or a status outside 200..299.
     bool exchangeFailed() const {

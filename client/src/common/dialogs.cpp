@@ -86,6 +86,12 @@ QWidget* panel(int width, QVBoxLayout** layout) {
     return w;
 }
 
+QWidget* circularSpinner(QWidget* parent) {
+    auto* spinner = new CircularSpinner(parent);
+    spinner->setObjectName(QStringLiteral("circularSpinner"));
+    return spinner;
+}
+
 LoadingHandle Loading(QWidget* host) {
     QVBoxLayout* layout = nullptr;
     QWidget* body = panel(0, &layout);

@@ -31,6 +31,9 @@ using LoadingHandle = std::shared_ptr<LoadingGuard>;
 // A white rounded panel of the given width (0: as wide as its content) with a layout.
 QWidget* panel(int width, QVBoxLayout** layout);
 
+// The small circular progress indicator of the loading dialog, for screens to show alone.
+QWidget* circularSpinner(QWidget* parent = nullptr);
+
 // A modal spinner with "Loading..."; only the operation holding the handle closes it.
 LoadingHandle Loading(QWidget* host);
 // A green double check above the message; tapping outside closes it.

@@ -5,6 +5,11 @@
 #include <QPrintDialog>
 #include <QRandomGenerator>
 #include <QStandardPaths>
+#include <QTimer>
+
+void Clock::after(int ms, QObject* context, std::function<void()> fn) {
+    QTimer::singleShot(ms, context, std::move(fn));
+}
 
 std::optional<PickedFile> FilePicker::pickFile(QWidget* parent, const QString& filter) {
     const QString path = QFileDialog::getOpenFileName(parent, QString(), QString(), filter);

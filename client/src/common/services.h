@@ -11,13 +11,16 @@ class Translation;
 class Navigator;
 class Notices;
 class QPrinter;
+class QObject;
 class QWidget;
 
-// The clock that shows and tests time; replaced in tests.
+// The clock that shows and tests time, and its one-shot delays; replaced in tests.
 class Clock {
 public:
     virtual ~Clock() = default;
     virtual QDateTime now() const { return QDateTime::currentDateTime(); }
+    // Runs `fn` once on the UI thread `ms` milliseconds from now, never once `context` is gone.
+    virtual void after(int ms, QObject* context, std::function<void()> fn);
 };
 
 struct PickedFile {

@@ -242,33 +242,48 @@ void RecordingServer::respond(QTcpSocket* socket, const RecordedRequest& request
         reply = ScriptedReply::json(Json{{"error", "no script for this action"}}, 404);
     }
     if (reply.hang) return;
+    if (reply.held) {
+        m_heldBack[request.action].append({QPointer<QTcpSocket>(socket), reply});
+        return;
+    }
+    if (m_holding.contains(request.action)) {
+        m_pending[request.action].append({QPointer<QTcpSocket>(socket), reply});
+        return;
+    }
     QPointer<QTcpSocket> target(socket);
-    auto send = [target, reply] {
-        if (!target) return;
-        if (reply.dropConnection) {
-            target->abort();
-            return;
-        }
-        QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + " Scripted\r\n";
-        out += "Content-Type: " + reply.contentType + "\r\n";
-        out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
-        out += "Connection: keep-alive\r\n\r\n";
-        out += reply.body;
-        target->write(out);
-        target->flush();
-    };
-    if (m_held.contains(request.action))
-        m_pending[request.action].append(send);
-    else if (reply.delayMs > 0)
-        QTimer::singleShot(reply.delayMs, this, send);
+    if (reply.delayMs > 0)
+        QTimer::singleShot(reply.delayMs, this, [this, target, reply] { send(target, reply); });
     else
-        send();
+        send(socket, reply);
 }
 
-void RecordingServer::hold(const QString& action) { m_held.insert(action); }
+bool RecordingServer::releaseOne(const QString& action) {
+    auto it = m_heldBack.find(action);
+    if (it == m_heldBack.end() || it->isEmpty()) return false;
+    const auto [socket, reply] = it->takeFirst();
+    send(socket, reply);
+    return true;
+}
+
+void RecordingServer::send(QTcpSocket* socket, const ScriptedReply& reply) {
+    if (!socket) return;
+    if (reply.dropConnection) {
+        socket->abort();
+        return;
+    }
+    QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + " Scripted\r\n";
+    out += "Content-Type: " + reply.contentType + "\r\n";
+    out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
+    for (const auto& [name, value] : reply.headers) out += name + ": " + value + "\r\n";
+    out += "Connection: keep-alive\r\n\r\n";
+    out += reply.body;
+    socket->write(out);
+    socket->flush();
+}
+
+void RecordingServer::hold(const QString& action) { m_holding.insert(action); }
 
 void RecordingServer::release(const QString& action) {
-    m_held.remove(action);
-    const QList<std::function<void()>> pending = m_pending.take(action);
-    for (const auto& send : pending) send();
+    m_holding.remove(action);
+    for (const auto& [socket, reply] : m_pending.take(action)) send(socket, reply);
 }

@@ -6,10 +6,11 @@
 #include <QMap>
 #include <QMetaType>
 #include <QObject>
+#include <QPair>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 #include <QStringList>
-#include <functional>
 
 #include "common/json_util.h"
 
@@ -46,8 +47,10 @@ struct ScriptedReply {
     QByteArray contentType = "application/json";
     QByteArray body;
     int delayMs = 0;
-    bool hang = false;            // never answer
-    bool dropConnection = false;  // close the connection instead of answering
+    bool hang = false;                             // never answer
+    bool dropConnection = false;                   // close the connection instead of answering
+    bool held = false;                             // wait until the test releases it
+    QList<QPair<QByteArray, QByteArray>> headers;  // extra response headers
 
     static ScriptedReply json(const Json& body, int status = 200);
     static ScriptedReply text(const QByteArray& body, int status = 200);
@@ -55,6 +58,16 @@ struct ScriptedReply {
     static ScriptedReply networkFailure();
     ScriptedReply& after(int ms) {
         delayMs = ms;
+        return *this;
+    }
+    ScriptedReply& withHeader(const QByteArray& name, const QByteArray& value) {
+        headers.append({name, value});
+        return *this;
+    }
+    // Answered only when the test calls RecordingServer::releaseOne, so that a test decides
+    // exactly when a request ends.
+    ScriptedReply& heldBack() {
+        held = true;
         return *this;
     }
 };
@@ -96,6 +109,11 @@ public:
     // Runs the event loop until `count` requests for `action` have arrived.
     bool waitFor(const QString& action, int count = 1, int timeoutMs = 5000);
     void clear() { m_requests.clear(); }
+    // Sends the oldest answer scripted as heldBack() for `action`; false when none waits.
+    bool releaseOne(const QString& action);
+    int heldCount(const QString& action) const {
+        return static_cast<int>(m_heldBack.value(action).size());
+    }
 
 Q_SIGNALS:
     void received(const RecordedRequest& request);
@@ -103,13 +121,16 @@ Q_SIGNALS:
 private:
     void onReadable(QTcpSocket* socket);
     void respond(QTcpSocket* socket, const RecordedRequest& request);
+    void send(QTcpSocket* socket, const ScriptedReply& reply);
     static void parseMultipart(RecordedRequest& request);
 
     QTcpServer* m_server;
     QHash<QTcpSocket*, QByteArray> m_buffers;
     QHash<QString, QList<ScriptedReply>> m_queued;
     QHash<QString, ScriptedReply> m_standing;
-    QSet<QString> m_held;
-    QHash<QString, QList<std::function<void()>>> m_pending;
+    using Waiting = QList<QPair<QPointer<QTcpSocket>, ScriptedReply>>;
+    QSet<QString> m_holding;             // hold(): every answer to the action waits
+    QHash<QString, Waiting> m_pending;   // what hold() keeps back
+    QHash<QString, Waiting> m_heldBack;  // answers scripted as heldBack()
     QList<RecordedRequest> m_requests;
 };

@@ -14,6 +14,31 @@
 #include "common/theme.h"
 #include "config/config.h"
 
+void FakeClock::after(int ms, QObject* context, std::function<void()> fn) {
+    if (!m_now.isValid()) m_now = QDateTime::currentDateTime();
+    m_waiting.push_back(Waiting{m_now.addMSecs(ms), m_order++, context, std::move(fn)});
+}
+
+void FakeClock::advance(qint64 ms) {
+    if (!m_now.isValid()) m_now = QDateTime::currentDateTime();
+    const QDateTime until = m_now.addMSecs(ms);
+    for (;;) {
+        auto next = m_waiting.end();
+        for (auto it = m_waiting.begin(); it != m_waiting.end(); ++it) {
+            if (it->due > until) continue;
+            if (next == m_waiting.end() || it->due < next->due ||
+                (it->due == next->due && it->order < next->order))
+                next = it;
+        }
+        if (next == m_waiting.end()) break;
+        Waiting w = std::move(*next);
+        m_waiting.erase(next);
+        if (w.due > m_now) m_now = w.due;
+        if (w.context) w.fn();
+    }
+    m_now = until;
+}
+
 void sorvaneTestSetup() {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QStandardPaths::setTestModeEnabled(true);

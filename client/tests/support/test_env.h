@@ -3,12 +3,14 @@
 #include <QAbstractButton>
 #include <QDeadlineTimer>
 #include <QList>
+#include <QPointer>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
 #include <deque>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "common/navigator.h"
 #include "common/overlay.h"
@@ -21,15 +23,31 @@ class DataTable;
 class MyApp;
 class TextField;
 
+// Time stands still until a test sets or advances it; delays asked for with after() wait
+// for advance() instead of real time.
 class FakeClock : public Clock {
 public:
     QDateTime now() const override {
         return m_now.isValid() ? m_now : QDateTime::currentDateTime();
     }
     void set(const QDateTime& t) { m_now = t; }
+    void after(int ms, QObject* context, std::function<void()> fn) override;
+    // Moves the time on by `ms` and runs, in order, every delay that falls due meanwhile
+    // (including delays that those runs ask for).
+    void advance(qint64 ms);
+    // Delays asked for and not yet run (those whose context is gone included).
+    int waiting() const { return static_cast<int>(m_waiting.size()); }
 
 private:
+    struct Waiting {
+        QDateTime due;
+        quint64 order;
+        QPointer<QObject> context;
+        std::function<void()> fn;
+    };
     QDateTime m_now;
+    quint64 m_order = 0;
+    std::vector<Waiting> m_waiting;
 };
 
 class FakeFilePicker : public FilePicker {

@@ -1,5 +1,9 @@
 #include "http/response.hpp"
 
+#include <ctime>
+
+#include <fmt/format.h>
+
 namespace sorvane::http {
 
 Response json(const nlohmann::ordered_json& value, int status) {
@@ -49,6 +53,17 @@ Response error(int status, std::string_view message, std::string_view code) {
     return json(nlohmann::ordered_json{{"error", message},
                                        {"code", code.empty() ? defaultCode(status) : code}},
                 status);
+}
+
+std::string httpDate(long long unixSeconds) {
+    static constexpr const char* kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    static constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                              "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    const std::time_t t = static_cast<std::time_t>(unixSeconds);
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    return fmt::format("{}, {:02} {} {:04} {:02}:{:02}:{:02} GMT", kDays[tm.tm_wday], tm.tm_mday,
+                       kMonths[tm.tm_mon], tm.tm_year + 1900, tm.tm_hour, tm.tm_min, tm.tm_sec);
 }
 
 }  // namespace sorvane::http

@@ -34,6 +34,10 @@ Response error(int status, std::string_view message, std::string_view code = {})
 // The code of a refusal that names none: "not_found" for 404, and so on (docs/api.md).
 std::string_view defaultCode(int status);
 
+// An HTTP date (IMF-fixdate, "Sun, 06 Nov 1994 08:49:37 GMT") for Unix seconds, as the
+// Date header carries it; it does not depend on the process's locale.
+std::string httpDate(long long unixSeconds);
+
 // Thrown by handlers and helpers to refuse a request. The message is shown to
 // teachers, so it says what was wrong in plain words.
 class ApiError : public std::runtime_error {

@@ -75,6 +75,8 @@ struct Server::Impl {
                 restinio::http_status_code_t{static_cast<std::uint16_t>(response.status)},
                 reasonPhrase(response.status)})
             .append_header(restinio::http_field::content_type, response.contentType)
+            // The clock that judges the exam's times: clients set their countdown by it.
+            .append_header(restinio::http_field::date, httpDate(settings.now()))
             .set_body(response.body)
             .done();
     }

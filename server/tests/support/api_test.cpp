@@ -26,7 +26,8 @@ Reply toReply(const httplib::Result& result) {
         ADD_FAILURE() << "no HTTP answer: " << httplib::to_string(result.error());
         return {};
     }
-    return Reply{result->status, result->get_header_value("Content-Type"), result->body};
+    return Reply{result->status, result->get_header_value("Content-Type"), result->body,
+                 result->get_header_value("Date")};
 }
 
 }  // namespace

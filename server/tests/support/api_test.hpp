@@ -32,6 +32,7 @@ struct Reply {
     int status = 0;
     std::string contentType;
     std::string body;
+    std::string date;  // the Date header
     // The body as JSON; a test failure (and null) when it is not JSON.
     Json json() const;
     std::string error() const;  // the "error" text of a refusal

@@ -1,0 +1,447 @@
+#include "absent/absent.h"
+
+#include <QEvent>
+#include <QGraphicsDropShadowEffect>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "absent/absent_history.h"
+#include "classroom/requests.h"
+#include "common/console.h"
+#include "common/data_table.h"
+#include "common/dialogs.h"
+#include "common/form.h"
+#include "common/icons.h"
+#include "common/records.h"
+#include "common/theme.h"
+#include "common/translation.h"
+#include "config/config.h"
+#include "student/requests.h"
+#include "subject/requests.h"
+
+namespace {
+
+constexpr int kListColumn = 3;
+
+std::optional<qint64> idOf(const Json& student) {
+    return json::normaliseId(student.value("id", Json()));
+}
+
+// A student's changes in a subject wait for each other, whichever box they are of:
+// marking "came" clears the reason on the server too, so the two must reach it in the
+// user's order. Another subject's list is another lane.
+QString laneOf(const Json& subjectId, qint64 studentId) {
+    return json::textOf(subjectId) + QLatin1Char('/') + QString::number(studentId);
+}
+
+QString fullName(const Json& student) {
+    return cellValue(student, "first_name") + QLatin1Char(' ') + cellValue(student, "last_name");
+}
+
+// Appends each record's `key` to `texts` and shows them in `dropdown`. A record whose
+// value is not text ends the list there; the texts before it stay, as they were shown.
+void appendTexts(const Json& list, const char* key, QStringList& texts, DropdownField* dropdown) {
+    struct Show {
+        QStringList& texts;
+        DropdownField* dropdown;
+        ~Show() { dropdown->setItems(texts); }
+    } show{texts, dropdown};
+    for (const Json& record : list) {
+        const auto text = records::stringOf(record, key);
+        if (!text) throw records::WrongShape("a text was expected");
+        texts.append(*text);
+    }
+}
+
+// Whether an edit's answer confirms the change: status 200 with a body.
+bool stored(const api::Reply& r) { return r.isOk() && r.hasBody(); }
+
+}  // namespace
+
+Absent::Absent(QWidget* parent) : Screen("Check Absent", true, parent) {
+    setObjectName(QStringLiteral("absent"));
+    QVBoxLayout* page = theme::scrollPanel(content());
+    auto* card = new QWidget;
+    card->setObjectName(QStringLiteral("absentCard"));
+    card->setAttribute(Qt::WA_StyledBackground);
+    card->setStyleSheet(QStringLiteral("#absentCard { background: white; border-radius: 12px; }"));
+    auto* shadow = new QGraphicsDropShadowEffect(card);
+    shadow->setBlurRadius(16);
+    shadow->setOffset(0, 2);
+    shadow->setColor(QColor(0, 0, 0, 60));
+    card->setGraphicsEffect(shadow);
+    auto* column = new QVBoxLayout(card);
+    column->setContentsMargins(20, 16, 20, 20);
+    column->setSpacing(10);
+    page->addWidget(card);
+    page->addStretch();
+
+    m_heading = theme::heading(QString(), 16);
+    column->addWidget(m_heading);
+    column->addWidget(theme::divider(theme::red));
+    auto* choices = new QHBoxLayout;
+    choices->setSpacing(16);
+    m_classRoom = new DropdownField("Class Room", "Select Class Room");
+    m_classRoom->setObjectName(QStringLiteral("classRoomDropdown"));
+    m_classRoom->setValidator(notEmpty("Please select class room"));
+    connect(m_classRoom, &DropdownField::chosen, this, &Absent::listDataSubject);
+    m_subject = new DropdownField("Subject", "Select Subject");
+    m_subject->setObjectName(QStringLiteral("subjectDropdown"));
+    m_subject->setValidator(notEmpty("Please select subject"));
+    connect(m_subject, &DropdownField::chosen, this, &Absent::listDataStudent);
+    choices->addWidget(m_classRoom, 1);
+    choices->addWidget(m_subject, 1);
+    column->addLayout(choices);
+    column->addSpacing(10);
+
+    m_listBlock = new QWidget;
+    auto* list = new QVBoxLayout(m_listBlock);
+    list->setContentsMargins(0, 0, 0, 0);
+    list->setSpacing(10);
+    m_listHeading = theme::heading(QString(), 16);
+    list->addWidget(m_listHeading);
+    list->addWidget(theme::divider(theme::red));
+    m_notice = new QLabel;
+    m_notice->setObjectName(QStringLiteral("absentNotice"));
+    m_notice->setWordWrap(true);
+    m_notice->setFont(theme::font(12));
+    m_notice->setStyleSheet(
+        QStringLiteral("color: #b71c1c; background: #ffebee; padding: 8px;"
+                       "border-radius: 6px;"));
+    m_notice->hide();
+    list->addWidget(m_notice);
+    m_table = new DataTable;
+    m_table->setObjectName(QStringLiteral("absentTable"));
+    list->addWidget(m_table);
+    column->addWidget(m_listBlock);
+
+    m_listButton = new QPushButton(m_table->horizontalHeader());
+    m_listButton->setObjectName(QStringLiteral("listButton"));
+    m_listButton->setFlat(true);
+    m_listButton->setCursor(Qt::PointingHandCursor);
+    m_listButton->setFont(theme::font(11, true));
+    m_listButton->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
+    connect(m_listButton, &QPushButton::clicked, this, &Absent::pressListButton);
+    tableListStudent();
+    m_table->horizontalHeader()->installEventFilter(this);
+    connect(m_table->horizontalHeader(), &QHeaderView::sectionResized, this,
+            &Absent::placeListButton);
+    connect(m_table->horizontalHeader(), &QHeaderView::geometriesChanged, this,
+            &Absent::placeListButton);
+
+    retranslate();
+    listDataClassRoom();
+}
+
+void Absent::tableListStudent() {
+    TableColumn present = TableColumn::check(
+        "Check Name", [this](const Json& r) { return checkBoxField(r); },
+        [this](const Json& r, bool value) { markAbsent(r, value); });
+    TableColumn reason = TableColumn::check(
+        "Reason", [this](const Json& r) { return checkBoxFieldReason(r); },
+        [this](const Json& r, bool value) { markReason(r, value); });
+    for (TableColumn* c : {&present, &reason}) {
+        c->boxColor = getColor(false);
+        c->activeColor = getColor(true);
+        c->align = Qt::AlignCenter;
+    }
+    TableColumn history = TableColumn::button(
+        nullptr, [](const Json&) { return tx("History"); },
+        {QStringLiteral("history"), theme::blueGrey},
+        [this](const Json& r, int) { openHistory(r); });
+    history.withHeaderColor(theme::green);
+    m_table->setColumns({present, reason, TableColumn::plain("Full name", fullName), history},
+                        config::abSentColumnWidths());
+}
+
+QColor Absent::getColor(bool active) { return active ? theme::blue : theme::red; }
+
+void Absent::retranslate() {
+    m_heading->setText(tx("Choose class room and subject"));
+    m_listHeading->setText(tx("List Students"));
+    if (!m_failedName.isEmpty())
+        m_notice->setText(tx("The change was not saved") + QStringLiteral(": ") + m_failedName);
+    redraw();
+}
+
+void Absent::redraw() {
+    const bool any = m_listStudent.is_array() && !m_listStudent.empty();
+    m_listBlock->setVisible(any);
+    if (m_table->records() != m_listStudent) m_table->setRecords(m_listStudent);
+    m_table->refresh();
+    m_listButton->setText(m_generated ? tx("Remove Form") : tx("Generate From"));
+    m_listButton->setIcon(icons::icon(
+        m_generated ? QStringLiteral("restore") : QStringLiteral("add"), 18, theme::white));
+    placeListButton();
+}
+
+bool Absent::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_table->horizontalHeader() && event->type() == QEvent::Resize)
+        placeListButton();
+    return Screen::eventFilter(watched, event);
+}
+
+void Absent::placeListButton() {
+    QHeaderView* header = m_table->horizontalHeader();
+    if (header->count() <= kListColumn) return;
+    const int x = header->sectionViewportPosition(kListColumn);
+    m_listButton->setGeometry(x + 2, 2, header->sectionSize(kListColumn) - 4, header->height() - 4);
+    m_listButton->raise();
+}
+
+std::optional<bool> Absent::present(qint64 studentId) const {
+    const auto it = m_present.constFind(studentId);
+    if (it == m_present.constEnd()) return std::nullopt;
+    return *it;
+}
+
+std::optional<bool> Absent::reason(qint64 studentId) const {
+    const auto it = m_reason.constFind(studentId);
+    if (it == m_reason.constEnd()) return std::nullopt;
+    return *it;
+}
+
+std::optional<bool> Absent::checkBoxField(const Json& student) const {
+    const auto id = idOf(student);
+    // A student whose id cannot be matched to an attendance row gets no box.
+    if (!m_generated || !id) return std::nullopt;
+    return m_present.value(*id, false);
+}
+
+std::optional<bool> Absent::checkBoxFieldReason(const Json& student) const {
+    const auto id = idOf(student);
+    if (!m_generated || !id || present(*id) != false) return std::nullopt;
+    return m_reason.value(*id, false);
+}
+
+void Absent::listDataClassRoom() {
+    classroom::listClassRooms(
+        this, QStringLiteral("Wrong List class room"), [this](const Json& list) {
+            m_listClassRoom = list;
+            appendTexts(list, "class_room_name", m_classRoomNames, m_classRoom);
+        });
+}
+
+void Absent::listDataSubject(const QString& name) {
+    m_subjectTitles.clear();
+    m_subject->setItems(m_subjectTitles);
+    m_subject->setSelected(QString());
+    const dialogs::LoadingHandle loading = dialogs::Loading(this);
+    hideNotice();
+    for (const Json& room : m_listClassRoom) {
+        if (records::stringOf(room, "class_room_name") != name) continue;
+        m_classRoomId = room.value("id", Json());
+        m_classRoomName = name;
+        m_listStudent = Json::array();
+    }
+    forgetChecks();
+    redraw();
+    subject::listSubjectsOfClassRoom(this, m_classRoomId, QStringLiteral("Wrong List subject"),
+                                     [this, loading](const Json& list) {
+                                         m_listSubject = list;
+                                         appendTexts(list, "title", m_subjectTitles, m_subject);
+                                         redraw();
+                                     });
+}
+
+void Absent::listDataStudent(const QString& title) {
+    const dialogs::LoadingHandle loading = dialogs::Loading(this);
+    m_listStudent = Json::array();
+    hideNotice();
+    forgetChecks();
+    redraw();
+    for (const Json& subject : m_listSubject) {
+        if (records::stringOf(subject, "title") != title) continue;
+        m_subjectId = subject.value("id", Json());
+        m_subjectTitle = title;
+    }
+    student::listStudentsOfClassRoom(this, m_classRoomId, QStringLiteral("Wrong List Student"),
+                                     [this, loading](const Json& list) {
+                                         m_listStudent = list;
+                                         redraw();
+                                         checkGenerateDate(m_listStudent);
+                                     });
+}
+
+api::Form Absent::attendanceFields() const {
+    return api::Form::withTeacher()
+        .add(QStringLiteral("subject_id"), m_subjectId)
+        .add(QStringLiteral("students"), m_listStudent);
+}
+
+void Absent::checkGenerateDate(const Json& students) {
+    redraw();
+    const quint64 sentAt = ++m_clock;
+    m_latestCheck = sentAt;
+    const api::Form form = api::Form::withTeacher()
+                               .add(QStringLiteral("subject_id"), m_subjectId)
+                               .add(QStringLiteral("students"), students);
+    api::post(this, QStringLiteral("api/absentcheckgeneratedate"), form,
+              [this, sentAt](const api::Reply& r) {
+                  const QString failure = QStringLiteral("Wrong check generadate date");
+                  if (r.failed()) {
+                      console::write(r.errorText);
+                      console::write(failure);
+                      return;
+                  }
+                  if (!r.isOk() || !r.hasBody() || sentAt != m_latestCheck) return;
+                  try {
+                      records::requireRecordList(r.body);
+                      if (json::lengthOf(r.body) > 0) {
+                          m_listAbsent = r.body;
+                          const Json rows = rowsNewerThan(r.body, sentAt);
+                          checkedData(rows);
+                          checkedReasonData(rows);
+                          m_generated = true;
+                      } else {
+                          m_generated = false;
+                      }
+                  } catch (const std::exception& e) {
+                      console::write(QString::fromUtf8(e.what()));
+                      console::write(failure);
+                  }
+                  redraw();
+              });
+}
+
+Json Absent::rowsNewerThan(const Json& rows, quint64 sentAt) const {
+    Json kept = Json::array();
+    for (const Json& row : rows) {
+        const auto id = json::normaliseId(row.value("student_id", Json()));
+        if (!id) continue;
+        if (m_changedAt.value(*id, 0) > sentAt || m_sender.busy(laneOf(m_subjectId, *id))) continue;
+        kept.push_back(row);
+    }
+    return kept;
+}
+
+void Absent::checkedData(const Json& rows) {
+    for (const Json& row : rows)
+        if (const auto id = json::normaliseId(row.value("student_id", Json())))
+            m_present[*id] = json::isFlag(row.value("absent", Json()));
+    redraw();
+}
+
+void Absent::checkedReasonData(const Json& rows) {
+    for (const Json& row : rows)
+        if (const auto id = json::normaliseId(row.value("student_id", Json())))
+            m_reason[*id] = json::isFlag(row.value("reason", Json()));
+    redraw();
+}
+
+void Absent::pressListButton() {
+    if (m_generated)
+        deleteGenerateDate();
+    else
+        generateDate();
+}
+
+void Absent::generateDate() {
+    const dialogs::LoadingHandle loading = dialogs::Loading(this);
+    api::post(this, QStringLiteral("api/absentgeneratedate"), attendanceFields(),
+              [this, loading](const api::Reply& r) {
+                  api::whenOk(r, QStringLiteral("Wrong generadate date"),
+                              [&] { checkGenerateDate(m_listStudent); });
+                  loading->close();
+              });
+}
+
+void Absent::deleteGenerateDate() {
+    const dialogs::LoadingHandle loading = dialogs::Loading(this);
+    api::post(this, QStringLiteral("api/deleteabsentgeneratedate"), attendanceFields(),
+              [this, loading](const api::Reply& r) {
+                  api::whenOk(r, QStringLiteral("Wrong delete generadate date"), [&] {
+                      // A check sent before the removal would bring the removed list back.
+                      forgetChecks();
+                      m_generated = false;
+                      m_listAbsent = Json::array();
+                      redraw();
+                  });
+                  loading->close();
+              });
+}
+
+void Absent::markAbsent(const Json& student, bool value) {
+    const auto id = idOf(student);
+    if (!id) return;
+    m_changedAt[*id] = ++m_clock;
+    hideNotice();
+    editAbsent(value, student);
+    m_present[*id] = value;
+    m_reason[*id] = false;
+    redraw();
+}
+
+void Absent::markReason(const Json& student, bool value) {
+    const auto id = idOf(student);
+    if (!id) return;
+    m_changedAt[*id] = ++m_clock;
+    hideNotice();
+    editAbsentReason(value, student);
+    m_reason[*id] = value;
+    redraw();
+}
+
+void Absent::editAbsent(bool value, const Json& student) {
+    const auto id = idOf(student);
+    if (!id) return;
+    const api::Form form = api::Form::withTeacher()
+                               .add(QStringLiteral("subject_id"), m_subjectId)
+                               .add(QStringLiteral("student_id"), student.value("id", Json()))
+                               .add(QStringLiteral("absent"), value ? 1 : 0);
+    const QString name = fullName(student);
+    m_sender.submit(laneOf(m_subjectId, *id), QStringLiteral("absent"),
+                    [this, form, name](SerialSender::Finished finished) {
+                        api::post(this, QStringLiteral("api/editabsent"), form,
+                                  [this, name, finished](const api::Reply& r) {
+                                      finished();
+                                      if (stored(r)) return;
+                                      if (r.failed())
+                                          console::write(QStringLiteral("Wrong Edit Absent"));
+                                      editFailed(name);
+                                  });
+                    });
+}
+
+void Absent::editAbsentReason(bool value, const Json& student) {
+    const auto id = idOf(student);
+    if (!id) return;
+    const api::Form form = api::Form::withTeacher()
+                               .add(QStringLiteral("subject_id"), m_subjectId)
+                               .add(QStringLiteral("student_id"), student.value("id", Json()))
+                               .add(QStringLiteral("reason"), value ? 1 : 0);
+    const QString name = fullName(student);
+    m_sender.submit(laneOf(m_subjectId, *id), QStringLiteral("reason"),
+                    [this, form, name](SerialSender::Finished finished) {
+                        api::post(this, QStringLiteral("api/editabsentreason"), form,
+                                  [this, name, finished](const api::Reply& r) {
+                                      finished();
+                                      if (stored(r)) {
+                                          checkGenerateDate(m_listStudent);
+                                          return;
+                                      }
+                                      if (r.failed())
+                                          console::write(QStringLiteral("Wrong Edit Absent"));
+                                      editFailed(name);
+                                  });
+                    });
+}
+
+void Absent::editFailed(const QString& studentName) {
+    m_failedName = studentName;
+    m_notice->setText(tx("The change was not saved") + QStringLiteral(": ") + m_failedName);
+    m_notice->show();
+    checkGenerateDate(m_listStudent);
+}
+
+void Absent::hideNotice() {
+    m_failedName.clear();
+    m_notice->hide();
+}
+
+void Absent::openHistory(const Json& student) {
+    AbsentHistiry::open(this, m_classRoomId, m_classRoomName, m_subjectId, m_subjectTitle, student);
+}

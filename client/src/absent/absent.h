@@ -1,0 +1,113 @@
+#pragma once
+
+#include <QHash>
+#include <QStringList>
+#include <optional>
+
+#include "absent/serial_sender.h"
+#include "common/api.h"
+#include "common/screen.h"
+
+class DataTable;
+class DropdownField;
+class QLabel;
+class QPushButton;
+
+// Today's attendance of one subject: the teacher picks a class room and one of its
+// subjects, has the server make the day's list, and ticks for each student whether he or
+// she came and, if not, whether the absence has a reason.
+class Absent : public Screen {
+    Q_OBJECT
+public:
+    explicit Absent(QWidget* parent = nullptr);
+
+    void listDataClassRoom();
+    void listDataSubject(const QString& name);
+    void listDataStudent(const QString& title);
+    void checkGenerateDate(const Json& students);
+    void generateDate();
+    void deleteGenerateDate();
+    // The requests behind the two boxes. A student's changes are sent one at a time (see
+    // markAbsent); a refused one reloads the list from the server and says so on screen.
+    void editAbsent(bool value, const Json& student);
+    void editAbsentReason(bool value, const Json& student);
+
+    // Fill the present and reason maps from attendance rows; the number 1 counts as yes.
+    void checkedData(const Json& rows);
+    void checkedReasonData(const Json& rows);
+    // What the "Check Name" and "Reason" cells of a student show: a box and its value, or
+    // nothing.
+    std::optional<bool> checkBoxField(const Json& student) const;
+    std::optional<bool> checkBoxFieldReason(const Json& student) const;
+    // The boxes' fill: blue while pressed, hovered or focused, red otherwise.
+    static QColor getColor(bool active);
+
+    // The teacher's ticks: the screen shows them at once and sends them behind.
+    void markAbsent(const Json& student, bool value);
+    void markReason(const Json& student, bool value);
+    // The list button of the table's header: generate or remove, by the generated flag.
+    void pressListButton();
+    void openHistory(const Json& student);
+
+    const QStringList& classRoomNames() const { return m_classRoomNames; }
+    const QStringList& subjectTitles() const { return m_subjectTitles; }
+    const Json& selectedClassRoomId() const { return m_classRoomId; }
+    const Json& selectedSubjectId() const { return m_subjectId; }
+    const Json& listStudent() const { return m_listStudent; }
+    const Json& listAbsent() const { return m_listAbsent; }
+    bool generated() const { return m_generated; }
+    std::optional<bool> present(qint64 studentId) const;
+    std::optional<bool> reason(qint64 studentId) const;
+    DataTable* table() const { return m_table; }
+    QPushButton* listButton() const { return m_listButton; }
+    // The notice of a change the server refused; hidden while there is none.
+    QLabel* notice() const { return m_notice; }
+    DropdownField* classRoomDropdown() const { return m_classRoom; }
+    DropdownField* subjectDropdown() const { return m_subject; }
+
+protected:
+    void retranslate() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void tableListStudent();
+    void redraw();
+    void placeListButton();
+    void editFailed(const QString& studentName);
+    void hideNotice();
+    // Outstanding checks answer for an older state of the list: their answers are dropped.
+    void forgetChecks() { m_latestCheck = 0; }
+    // Rows of a check's answer whose student the teacher changed after it was sent, or
+    // still has a change on the way for, are left out: the screen shows the newer value.
+    Json rowsNewerThan(const Json& rows, quint64 sentAt) const;
+    api::Form attendanceFields() const;
+
+    DropdownField* m_classRoom;
+    DropdownField* m_subject;
+    QWidget* m_listBlock;
+    QLabel* m_heading;
+    QLabel* m_listHeading;
+    QLabel* m_notice;
+    DataTable* m_table;
+    QPushButton* m_listButton;
+
+    Json m_listClassRoom = Json::array();
+    QStringList m_classRoomNames;
+    Json m_listSubject = Json::array();
+    QStringList m_subjectTitles;
+    Json m_classRoomId;
+    QString m_classRoomName;
+    Json m_subjectId;
+    QString m_subjectTitle;
+    Json m_listStudent = Json::array();
+    Json m_listAbsent = Json::array();
+    bool m_generated = false;
+    QHash<qint64, bool> m_present;
+    QHash<qint64, bool> m_reason;
+
+    SerialSender m_sender;
+    quint64 m_clock = 0;        // counts checks sent and box changes, in order
+    quint64 m_latestCheck = 0;  // the check whose answer counts; 0: none
+    QHash<qint64, quint64> m_changedAt;
+    QString m_failedName;  // the student of the last refused change
+};

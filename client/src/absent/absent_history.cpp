@@ -1,0 +1,229 @@
+#include "absent/absent_history.h"
+
+#include <QEvent>
+#include <QLabel>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "common/api.h"
+#include "common/icons.h"
+#include "common/overlay.h"
+#include "common/records.h"
+#include "common/theme.h"
+#include "common/translation.h"
+#include "common/wave_spinner.h"
+#include "config/config.h"
+
+namespace {
+
+const QColor teal{0x00, 0x96, 0x88};
+const QColor red200{0xef, 0x9a, 0x9a};
+const QColor black{0x00, 0x00, 0x00};
+
+struct TileLook {
+    QColor background;
+    const char* icon;
+    const char* statusKey;
+};
+
+// "absent" is looked at first: a student who came has no absence to excuse.
+TileLook lookOf(const Json& row) {
+    if (json::isFlag(row.value("absent", Json()))) return {teal, "check_circle_outline", "Come"};
+    if (json::isFlag(row.value("reason", Json()))) return {red200, "close", "Absence reason"};
+    return {theme::red, "close", "Absence no reason"};
+}
+
+QLabel* centred(const QString& text, int pointSize, bool bold, const char* name) {
+    auto* label = new QLabel(text);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setFont(theme::font(pointSize, bold));
+    label->setAlignment(Qt::AlignCenter);
+    label->setWordWrap(true);
+    label->setStyleSheet(QStringLiteral("color: black; background: transparent;"));
+    return label;
+}
+
+}  // namespace
+
+TileGrid::TileGrid(int columns, QWidget* parent) : QWidget(parent), m_columns(qMax(1, columns)) {
+    setObjectName(QStringLiteral("historyGrid"));
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+void TileGrid::setTiles(const QList<QWidget*>& tiles) {
+    qDeleteAll(m_tiles);
+    m_tiles = tiles;
+    for (QWidget* t : m_tiles) {
+        t->setParent(this);
+        t->show();
+    }
+    place();
+    updateGeometry();
+}
+
+int TileGrid::side(int width) const {
+    return qMax(1, (width - kSpacing * (m_columns - 1)) / m_columns);
+}
+
+int TileGrid::heightForWidth(int width) const {
+    const int rows = (static_cast<int>(m_tiles.size()) + m_columns - 1) / m_columns;
+    if (rows == 0) return 0;
+    return rows * side(width) + (rows - 1) * kSpacing;
+}
+
+QSize TileGrid::sizeHint() const {
+    const int w = qMax(width(), 100);
+    return {w, heightForWidth(w)};
+}
+
+void TileGrid::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    place();
+}
+
+void TileGrid::place() {
+    const int s = side(width());
+    for (int i = 0; i < m_tiles.size(); ++i) {
+        const int row = i / m_columns;
+        const int column = i % m_columns;
+        m_tiles[i]->setGeometry(column * (s + kSpacing), row * (s + kSpacing), s, s);
+    }
+}
+
+AbsentHistiry::AbsentHistiry(Json classRoomId, QString classRoomName, Json subjectId,
+                             QString subjectTitle, Json student, QWidget* parent)
+    : QWidget(parent),
+      m_classRoomId(std::move(classRoomId)),
+      m_classRoomName(std::move(classRoomName)),
+      m_subjectId(std::move(subjectId)),
+      m_subjectTitle(std::move(subjectTitle)),
+      m_student(std::move(student)) {
+    setObjectName(QStringLiteral("absentHistory"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("#absentHistory { background: white; border-radius: 12px; }"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 12, 0, 12);
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* body = new QWidget(scroll);
+    body->setObjectName(QStringLiteral("historyBody"));
+    body->setStyleSheet(QStringLiteral("#historyBody { background: white; }"));
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(24, 8, 24, 8);
+    column->setSpacing(10);
+
+    m_subjectLine = theme::heading(QString(), 22);
+    m_subjectLine->setObjectName(QStringLiteral("subjectLine"));
+    m_subjectLine->setWordWrap(true);
+    column->addWidget(m_subjectLine);
+    m_nameLine = theme::heading(QString(), 18);
+    m_nameLine->setObjectName(QStringLiteral("nameLine"));
+    m_nameLine->setWordWrap(true);
+    column->addWidget(m_nameLine);
+    column->addWidget(theme::divider(theme::red));
+    m_spinner = new WaveSpinner(30);
+    column->addWidget(m_spinner, 0, Qt::AlignHCenter);
+    m_grid = new TileGrid(config::absentCrossAxisCount());
+    column->addWidget(m_grid);
+    column->addStretch();
+    scroll->setWidget(body);
+    outer->addWidget(scroll);
+
+    retranslate();
+    listHistoryAbsent();
+}
+
+Overlay* AbsentHistiry::open(QWidget* host, Json classRoomId, QString classRoomName, Json subjectId,
+                             QString subjectTitle, Json student) {
+    auto* view =
+        new AbsentHistiry(std::move(classRoomId), std::move(classRoomName), std::move(subjectId),
+                          std::move(subjectTitle), std::move(student));
+    auto* overlay = new Overlay(host, view);
+    overlay->setObjectName(QStringLiteral("absentHistoryDialog"));
+    overlay->open();
+    return overlay;
+}
+
+QSize AbsentHistiry::sizeHint() const {
+    const QWidget* area = parentWidget();
+    if (!area) return {700, 500};
+    return {area->width() * 7 / 10, area->height() - 80};
+}
+
+void AbsentHistiry::listHistoryAbsent() {
+    const api::Form form = api::Form::withTeacher()
+                               .add(QStringLiteral("subject_id"), m_subjectId)
+                               .add(QStringLiteral("student_id"), m_student.value("id", Json()));
+    api::post(this, QStringLiteral("api/listhistoryabsent"), form, [this](const api::Reply& r) {
+        api::whenOk(r, QStringLiteral("Wrong List History Absent"), [&] {
+            records::requireRecordList(r.body);
+            m_listHistory = r.body;
+            m_loading = false;
+            redraw();
+        });
+    });
+}
+
+void AbsentHistiry::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange) retranslate();
+    QWidget::changeEvent(event);
+}
+
+void AbsentHistiry::retranslate() {
+    m_subjectLine->setText(tx("Subject") + QStringLiteral(": ") + m_subjectTitle);
+    m_nameLine->setText(tx("Name") + QStringLiteral(": ") +
+                        json::textOf(m_student.value("first_name", Json())) + ' ' +
+                        json::textOf(m_student.value("last_name", Json())) + QStringLiteral(", ") +
+                        m_classRoomName);
+    redraw();
+}
+
+void AbsentHistiry::redraw() {
+    m_spinner->setVisible(m_loading);
+    m_grid->setVisible(!m_loading);
+    QList<QWidget*> tiles;
+    if (!m_loading)
+        for (const Json& row : m_listHistory) tiles.append(tile(row));
+    m_grid->setTiles(tiles);
+}
+
+QWidget* AbsentHistiry::tile(const Json& row) const {
+    const TileLook look = lookOf(row);
+    auto* tile = new QWidget;
+    tile->setObjectName(QStringLiteral("historyTile"));
+    tile->setProperty("status", QString::fromLatin1(look.statusKey));
+    tile->setAttribute(Qt::WA_StyledBackground);
+    tile->setStyleSheet(
+        QStringLiteral("#historyTile { background: %1; }").arg(theme::css(look.background)));
+    auto* frame = new QVBoxLayout(tile);
+    frame->setContentsMargins(8, 8, 8, 8);
+    // A tile too small for its content scrolls it rather than clip it.
+    auto* scroll = new QScrollArea(tile);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A thin bar, so that a scrolling tile keeps its width for the text.
+    scroll->setStyleSheet(QStringLiteral(
+        "QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"
+        "QScrollBar:vertical { width: 4px; background: transparent; margin: 0; }"
+        "QScrollBar::handle:vertical { background: rgba(0, 0, 0, 90); border-radius: 2px; }"
+        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"));
+    auto* inner = new QWidget;
+    auto* column = new QVBoxLayout(inner);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    column->addStretch();
+    column->addWidget(centred(json::textOf(row.value("date", Json())), 11, true, "date"));
+    column->addWidget(theme::divider(theme::white));
+    column->addWidget(icons::label(QString::fromLatin1(look.icon), 50, black), 0, Qt::AlignHCenter);
+    column->addWidget(centred(tx(look.statusKey), 11, false, "status"));
+    column->addStretch();
+    scroll->setWidget(inner);
+    frame->addWidget(scroll);
+    return tile;
+}

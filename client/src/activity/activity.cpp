@@ -1,0 +1,713 @@
+#include "activity/activity.h"
+
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QGraphicsDropShadowEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "classroom/requests.h"
+#include "common/console.h"
+#include "common/data_table.h"
+#include "common/dialogs.h"
+#include "common/icons.h"
+#include "common/records.h"
+#include "common/services.h"
+#include "common/theme.h"
+#include "common/time_util.h"
+#include "common/translation.h"
+#include "config/config.h"
+#include "student/requests.h"
+#include "subject/requests.h"
+
+// Scores. Every keystroke in a score input is a save of the whole text. Saves go through
+// a LatestSender keyed by student (and subject and activity), so the server gets them in
+// the order they were typed and never an older text after a newer one; a save that did
+// not reach the server is marked on the row ("Not saved yet") and sent again. The typed
+// text stays in the input until the server's own rows replace it.
+//
+// Question-and-answer scores are kept as records of the server, one per student: a new
+// score deletes the student's earlier record and then stores the new one, both in turn,
+// so that the server never keeps an old score next to the new one.
+
+namespace {
+
+// A white square turning inside a white ring, once every 500 ms.
+class SquareSpinner : public QWidget {
+public:
+    explicit SquareSpinner(int size, QWidget* parent = nullptr) : QWidget(parent) {
+        setFixedSize(size, size);
+        setObjectName(QStringLiteral("pickSpinner"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        m_timer.setInterval(30);
+        connect(&m_timer, &QTimer::timeout, this, qOverload<>(&QWidget::update));
+        m_clock.start();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const qreal side = width();
+        p.setPen(QPen(theme::white, side / 16));
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(QRectF(side / 16, side / 16, side * 7 / 8, side * 7 / 8));
+        p.translate(side / 2, side / 2);
+        p.rotate(360.0 * static_cast<qreal>(m_clock.elapsed() % 500) / 500.0);
+        p.setPen(Qt::NoPen);
+        p.setBrush(theme::white);
+        const qreal s = side * 0.36;
+        p.drawRect(QRectF(-s / 2, -s / 2, s, s));
+    }
+    void showEvent(QShowEvent*) override { m_timer.start(); }
+    void hideEvent(QHideEvent*) override { m_timer.stop(); }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+};
+
+QString idText(const Json& student) { return json::textOf(student.value("id", Json())); }
+
+QLabel* blockHeading(QVBoxLayout* column, const char* objectName) {
+    QLabel* heading = theme::heading(QString(), 16);
+    heading->setObjectName(QString::fromLatin1(objectName));
+    column->addWidget(heading);
+    column->addWidget(theme::divider(theme::red));
+    return heading;
+}
+
+// A round-ended button 100 high: an icon above a text, white on `color`.
+QPushButton* roundButton(const char* objectName, QWidget** face, QLabel** text) {
+    auto* button = new QPushButton;
+    button->setObjectName(QString::fromLatin1(objectName));
+    button->setFixedHeight(100);
+    button->setCursor(Qt::PointingHandCursor);
+    *face = new QWidget(button);
+    (*face)->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto* faceColumn = new QVBoxLayout(*face);
+    faceColumn->setContentsMargins(0, 0, 0, 0);
+    faceColumn->setSpacing(2);
+    *text = new QLabel;
+    (*text)->setObjectName(QStringLiteral("buttonText"));
+    (*text)->setFont(theme::font(13, true));
+    (*text)->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
+    (*text)->setAlignment(Qt::AlignCenter);
+    auto* column = new QVBoxLayout(button);
+    column->setContentsMargins(8, 6, 8, 6);
+    column->addWidget(*face, 0, Qt::AlignCenter);
+    return button;
+}
+
+void paintRound(QPushButton* button, const QColor& color) {
+    button->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: none;"
+                                         " border-radius: 50px; }"
+                                         "QPushButton:pressed { background: %2; }")
+                              .arg(theme::css(color), theme::css(color.darker(115))));
+}
+
+}  // namespace
+
+Activity::Activity(QWidget* parent)
+    : Screen("Activities", true, parent), m_scores(this), m_answers(this) {
+    setObjectName(QStringLiteral("activity"));
+    QVBoxLayout* page = theme::scrollPanel(content());
+    auto* card = new QFrame;
+    card->setObjectName(QStringLiteral("activityCard"));
+    card->setAttribute(Qt::WA_StyledBackground);
+    card->setStyleSheet(
+        QStringLiteral("#activityCard { background: white; border-radius: 10px; }"));
+    auto* shadow = new QGraphicsDropShadowEffect(card);
+    shadow->setBlurRadius(16);
+    shadow->setOffset(0, 2);
+    shadow->setColor(QColor(0, 0, 0, 60));
+    card->setGraphicsEffect(shadow);
+    auto* column = new QVBoxLayout(card);
+    column->setContentsMargins(16, 16, 16, 16);
+    column->setSpacing(8);
+    page->addWidget(card);
+    page->addStretch();
+
+    buildSelections(column);
+    column->addSpacing(10);
+    m_block = new QWidget;
+    m_block->setObjectName(QStringLiteral("studentBlock"));
+    auto* blockColumn = new QVBoxLayout(m_block);
+    blockColumn->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(m_block);
+
+    // One of the two shows: the score table, or the question-and-answer block.
+    m_scorePage = new QWidget;
+    m_scorePage->setObjectName(QStringLiteral("scoreBlock"));
+    auto* scoreColumn = new QVBoxLayout(m_scorePage);
+    scoreColumn->setContentsMargins(0, 0, 0, 0);
+    buildScoreTable(scoreColumn);
+    blockColumn->addWidget(m_scorePage);
+    m_qaPage = new QWidget;
+    m_qaPage->setObjectName(QStringLiteral("qaBlock"));
+    auto* qaColumn = new QVBoxLayout(m_qaPage);
+    qaColumn->setContentsMargins(0, 0, 0, 0);
+    buildQuestionBlock(qaColumn);
+    blockColumn->addWidget(m_qaPage);
+
+    // A saved score keeps its typed text until the server's rows are reloaded: until
+    // then it is the best known score.
+    connect(&m_scores, &LatestSender::changed, this, [this] { m_scoreTable->refresh(); });
+    connect(&m_answers, &LatestSender::changed, this, [this](const QString& key) {
+        if (m_answers.state(key) == LatestSender::State::Saved) m_typedAnswers.remove(key);
+        m_qaTable->refresh();
+    });
+    m_tick.setInterval(1000);
+    connect(&m_tick, &QTimer::timeout, this, &Activity::tick);
+    m_tick.start();
+    tick();
+
+    retranslate();
+    redraw();
+    listDataClassRoom();
+}
+
+void Activity::buildSelections(QVBoxLayout* column) {
+    m_selectHeading = blockHeading(column, "selectHeading");
+    auto* row = new QHBoxLayout;
+    row->setSpacing(12);
+    m_classRoom = new DropdownField("Class Room", "Select Class Room");
+    m_classRoom->setObjectName(QStringLiteral("classRoomDropdown"));
+    m_classRoom->setValidator(notEmpty("Please select class room"));
+    m_subject = new DropdownField("Subject", "Select Subject");
+    m_subject->setObjectName(QStringLiteral("subjectDropdown"));
+    m_subject->setValidator(notEmpty("Please select subject"));
+    m_activity = new DropdownField("Activity", "Select Activity");
+    m_activity->setObjectName(QStringLiteral("activityDropdown"));
+    m_activity->setValidator(notEmpty("Please select activity"));
+    for (DropdownField* f : {m_classRoom, m_subject, m_activity}) row->addWidget(f, 1);
+    column->addLayout(row);
+
+    connect(m_classRoom, &DropdownField::chosen, this,
+            [this](const QString& name) { listDataSubject(name); });
+    connect(m_subject, &DropdownField::chosen, this, [this](const QString& title) {
+        m_subjectTitle = title;
+        redraw();
+        listDataActivity();
+    });
+    connect(m_activity, &DropdownField::chosen, this, [this](const QString& name) {
+        m_activityName = name;
+        redraw();
+        listDataStudent(m_subjectTitle);
+    });
+}
+
+void Activity::buildScoreTable(QVBoxLayout* column) {
+    m_scoreHeading = blockHeading(column, "scoreHeading");
+    m_scoreTable = new DataTable;
+    m_scoreTable->setObjectName(QStringLiteral("scoreTable"));
+    column->addWidget(m_scoreTable);
+    tableListStudent();
+}
+
+void Activity::buildQuestionBlock(QVBoxLayout* column) {
+    m_qaHeading = blockHeading(column, "qaHeading");
+    m_clock = new QLabel;
+    m_clock->setObjectName(QStringLiteral("qaClock"));
+    m_clock->setAlignment(Qt::AlignCenter);
+    m_clock->setFont(theme::font(16, true));
+    column->addWidget(m_clock);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(16);
+    QWidget* endFace = nullptr;
+    m_randomButton = roundButton("randomButton", &m_randomFace, &m_randomText);
+    m_randomFace->layout()->addWidget(
+        icons::label(QStringLiteral("update"), 50, theme::white, m_randomFace));
+    m_randomFace->layout()->setAlignment(Qt::AlignHCenter);
+    m_randomFace->layout()->addWidget(m_randomText);
+    m_randomSpinner = new SquareSpinner(50, m_randomButton);
+    m_randomButton->layout()->addWidget(m_randomSpinner);
+    m_randomButton->layout()->setAlignment(m_randomSpinner, Qt::AlignCenter);
+    connect(m_randomButton, &QPushButton::clicked, this, &Activity::randomStudent);
+    m_endButton = roundButton("endButton", &endFace, &m_endText);
+    endFace->layout()->addWidget(icons::label(QStringLiteral("stop"), 50, theme::white, endFace));
+    endFace->layout()->setAlignment(Qt::AlignHCenter);
+    endFace->layout()->addWidget(m_endText);
+    paintRound(m_endButton, theme::red);
+    connect(m_endButton, &QPushButton::clicked, this, &Activity::randomStudentEnd);
+    buttons->addWidget(m_randomButton, 1);
+    buttons->addWidget(m_endButton, 1);
+    column->addLayout(buttons);
+    column->addSpacing(10);
+
+    m_qaListHeading = blockHeading(column, "qaListHeading");
+    m_qaTable = new DataTable;
+    m_qaTable->setObjectName(QStringLiteral("qaTable"));
+    column->addWidget(m_qaTable);
+    tableListStudentSeleted();
+}
+
+QColor Activity::getColor(bool active) { return active ? theme::blue : theme::red; }
+
+TableColumn Activity::sentColumn() {
+    TableColumn sent = TableColumn::check(
+        "Sent", [this](const Json& r) { return checkBoxField(r); },
+        [this](const Json& r, bool value) { editNotSendHomwork(value, r); });
+    sent.boxColor = getColor(false);
+    sent.activeColor = getColor(true);
+    return sent;
+}
+
+void Activity::tableListStudent() {
+    m_scoreTable->setColumns(
+        {
+            sentColumn(),
+            TableColumn::input(
+                "Score", [this](const Json& r) { return textFieldScore(r); }, InputRules::digits(2),
+                [this](const Json& r, const QString& text) { editInputScore(text, r); }),
+            TableColumn::plain("Full name",
+                               [this](const Json& r) { return fullName(r, scoreUnsaved(r)); }),
+            TableColumn::button(
+                nullptr, [](const Json&) { return tx("History Score"); },
+                {QStringLiteral("history"), theme::blueGrey},
+                [this](const Json& r, int) { openHistory(r); })
+                .withHeaderColor(theme::green)
+                .withHeaderButton(
+                    [this] {
+                        if (m_generated)
+                            return HeaderButton{{QStringLiteral("restore"), theme::white},
+                                                "Remove Homework"};
+                        return HeaderButton{{QStringLiteral("add"), theme::white},
+                                            "Score Homework"};
+                    },
+                    [this] {
+                        if (m_generated)
+                            deleteGenerateScore();
+                        else
+                            generateScore();
+                    }),
+        },
+        config::activityScoreColumnWidths());
+}
+
+void Activity::tableListStudentSeleted() {
+    m_qaTable->setColumns(
+        {
+            TableColumn::input(
+                "Score", [this](const Json& r) { return textFieldAnswerScore(r); },
+                InputRules::digits(1),
+                [this](const Json& r, const QString& text) { InputQAScore(text, r); })
+                .withTrailingIcon([](const QString& text) -> std::optional<CellIcon> {
+                    if (text.isEmpty()) return CellIcon{QStringLiteral("keyboard"), theme::grey};
+                    return CellIcon{QStringLiteral("check_circle"), theme::green};
+                }),
+            TableColumn::plain("Full name",
+                               [this](const Json& r) { return fullName(r, answerUnsaved(r)); }),
+            TableColumn::button(
+                nullptr, [](const Json&) { return tx("History Score"); },
+                {QStringLiteral("history"), theme::blueGrey},
+                [this](const Json& r, int) { openHistory(r); }),
+        },
+        config::activityColumnWidths());
+}
+
+void Activity::retranslate() {
+    m_selectHeading->setText(tx("Choose class room and subject"));
+    m_scoreHeading->setText(tx("List Students"));
+    m_qaHeading->setText(tx("Choose student answer question"));
+    m_qaListHeading->setText(tx("List Students"));
+    m_randomText->setText(tx("Random Student"));
+    m_endText->setText(tx("End"));
+    redraw();
+}
+
+void Activity::redraw() {
+    m_block->setVisible(!m_listStudent.empty());
+    m_scorePage->setVisible(!questionAndAnswer());
+    m_qaPage->setVisible(questionAndAnswer());
+    // Rows are laid out again only when the list changed, so that an input being typed
+    // into keeps its editor through a redraw.
+    if (m_scoreTable->records() != m_listStudent)
+        m_scoreTable->setRecords(m_listStudent);
+    else
+        m_scoreTable->refresh();
+    if (m_qaTable->records() != m_randomStudents)
+        m_qaTable->setRecords(m_randomStudents);
+    else
+        m_qaTable->refresh();
+    m_randomFace->setVisible(!m_randomRunning);
+    m_randomSpinner->setVisible(m_randomRunning);
+    paintRound(m_randomButton, m_randomRunning ? theme::green : theme::blue);
+    m_scoreTable->horizontalHeader()->viewport()->update();
+}
+
+void Activity::tick() { m_clock->setText(clockText()); }
+
+QString Activity::clockText() const { return timeutil::formatDateTime12(services().clock->now()); }
+
+bool Activity::questionAndAnswer() const { return m_activityId.is_number() && m_activityId == 1; }
+
+// --- cells
+
+std::optional<bool> Activity::checkBoxField(const Json& student) const {
+    if (!m_generated) return std::nullopt;
+    const Json& id = student.value("id", Json());
+    for (const Json& row : m_listScore)
+        if (row.value("student_id", Json()) == id && json::isFlag(row.value("send", Json())))
+            return true;
+    return false;
+}
+
+std::optional<QString> Activity::textFieldScore(const Json& student) const {
+    const Json& id = student.value("id", Json());
+    const Json* sent = nullptr;
+    for (const Json& row : m_listScore)
+        if (row.value("student_id", Json()) == id && json::isFlag(row.value("send", Json())))
+            sent = &row;
+    if (!sent) return std::nullopt;
+    const auto typed = m_typedScores.constFind(scoreKey(student));
+    if (typed != m_typedScores.constEnd()) return *typed;
+    const Json& score = sent->value("score", Json());
+    if (score.is_number_integer()) return QString::number(score.get<qint64>());
+    // A score that two digits cannot show leaves the input empty rather than wrong.
+    const QString text = json::textOf(score);
+    return InputRules::digits(2).accepts(text) && score.is_string() ? text : QString();
+}
+
+std::optional<QString> Activity::textFieldAnswerScore(const Json& student) const {
+    const auto typed = m_typedAnswers.constFind(answerKey(student));
+    if (typed != m_typedAnswers.constEnd()) return *typed;
+    const QString id = idText(student);
+    QString text;
+    for (const Json& record : m_qaScores)
+        if (json::textOf(record.value("student_id", Json())) == id)
+            text = json::textOf(record.value("score", Json()));
+    return text;
+}
+
+QString Activity::fullName(const Json& student, bool unsaved) const {
+    const QString name = cellValue(student, "first_name") + ' ' + cellValue(student, "last_name");
+    return unsaved ? name + QStringLiteral(" (") + tx("Not saved yet") + ')' : name;
+}
+
+QString Activity::scoreKey(const Json& student) const {
+    return json::textOf(m_subjectId) + '|' + json::textOf(m_activityId) + '|' + idText(student);
+}
+
+QString Activity::answerKey(const Json& student) const {
+    return QString::number(m_qaSet) + '|' + idText(student);
+}
+
+bool Activity::scoreUnsaved(const Json& student) const {
+    const LatestSender::State s = m_scores.state(scoreKey(student));
+    return s == LatestSender::State::Waiting || s == LatestSender::State::Refused;
+}
+
+bool Activity::answerUnsaved(const Json& student) const {
+    const LatestSender::State s = m_answers.state(answerKey(student));
+    return s == LatestSender::State::Waiting || s == LatestSender::State::Refused;
+}
+
+// --- selections and lists
+
+void Activity::listDataClassRoom() {
+    classroom::listClassRooms(this, QStringLiteral("Wrong List class room"),
+                              [this](const Json& list) {
+                                  m_classRoomNames += classroom::classRoomNames(list);
+                                  m_listClassRoom = list;
+                                  m_classRoom->setItems(m_classRoomNames);
+                                  m_listStudent = Json::array();
+                                  redraw();
+                              });
+}
+
+void Activity::listDataSubject(const QString& name) {
+    m_subjectTitles.clear();
+    m_subject->setItems(m_subjectTitles);
+    // A subject and an activity chosen for another class room no longer apply.
+    m_subjectTitle.clear();
+    m_subjectId = Json();
+    m_subject->setSelected(QString());
+    m_activityNames.clear();
+    m_activity->setItems(m_activityNames);
+    m_activityName.clear();
+    m_activityId = Json();
+    m_activity->setSelected(QString());
+    const dialogs::LoadingHandle loading = dialogs::Loading(this);
+    for (const Json& room : m_listClassRoom) {
+        if (room.value("class_room_name", Json()) == json::toStd(name)) {
+            m_classRoomId = room.value("id", Json());
+            m_classRoomName = name;
+            m_listStudent = Json::array();
+        }
+    }
+    redraw();
+    // The loading dialog closes when the request ends, however it ends.
+    subject::listSubjectsOfClassRoom(this, m_classRoomId, QStringLiteral("Wrong List subject"),
+                                     [this, loading](const Json& list) {
+                                         m_subjectTitles += subject::subjectTitles(list);
+                                         m_listSubject = list;
+                                         m_subject->setItems(m_subjectTitles);
+                                         redraw();
+                                     });
+}
+
+void Activity::listDataActivity() {
+    const dialogs::LoadingHandle loading = dialogs::Loading(this);
+    m_listStudent = Json::array();
+    m_activityNames.clear();
+    m_activity->setItems(m_activityNames);
+    // The activity chosen for another subject no longer applies.
+    m_activityName.clear();
+    m_activityId = Json();
+    m_activity->setSelected(QString());
+    redraw();
+    // The activities are the same for every class room and subject: no teacher_id.
+    api::post(this, QStringLiteral("api/listactivity"), api::Form::withToken(),
+              [this, loading](const api::Reply& r) {
+                  api::whenOk(r, QStringLiteral("Wrong List Activity"), [&] {
+                      if (!r.body.is_array()) throw records::WrongShape("a list was expected");
+                      m_listActivity = r.body;
+                      for (const Json& activity : r.body) {
+                          m_activityNames.append(json::stringAt(activity, "name"));
+                          m_activity->setItems(m_activityNames);
+                      }
+                      redraw();
+                  });
+                  loading->close();
+              });
+}
+
+void Activity::listDataStudent(const QString& subjectTitle) {
+    const dialogs::LoadingHandle loading = dialogs::Loading(this);
+    m_listStudent = Json::array();
+    m_listScore = Json::array();
+    redraw();
+    for (const Json& subject : m_listSubject)
+        if (subject.value("title", Json()) == json::toStd(subjectTitle))
+            m_subjectId = subject.value("id", Json());
+    for (const Json& activity : m_listActivity)
+        if (activity.value("name", Json()) == json::toStd(m_activityName))
+            m_activityId = activity.value("id", Json());
+    // The loading dialog closes when the request ends, however it ends.
+    student::listStudentsOfClassRoom(this, m_classRoomId, QStringLiteral("Wrong List Student"),
+                                     [this, loading](const Json& list) {
+                                         m_listStudent = list;
+                                         redraw();
+                                         checkGenerateScore(m_listStudent);
+                                     });
+}
+
+void Activity::checkGenerateScore(const Json& students) {
+    const Json subjectId = m_subjectId;
+    const Json activityId = m_activityId;
+    const api::Form form = api::Form::withTeacher()
+                               .add(QStringLiteral("subject_id"), subjectId)
+                               .add(QStringLiteral("students"), students)
+                               .add(QStringLiteral("activity_id"), activityId);
+    api::post(this, QStringLiteral("api/activitycheckgeneratescore"), form,
+              [this, subjectId, activityId](const api::Reply& r) {
+                  api::whenOk(r, QStringLiteral("Wrong check generadate date"), [&] {
+                      records::requireRecordList(r.body);
+                      // The rows of a subject or activity that is no longer chosen would
+                      // show another list's marks.
+                      if (subjectId != m_subjectId || activityId != m_activityId) return;
+                      if (!r.body.empty()) {
+                          m_listScore = r.body;
+                          m_generated = true;
+                          // The server's rows now hold every score whose save has ended.
+                          for (auto it = m_typedScores.begin(); it != m_typedScores.end();) {
+                              if (m_scores.state(it.key()) == LatestSender::State::Saved)
+                                  it = m_typedScores.erase(it);
+                              else
+                                  ++it;
+                          }
+                      } else {
+                          m_generated = false;
+                      }
+                      redraw();
+                  });
+              });
+}
+
+void Activity::generateScore() {
+    const dialogs::LoadingHandle loading = dialogs::Loading(this);
+    const api::Form form = api::Form::withTeacher()
+                               .add(QStringLiteral("subject_id"), m_subjectId)
+                               .add(QStringLiteral("students"), m_listStudent)
+                               .add(QStringLiteral("activity_id"), m_activityId);
+    api::post(this, QStringLiteral("api/activitygeneratescore"), form,
+              [this, loading](const api::Reply& r) {
+                  api::whenOk(r, QStringLiteral("Wrong generadate score"),
+                              [&] { checkGenerateScore(m_listStudent); });
+                  loading->close();
+              });
+}
+
+void Activity::deleteGenerateScore() {
+    const dialogs::LoadingHandle loading = dialogs::Loading(this);
+    const api::Form form = api::Form::withTeacher()
+                               .add(QStringLiteral("subject_id"), m_subjectId)
+                               .add(QStringLiteral("students"), m_listStudent)
+                               .add(QStringLiteral("activity_id"), m_activityId);
+    api::post(this, QStringLiteral("api/deletegeneratescore"), form,
+              [this, loading](const api::Reply& r) {
+                  api::whenOk(r, QStringLiteral("Wrong reamve homwork"), [&] {
+                      m_generated = false;
+                      m_listScore = Json::array();
+                      redraw();
+                  });
+                  loading->close();
+              });
+}
+
+void Activity::editNotSendHomwork(bool value, const Json& student) {
+    const dialogs::LoadingHandle loading = dialogs::Loading(this);
+    const QString flag = value ? QStringLiteral("1") : QStringLiteral("0");
+    const api::Form form = api::Form::withTeacher()
+                               .add(QStringLiteral("subject_id"), m_subjectId)
+                               .add(QStringLiteral("student_id"), student.value("id", Json()))
+                               .add(QStringLiteral("activity_id"), m_activityId)
+                               .add(QStringLiteral("send"), json::toStd(flag))
+                               .add(QStringLiteral("score"), json::toStd(flag));
+    api::post(this, QStringLiteral("api/editnotsendhomwork"), form,
+              [this, loading](const api::Reply& r) {
+                  api::whenOk(r, QStringLiteral("Wrong Edit not send home work"),
+                              [&] { checkGenerateScore(m_listStudent); });
+                  loading->close();
+              });
+}
+
+void Activity::editInputScore(const QString& text, const Json& student) {
+    const QString key = scoreKey(student);
+    m_typedScores.insert(key, text);
+    // The save belongs to the subject and activity chosen now, whatever is chosen later.
+    const api::Form form = api::Form::withTeacher()
+                               .add(QStringLiteral("subject_id"), m_subjectId)
+                               .add(QStringLiteral("student_id"), student.value("id", Json()))
+                               .add(QStringLiteral("activity_id"), m_activityId)
+                               .add(QStringLiteral("score"), json::toStd(text));
+    m_scores.submit(key, [this, form](LatestSender::Finish finish) {
+        api::post(this, QStringLiteral("api/editinpuscore"), form, [finish](const api::Reply& r) {
+            const LatestSender::Outcome outcome = LatestSender::outcomeOf(r);
+            if (outcome == LatestSender::Outcome::Saved)
+                console::write(QStringLiteral("done"));
+            else if (r.failed())
+                console::write(QStringLiteral("Wrong Edit input score"));
+            finish(outcome);
+        });
+    });
+}
+
+// --- question and answer
+
+void Activity::InputQAScore(const QString& text, const Json& student) {
+    const QString key = answerKey(student);
+    m_typedAnswers.insert(key, text);
+    const Json studentId = student.value("id", Json());
+    const Json subjectId = m_subjectId;
+    const Json activityId = m_activityId;
+    const quint64 set = m_qaSet;
+    m_answers.submit(
+        key, [this, text, studentId, subjectId, activityId, set](LatestSender::Finish finish) {
+            runAnswerSave(text, studentId, subjectId, activityId, set, std::move(finish));
+        });
+    m_qaTable->refresh();
+}
+
+void Activity::runAnswerSave(const QString& text, const Json& studentId, Json subjectId,
+                             Json activityId, quint64 set, LatestSender::Finish finish) {
+    // Records of an ended set are no longer shown, but a save typed before "End" still
+    // replaces that set's own record.
+    Json& records = set == m_qaSet ? m_qaScores : m_endedQa[set];
+    const QString student = json::textOf(studentId);
+    for (const Json& record : records) {
+        if (json::textOf(record.value("student_id", Json())) != student) continue;
+        // The earlier record goes first; the next one (or the new score) follows its answer.
+        const Json deleteId = record.value("id", Json());
+        console::write(json::textOf(deleteId));
+        const api::Form form = api::Form::withTeacher().add(QStringLiteral("delete_id"), deleteId);
+        api::post(this, QStringLiteral("api/deleteqascore"), form, [=, this](const api::Reply& r) {
+            const LatestSender::Outcome outcome = LatestSender::outcomeOf(r);
+            // 404: it is deleted already, which is all that was asked.
+            if (outcome != LatestSender::Outcome::Saved && r.status != 404) {
+                console::write(QStringLiteral("Wrong Delete Q&A score"));
+                finish(outcome);
+                return;
+            }
+            if (outcome == LatestSender::Outcome::Saved) console::write(QStringLiteral("delete"));
+            Json& now = set == m_qaSet ? m_qaScores : m_endedQa[set];
+            Json kept = Json::array();
+            for (const Json& rec : now)
+                if (rec.value("id", Json()) != deleteId) kept.push_back(rec);
+            now = std::move(kept);
+            runAnswerSave(text, studentId, subjectId, activityId, set, finish);
+        });
+        return;
+    }
+    const api::Form form = api::Form::withTeacher()
+                               .add(QStringLiteral("subject_id"), subjectId)
+                               .add(QStringLiteral("student_id"), studentId)
+                               .add(QStringLiteral("activity_id"), activityId)
+                               .add(QStringLiteral("score"), json::toStd(text));
+    api::post(this, QStringLiteral("api/inputqascore"), form,
+              [this, set, finish](const api::Reply& r) {
+                  LatestSender::Outcome outcome = LatestSender::outcomeOf(r);
+                  if (outcome == LatestSender::Outcome::Saved) {
+                      const bool usable = r.body.is_object() && r.body.contains("id") &&
+                                          !r.body.at("id").is_null() &&
+                                          records::stringOf(r.body, "score");
+                      if (usable) {
+                          (set == m_qaSet ? m_qaScores : m_endedQa[set]).push_back(r.body);
+                      } else {
+                          console::write(QStringLiteral("Wrong input Q&A score"));
+                          outcome = LatestSender::Outcome::Refused;
+                      }
+                  } else if (r.failed()) {
+                      console::write(QStringLiteral("Wrong input Q&A score"));
+                  }
+                  finish(outcome);
+                  redraw();
+              });
+}
+
+void Activity::randomStudent() {
+    m_randomRunning = true;
+    redraw();
+    services().clock->after(5000, this, [this] { finishPick(); });
+}
+
+void Activity::finishPick() {
+    // A pick that ends while no students are listed (another class room was chosen
+    // meanwhile) has no one to draw from and adds no row.
+    if (!m_listStudent.empty()) {
+        const int count = static_cast<int>(m_listStudent.size());
+        const int index = services().random->bounded(count);
+        m_randomStudents.push_back(m_listStudent.at(static_cast<std::size_t>(index)));
+    }
+    m_randomRunning = false;
+    redraw();
+}
+
+void Activity::randomStudentEnd() {
+    // Saves still on their way finish against the records of the set they were typed in.
+    if (m_answers.anyUnsaved()) m_endedQa[m_qaSet] = m_qaScores;
+    ++m_qaSet;
+    m_randomStudents = Json::array();
+    m_qaScores = Json::array();
+    m_typedAnswers.clear();
+    m_randomRunning = false;
+    redraw();
+}
+
+// --- history
+
+ActivityHistory::Inputs Activity::historyInputs(const Json& student) const {
+    return {m_activityId, m_activityName, m_classRoomId, m_classRoomName,
+            m_subjectId,  m_subjectTitle, student};
+}
+
+void Activity::openHistory(const Json& student) {
+    ActivityHistory::open(this, historyInputs(student));
+}
+
+QString Activity::listButtonText() const { return m_scoreTable->headerText(3); }

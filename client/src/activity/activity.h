@@ -1,0 +1,148 @@
+#pragma once
+
+#include <QHash>
+#include <QStringList>
+#include <QTimer>
+#include <optional>
+
+#include "activity/activity_histort.h"
+#include "activity/latest_sender.h"
+#include "common/api.h"
+#include "common/form.h"
+#include "common/screen.h"
+
+class DataTable;
+struct TableColumn;
+class QLabel;
+class QPushButton;
+
+// Activity and homework scores of a class room's students for one subject and activity,
+// and, for the question-and-answer activity (id 1), a random pick of the student who is
+// to answer with a one-digit score per answer.
+class Activity : public Screen {
+    Q_OBJECT
+public:
+    explicit Activity(QWidget* parent = nullptr);
+
+    // Requests.
+    void listDataClassRoom();
+    void listDataSubject(const QString& name);
+    void listDataActivity();
+    void listDataStudent(const QString& subjectTitle);
+    void checkGenerateScore(const Json& students);
+    void generateScore();
+    void deleteGenerateScore();
+    void editNotSendHomwork(bool value, const Json& student);
+    // Saves a typed score; see the note on scores in activity.cpp.
+    void editInputScore(const QString& text, const Json& student);
+    void InputQAScore(const QString& text, const Json& student);
+
+    // The question-and-answer pick.
+    void randomStudent();
+    void randomStudentEnd();
+
+    // The history dialog of a student row.
+    void openHistory(const Json& student);
+
+    // State, as tests and the history dialog read it.
+    const Json& classRoomRecords() const { return m_listClassRoom; }
+    const QStringList& classRoomNames() const { return m_classRoomNames; }
+    const QStringList& subjectTitles() const { return m_subjectTitles; }
+    const QStringList& activityNames() const { return m_activityNames; }
+    const Json& studentRecords() const { return m_listStudent; }
+    const Json& scoreRows() const { return m_listScore; }
+    const Json& pickedStudents() const { return m_randomStudents; }
+    const Json& qaScores() const { return m_qaScores; }
+    bool generated() const { return m_generated; }
+    bool pickRunning() const { return m_randomRunning; }
+    Json selectedClassRoomId() const { return m_classRoomId; }
+    Json selectedSubjectId() const { return m_subjectId; }
+    Json selectedActivityId() const { return m_activityId; }
+    bool questionAndAnswer() const;
+    DataTable* scoreTable() const { return m_scoreTable; }
+    DataTable* answerTable() const { return m_qaTable; }
+    // The text of the list button in the score table's header.
+    QString listButtonText() const;
+    QString clockText() const;
+    // True while the newest typed score of the student is not known to be stored.
+    bool scoreUnsaved(const Json& student) const;
+    bool answerUnsaved(const Json& student) const;
+
+protected:
+    void retranslate() override;
+
+private:
+    void buildSelections(class QVBoxLayout* column);
+    void buildScoreTable(class QVBoxLayout* column);
+    void buildQuestionBlock(class QVBoxLayout* column);
+    void tableListStudent();
+    void tableListStudentSeleted();
+    void redraw();
+    void tick();
+    void finishPick();
+    ActivityHistory::Inputs historyInputs(const Json& student) const;
+
+    // The "Sent" box's fill: blue while pressed, hovered or focused, red otherwise.
+    static QColor getColor(bool active);
+    TableColumn sentColumn();
+    // Cell contents.
+    std::optional<bool> checkBoxField(const Json& student) const;
+    std::optional<QString> textFieldScore(const Json& student) const;
+    std::optional<QString> textFieldAnswerScore(const Json& student) const;
+    QString fullName(const Json& student, bool unsaved) const;
+
+    QString scoreKey(const Json& student) const;
+    QString answerKey(const Json& student) const;
+    void runAnswerSave(const QString& text, const Json& student, Json subjectId, Json activityId,
+                       quint64 set, LatestSender::Finish finish);
+
+    DropdownField* m_classRoom;
+    DropdownField* m_subject;
+    DropdownField* m_activity;
+    QLabel* m_selectHeading;
+    QWidget* m_block;
+    QWidget* m_scorePage;
+    QWidget* m_qaPage;
+    QLabel* m_scoreHeading;
+    DataTable* m_scoreTable;
+    QLabel* m_qaHeading;
+    QLabel* m_clock;
+    QPushButton* m_randomButton;
+    QWidget* m_randomFace;
+    QWidget* m_randomSpinner;
+    QLabel* m_randomText;
+    QPushButton* m_endButton;
+    QLabel* m_endText;
+    QLabel* m_qaListHeading;
+    DataTable* m_qaTable;
+    QTimer m_tick;
+
+    Json m_listClassRoom = Json::array();
+    QStringList m_classRoomNames;
+    Json m_listSubject = Json::array();
+    QStringList m_subjectTitles;
+    Json m_listActivity = Json::array();
+    QStringList m_activityNames;
+    Json m_classRoomId;
+    QString m_classRoomName;
+    Json m_subjectId;
+    QString m_subjectTitle;
+    Json m_activityId;
+    QString m_activityName;
+    Json m_listStudent = Json::array();
+    Json m_listScore = Json::array();
+    bool m_generated = false;
+
+    Json m_randomStudents = Json::array();
+    Json m_qaScores = Json::array();
+    bool m_randomRunning = false;
+    quint64 m_qaSet = 0;  // which set of picks is current; "End" starts the next
+
+    // Typed scores that the server may not have yet, by save key; they stand in the inputs
+    // until the server's own rows say otherwise.
+    LatestSender m_scores;
+    LatestSender m_answers;
+    QHash<QString, QString> m_typedScores;
+    QHash<QString, QString> m_typedAnswers;
+    QHash<quint64, Json> m_endedQa;  // records of ended sets whose saves are still on their way
+};

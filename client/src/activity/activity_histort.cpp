@@ -1,0 +1,242 @@
+#include "activity/activity_histort.h"
+
+#include <QEvent>
+#include <QLabel>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include "common/console.h"
+#include "common/dialogs.h"
+#include "common/icons.h"
+#include "common/overlay.h"
+#include "common/records.h"
+#include "common/theme.h"
+#include "common/translation.h"
+#include "common/wave_spinner.h"
+#include "config/config.h"
+
+namespace {
+
+const QColor kTeal(0x00, 0x96, 0x88);
+constexpr int kGap = 6;
+constexpr int kMargin = 20;
+
+QLabel* tileText(const QString& text, const char* name, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setAlignment(Qt::AlignCenter);
+    label->setWordWrap(true);
+    label->setFont(theme::font(13));
+    return label;
+}
+
+}  // namespace
+
+// Square tiles, a fixed number to a row, as tall as their rows need at a given width.
+class ActivityTileGrid : public QWidget {
+public:
+    explicit ActivityTileGrid(QWidget* parent = nullptr) : QWidget(parent) {
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+    void setTiles(QList<QWidget*> tiles) {
+        qDeleteAll(m_tiles);
+        m_tiles = std::move(tiles);
+        for (QWidget* t : m_tiles) {
+            t->setParent(this);
+            t->show();
+        }
+        place();
+        updateGeometry();
+    }
+    const QList<QWidget*>& tiles() const { return m_tiles; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override {
+        const int rows = (static_cast<int>(m_tiles.size()) + perRow() - 1) / perRow();
+        return rows == 0 ? 0 : rows * side(width) + (rows - 1) * kGap;
+    }
+    QSize sizeHint() const override { return {400, heightForWidth(400)}; }
+
+protected:
+    void resizeEvent(QResizeEvent*) override { place(); }
+
+private:
+    static int perRow() { return qMax(1, config::activityCrossAxisCount()); }
+    static int side(int width) { return qMax(1, (width - kGap * (perRow() - 1)) / perRow()); }
+    void place() {
+        const int s = side(width());
+        for (int i = 0; i < m_tiles.size(); ++i)
+            m_tiles[i]->setGeometry(i % perRow() * (s + kGap), i / perRow() * (s + kGap), s, s);
+    }
+    QList<QWidget*> m_tiles;
+};
+
+ActivityHistory::ActivityHistory(Inputs inputs, QWidget* parent)
+    : QWidget(parent), m_inputs(std::move(inputs)) {
+    setObjectName(QStringLiteral("activityHistory"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("#activityHistory { background: white; border-radius: 12px; }"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 12, 0, 12);
+    m_scroll = new QScrollArea(this);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    outer->addWidget(m_scroll);
+
+    auto* body = new QWidget;
+    body->setObjectName(QStringLiteral("historyBody"));
+    body->setStyleSheet(QStringLiteral("#historyBody { background: white; }"));
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(kMargin, 4, kMargin, 4);
+    column->setSpacing(8);
+    m_heading = theme::heading(QString(), 22);
+    m_heading->setObjectName(QStringLiteral("historyHeading"));
+    m_heading->setWordWrap(true);
+    column->addWidget(m_heading);
+
+    // A long name line scrolls sideways instead of wrapping.
+    auto* nameScroll = new QScrollArea;
+    nameScroll->setObjectName(QStringLiteral("historyNameScroll"));
+    nameScroll->setFrameShape(QFrame::NoFrame);
+    nameScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    nameScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    nameScroll->setWidgetResizable(true);
+    m_name = theme::heading(QString(), 18);
+    m_name->setObjectName(QStringLiteral("historyName"));
+    m_name->setStyleSheet(QStringLiteral("background: white;"));
+    nameScroll->setWidget(m_name);
+    nameScroll->setFixedHeight(m_name->sizeHint().height() +
+                               nameScroll->horizontalScrollBar()->sizeHint().height() + 4);
+    column->addWidget(nameScroll);
+    column->addWidget(theme::divider(theme::red));
+
+    m_spinner = new WaveSpinner(30);
+    column->addWidget(m_spinner, 0, Qt::AlignHCenter);
+    m_grid = new ActivityTileGrid;
+    m_grid->setObjectName(QStringLiteral("historyGrid"));
+    column->addWidget(m_grid);
+    column->addStretch();
+    m_scroll->setWidget(body);
+
+    retranslate();
+    redraw();
+    listHistoryActivityScore();
+}
+
+Overlay* ActivityHistory::open(QWidget* host, Inputs inputs) {
+    auto* view = new ActivityHistory(std::move(inputs));
+    auto* overlay = new Overlay(host, view);
+    overlay->setObjectName(QStringLiteral("activityHistoryDialog"));
+    overlay->open();
+    return overlay;
+}
+
+QSize ActivityHistory::sizeHint() const {
+    // Seventy per cent of the screen's width; as tall as the content, within the screen.
+    const QWidget* area = parentWidget();
+    const int width = area ? area->width() * 7 / 10 : 700;
+    QWidget* body = m_scroll->widget();
+    const int inner = width - m_scroll->verticalScrollBar()->sizeHint().width();
+    const int content =
+        (body->hasHeightForWidth() ? body->heightForWidth(inner) : body->sizeHint().height()) + 24;
+    const int most = area ? area->height() - 16 : 600;
+    return {width, qMin(qMax(content, 160), most)};
+}
+
+void ActivityHistory::refit() {
+    QWidget* area = parentWidget();
+    if (!area) return;
+    const QSize s = sizeHint().boundedTo(area->size() - QSize(16, 16));
+    setGeometry(
+        QRect(QPoint((area->width() - s.width()) / 2, (area->height() - s.height()) / 2), s));
+}
+
+void ActivityHistory::listHistoryActivityScore() {
+    const api::Form form =
+        api::Form::withTeacher()
+            .add(QStringLiteral("subject_id"), m_inputs.subjectId)
+            .add(QStringLiteral("student_id"), m_inputs.student.value("id", Json()))
+            .add(QStringLiteral("activity_id"), m_inputs.activityId);
+    api::post(this, QStringLiteral("api/listhistoryactivity"), form, [this](const api::Reply& r) {
+        api::whenOk(r, QStringLiteral("Wrong List History Activity Score"), [&] {
+            records::requireRecordList(r.body);
+            m_rows = r.body;
+            m_loading = false;
+            redraw();
+        });
+    });
+}
+
+QString ActivityHistory::shownDate(const Json& date) {
+    // The server's dates end in " HH:mm:ss"; one too short to cut is shown whole.
+    const QString text = json::textOf(date);
+    if (!date.is_string() || text.size() < 8) return text;
+    return text.left(text.size() - 8);
+}
+
+void ActivityHistory::retranslate() {
+    const Json& s = m_inputs.student;
+    m_heading->setText(tx("Score") + QStringLiteral(": ") + m_inputs.activityName);
+    m_name->setText(
+        tx("Name") + QStringLiteral(": ") + json::textOf(s.value("first_name", Json())) + ' ' +
+        json::textOf(s.value("last_name", Json())) + QStringLiteral(", ") + m_inputs.classRoomName +
+        QStringLiteral(", ") + tx("Subject") + QStringLiteral(": ") + tx(m_inputs.subjectTitle));
+}
+
+void ActivityHistory::redraw() {
+    m_spinner->setVisible(m_loading);
+    m_grid->setVisible(!m_loading);
+    QList<QWidget*> tiles;
+    if (!m_loading)
+        for (const Json& row : m_rows) tiles.append(tile(row));
+    m_grid->setTiles(std::move(tiles));
+    refit();
+}
+
+QWidget* ActivityHistory::tile(const Json& row) {
+    const bool sent = json::isFlag(row.value("send", Json()));
+    auto* frame = new QScrollArea;
+    frame->setObjectName(QStringLiteral("historyTile"));
+    frame->setProperty("sent", sent);
+    frame->setFrameShape(QFrame::NoFrame);
+    frame->setWidgetResizable(true);
+    frame->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    const QString background = theme::css(sent ? kTeal : theme::red);
+    frame->setStyleSheet(
+        QStringLiteral("QScrollArea#historyTile { background: %1; border-radius: 4px; }"
+                       "QScrollArea#historyTile > QWidget > QWidget { background: %1; }")
+            .arg(background));
+    auto* inner = new QWidget;
+    auto* column = new QVBoxLayout(inner);
+    column->setContentsMargins(8, 8, 8, 8);
+    column->setSpacing(4);
+    column->addStretch();
+    column->addWidget(tileText(shownDate(row.value("date", Json())), "tileDate", inner));
+    column->addWidget(theme::divider(theme::white, inner));
+    column->addWidget(
+        icons::label(sent ? QStringLiteral("check_circle_outline") : QStringLiteral("close"), 50,
+                     Qt::black, inner),
+        0, Qt::AlignHCenter);
+    column->addWidget(
+        tileText(sent ? tx("Sent/Joined") : tx("Not send/join"), "tileStatus", inner));
+    column->addWidget(
+        tileText(tx("Score") + QStringLiteral(": ") + json::textOf(row.value("score", Json())),
+                 "tileScore", inner));
+    column->addStretch();
+    frame->setWidget(inner);
+    return frame;
+}
+
+void ActivityHistory::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange) {
+        retranslate();
+        if (!m_loading) redraw();
+    }
+    QWidget::changeEvent(event);
+}
+
+QList<QWidget*> ActivityHistory::tiles() const { return m_grid->tiles(); }

@@ -1,0 +1,577 @@
+#include "exam/exam_answer.h"
+
+#include <QButtonGroup>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedLayout>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "app/routes.h"
+#include "common/console.h"
+#include "common/dialogs.h"
+#include "common/icons.h"
+#include "common/navigator.h"
+#include "common/overlay.h"
+#include "common/records.h"
+#include "common/services.h"
+#include "common/text_util.h"
+#include "common/theme.h"
+#include "common/time_util.h"
+#include "common/translation.h"
+#include "exam/done_exam.h"
+#include "exam/remote_image.h"
+
+namespace {
+
+const QColor kAmber{0xff, 0xa0, 0x00};
+const QColor kIndigo{0x3f, 0x51, 0xb5};
+const char* const kLetters[] = {"A", "B", "C", "D"};
+constexpr int kImageHeight = 200;
+
+std::optional<QDateTime> timeOf(const Json& exam, const char* key) {
+    if (!exam.is_object()) return std::nullopt;
+    const auto it = exam.find(key);
+    if (it == exam.end() || !it->is_string()) return std::nullopt;
+    return timeutil::parseIsoLocal(json::fromStd(it->get<std::string>()));
+}
+
+Json field(const Json& record, const char* key) {
+    if (!record.is_object()) return nullptr;
+    const auto it = record.find(key);
+    return it == record.end() ? Json(nullptr) : *it;
+}
+
+// A question or choice: its text, or its picture, scaled down to a fixed height and
+// scrollable sideways when wide.
+QWidget* valueView(const QString& value, ImageCache* images, QWidget* parent) {
+    if (!text::isImageName(value)) {
+        auto* label = new QLabel(value, parent);
+        label->setObjectName(QStringLiteral("valueText"));
+        label->setWordWrap(true);
+        label->setTextInteractionFlags(Qt::NoTextInteraction);
+        return label;
+    }
+    auto* scroll = new QScrollArea(parent);
+    scroll->setObjectName(QStringLiteral("valueImage"));
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* image = new RemoteImage(images, value, QSize(4000, kImageHeight), scroll);
+    scroll->setWidget(image);
+    scroll->setWidgetResizable(false);
+    // As tall as the picture (or its placeholder), with room for the sideways scroll bar.
+    auto fit = [scroll, image] {
+        scroll->setFixedHeight(image->height() +
+                               scroll->horizontalScrollBar()->sizeHint().height() + 2);
+    };
+    QObject::connect(images, &ImageCache::finished, scroll, [fit, value](const QString& name) {
+        if (name == value) fit();
+    });
+    fit();
+    return scroll;
+}
+
+// Whether asking again later may get another answer: none came at all, or the server
+// was at fault or overloaded. A refusal stays a refusal.
+bool worthRetrying(int status) {
+    return status == 0 || status >= 500 || status == 408 || status == 429;
+}
+
+// The questions must be records with a numeric "id", a "question" and a list of choice
+// records; anything else is a list that cannot be shown.
+void requireQuestions(const Json& list) {
+    records::requireRecordList(list);
+    for (const Json& q : list) {
+        if (!json::normaliseId(q.at("id"))) throw records::WrongShape("question id");
+        (void)json::textOf(q.at("question"));
+        records::requireRecordList(q.at("answers"));
+        for (const Json& a : q.at("answers")) {
+            if (!json::normaliseId(a.at("id"))) throw records::WrongShape("answer id");
+            (void)a.at("answer");
+        }
+    }
+}
+
+}  // namespace
+
+void ExamAnswer::Retry::failed(const QDateTime& now) {
+    const QList<int> delays = AnswerSaver::retryDelaysMs();
+    at = now.addMSecs(delays.at(qMin(failures, static_cast<int>(delays.size()) - 1)));
+    ++failures;
+}
+
+ExamAnswer::ExamAnswer(Json exam, Json student, ServerClock clock, QWidget* parent)
+    : Screen("Start Exam", false, parent),
+      m_exam(std::move(exam)),
+      m_student(std::move(student)),
+      m_clock(clock),
+      m_start(timeOf(m_exam, "start_time")),
+      m_end(timeOf(m_exam, "end_time")) {
+    setObjectName(QStringLiteral("examAnswer"));
+    m_images = new ImageCache(this);
+    m_pages = new QStackedLayout(content());
+    auto* spinnerPage = new QWidget(content());
+    auto* spinnerBox = new QVBoxLayout(spinnerPage);
+    spinnerBox->addWidget(dialogs::circularSpinner(spinnerPage), 0, Qt::AlignCenter);
+    m_pages->addWidget(spinnerPage);
+
+    auto* scroll = new QScrollArea(content());
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* area = new QWidget(scroll);
+    area->setObjectName(QStringLiteral("examAnswerArea"));
+    area->setStyleSheet(
+        QStringLiteral("#examAnswerArea { background: %1; }").arg(theme::css(theme::paleBlue)));
+    auto* areaLayout = new QVBoxLayout(area);
+    // Room at the bottom so that the badge never covers the last question.
+    areaLayout->setContentsMargins(16, 16, 16, 140);
+    m_box = new QWidget(area);
+    m_box->setObjectName(QStringLiteral("questionBox"));
+    m_box->setAttribute(Qt::WA_StyledBackground);
+    m_box->setStyleSheet(
+        QStringLiteral("#questionBox { background: white; border-radius: 12px; }"));
+    auto* boxLayout = new QVBoxLayout(m_box);
+    boxLayout->setContentsMargins(20, 20, 20, 20);
+    m_entriesLayout = new QVBoxLayout;
+    m_entriesLayout->setSpacing(18);
+    boxLayout->addLayout(m_entriesLayout);
+    m_doneRow = new QWidget(m_box);
+    auto* doneLayout = new QVBoxLayout(m_doneRow);
+    doneLayout->setContentsMargins(0, 12, 0, 0);
+    doneLayout->addWidget(theme::divider(theme::red, m_doneRow));
+    m_answerDone = theme::iconButton(QStringLiteral("done"), theme::blue, m_doneRow);
+    m_answerDone->setObjectName(QStringLiteral("answerDoneButton"));
+    doneLayout->addWidget(m_answerDone, 0, Qt::AlignHCenter);
+    connect(m_answerDone, &QPushButton::clicked, this,
+            [this] { AlertDone(tx("You have done answer question\nGood luck to you.!")); });
+    boxLayout->addWidget(m_doneRow);
+    areaLayout->addWidget(m_box);
+    areaLayout->addStretch();
+    scroll->setWidget(area);
+    m_pages->addWidget(scroll);
+
+    buildBadge();
+    retranslate();
+
+    checkTimeEnd();
+    listDataQuestion();
+    m_tick.setInterval(1000);
+    connect(&m_tick, &QTimer::timeout, this, &ExamAnswer::tick);
+    m_tick.start();
+}
+
+void ExamAnswer::buildBadge() {
+    m_badgeHost = new QWidget(this);
+    m_badgeHost->setObjectName(QStringLiteral("badgeHost"));
+    m_badgePages = new QStackedLayout(m_badgeHost);
+    m_badge = new QLabel(m_badgeHost);
+    m_badge->setObjectName(QStringLiteral("badge"));
+    m_badge->setFont(theme::font(13, true));
+    m_badge->setAlignment(Qt::AlignCenter);
+    m_badge->setMinimumHeight(48);
+    m_badgePages->addWidget(m_badge);
+    m_doneExam = new DoneExam(m_badgeHost);
+    m_badgePages->addWidget(m_doneExam);
+    m_badgeHost->raise();
+}
+
+void ExamAnswer::retranslate() {
+    m_answerDone->setText(tx("Answer done"));
+    for (Entry& e : m_entries)
+        for (int j = 0; j < e.letters.size(); ++j)
+            e.letters[j]->setText((j < 4 ? tx(kLetters[j]) : QString::number(j + 1)) +
+                                  QStringLiteral(". "));
+    timeExam();
+    redrawMarks();
+}
+
+// --- time ------------------------------------------------------------------
+
+qint64 ExamAnswer::minutesLeft() const {
+    // An exam without a readable end cannot be judged open.
+    return m_end ? timeutil::wholeMinutes(m_clock.now(), *m_end) : 0;
+}
+
+bool ExamAnswer::earlyInTheExam() const {
+    if (!m_start) return false;
+    const QDateTime middle = m_end ? m_start->addMSecs(m_start->msecsTo(*m_end) / 2) : *m_start;
+    return m_clock.now() < middle;
+}
+
+void ExamAnswer::checkTimeEnd() {
+    if (minutesLeft() < 1) m_examOpen = false;
+    redraw();
+}
+
+void ExamAnswer::timeExam() {
+    const qint64 minutes = minutesLeft();
+    if (minutes < 1) {
+        m_badgePages->setCurrentWidget(m_doneExam);
+    } else {
+        const bool little = minutes <= 5;
+        m_badge->setText((little ? tx("Still time") : tx("Time")) + ' ' + QString::number(minutes) +
+                         ' ' + tx("Minutes"));
+        const QString style =
+            QStringLiteral("background: %1; color: white; border-radius: 24px; padding: 0 22px;")
+                .arg(theme::css(little ? kAmber : theme::darkGreen));
+        if (m_badge->styleSheet() != style) m_badge->setStyleSheet(style);  // not every second
+        m_badgePages->setCurrentWidget(m_badge);
+    }
+    placeBadge();
+}
+
+QString ExamAnswer::badgeText() const { return showsDoneExam() ? QString() : m_badge->text(); }
+
+bool ExamAnswer::showsDoneExam() const { return m_badgePages->currentWidget() == m_doneExam; }
+
+void ExamAnswer::placeBadge() {
+    QWidget* shown = m_badgePages->currentWidget();
+    m_badgeHost->resize(
+        shown->sizeHint().expandedTo(shown->minimumSizeHint()).expandedTo(shown->minimumSize()));
+    // Clear of the list's scroll bar.
+    m_badgeHost->move(width() - m_badgeHost->width() - 32, height() - m_badgeHost->height() - 16);
+    m_badgeHost->raise();
+}
+
+void ExamAnswer::resizeEvent(QResizeEvent* event) {
+    Screen::resizeEvent(event);
+    placeBadge();
+}
+
+void ExamAnswer::tick() {
+    timeExam();
+    pump();
+    redrawMarks();
+}
+
+// --- requests --------------------------------------------------------------
+
+// Sends whatever is due: the lists until they have loaded, then the answers. Answers
+// wait for the start and stop at the end, both by the server's clock.
+void ExamAnswer::pump() {
+    const QDateTime local = services().clock->now();
+    if (m_questionLoad.due(local)) listDataQuestion();
+    if (!m_questions.empty() && m_answerLoad.due(local)) listDataStudentAnswer(m_questions);
+    const QDateTime server = m_clock.now();
+    if (m_end && server > *m_end) return;
+    if (m_start && server < *m_start) return;
+    for (const AnswerSaver::Outgoing& o : m_saver.due(local)) answerQuestion(o);
+}
+
+void ExamAnswer::listDataQuestion() {
+    m_questionLoad.underWay = true;
+    const api::Form form =
+        api::Form::withToken()
+            .add(QStringLiteral("exam_id"), field(m_exam, "id"))
+            .add(QStringLiteral("subject_id"), field(field(m_exam, "subject"), "id"));
+    api::post(this, QStringLiteral("api/studentexam"), form,
+              [this](const api::Reply& r) { questionsArrived(r); });
+}
+
+void ExamAnswer::questionsArrived(const api::Reply& r) {
+    m_questionLoad.underWay = false;
+    m_clock.learn(r);
+    const QDateTime local = services().clock->now();
+    bool loaded = false;
+    // 409: the exam is not shown yet, which changes at its start.
+    bool again = r.exchangeFailed() && (worthRetrying(r.status) || r.status == 409);
+    api::whenOk(r, QStringLiteral("Wrong List Question"), [&] {
+        requireQuestions(r.body);
+        // An exam of a single question is an exam too; an empty list is none yet.
+        if (r.body.empty()) {
+            again = true;
+            return;
+        }
+        m_questions = r.body;
+        m_count = static_cast<int>(m_questions.size());
+        loaded = true;
+    });
+    if (!loaded) {
+        // The spinner stays either way; only what may change is asked again.
+        if (again)
+            m_questionLoad.failed(local);
+        else
+            m_questionLoad.done = true;
+        return;
+    }
+    m_questionLoad.done = true;
+    buildEntries();
+    checkTimeEnd();  // now by the server's clock, if the answer told it
+    timeExam();
+    listDataStudentAnswer(m_questions);
+}
+
+void ExamAnswer::listDataStudentAnswer(const Json& questions) {
+    m_answerLoad.underWay = true;
+    const api::Form form = api::Form::withToken()
+                               .add(QStringLiteral("question"), questions)
+                               .add(QStringLiteral("student_id"), field(m_student, "id"));
+    api::post(this, QStringLiteral("api/liststudentanswer"), form,
+              [this](const api::Reply& r) { answersArrived(r); });
+}
+
+void ExamAnswer::answersArrived(const api::Reply& r) {
+    m_answerLoad.underWay = false;
+    m_clock.learn(r);
+    if (r.localError || r.exchangeFailed()) {
+        console::write(r.errorText);
+        console::write(QStringLiteral("Wrong List Student Answer"));
+        if (worthRetrying(r.status))
+            m_answerLoad.failed(services().clock->now());
+        else
+            m_answerLoad.done = true;
+        return;
+    }
+    m_answerLoad.done = true;
+    if (r.status != 200 || !r.body.is_object()) return;
+    QMap<qint64, qint64> earlier;
+    for (const auto& [key, value] : r.body.items()) {
+        const auto question = json::normaliseId(Json(key));
+        const auto choice = json::normaliseId(value);
+        if (!question || !choice) return;  // a record that cannot be read is no record
+        earlier.insert(*question, *choice);
+    }
+    // The server's record is older than any choice made on this screen.
+    for (auto it = earlier.cbegin(); it != earlier.cend(); ++it)
+        if (!m_chosenHere.contains(it.key())) m_answers.insert(it.key(), it.value());
+    redraw();
+}
+
+void ExamAnswer::answerQuestion(const AnswerSaver::Outgoing& answer) {
+    const api::Form form = api::Form::withToken()
+                               .add(QStringLiteral("question_id"), answer.questionId)
+                               .add(QStringLiteral("answer_id"), answer.choiceId)
+                               .add(QStringLiteral("student_id"), field(m_student, "id"))
+                               .add(QStringLiteral("count_question"), m_count)
+                               .add(QStringLiteral("exam_id"), field(m_exam, "id"));
+    api::post(this, QStringLiteral("api/answerquestion"), form,
+              [this, answer](const api::Reply& r) { answerEnded(answer, r); });
+}
+
+void ExamAnswer::answerEnded(const AnswerSaver::Outgoing& sent, const api::Reply& r) {
+    m_clock.learn(r);
+    using Outcome = AnswerSaver::Outcome;
+    Outcome outcome = Outcome::Failed;
+    if (r.localError) {
+        outcome = Outcome::Failed;
+    } else if (r.exchangeFailed()) {
+        console::write(r.errorText);
+        console::write(QStringLiteral("Wrong Answer Question"));
+        const int s = r.status;
+        if (s == 409) {
+            // Refused outside the exam's time: early on the start is still to come by the
+            // server's clock, and it will take the answer soon; late the end has passed.
+            outcome = earlyInTheExam() ? Outcome::Failed : Outcome::Closed;
+        } else if (!worthRetrying(s)) {
+            outcome = Outcome::Refused;
+        }
+    } else if (r.status == 200) {
+        console::write(QStringLiteral("answer"));
+        outcome = Outcome::Saved;
+    }
+    m_saver.ended(sent, outcome, services().clock->now());
+    pump();
+    redrawMarks();
+}
+
+// --- answering -------------------------------------------------------------
+
+void ExamAnswer::choose(int position, int choice) {
+    if (position < 0 || position >= m_entries.size()) return;
+    const Entry& e = m_entries.at(position);
+    if (choice < 0 || choice >= e.choiceIds.size()) return;
+    const qint64 choiceId = e.choiceIds.at(choice);
+    if (m_answers.value(e.id, -1) == choiceId && m_answers.contains(e.id)) return;
+    checkTimeEnd();
+    if (!m_examOpen) return;
+    m_answers.insert(e.id, choiceId);
+    m_chosenHere.insert(e.id);
+    m_saver.choose(e.id, choiceId, e.rawId, e.rawChoiceIds.at(choice));
+    pump();
+    redraw();
+}
+
+void ExamAnswer::setFolded(int position, bool folded) {
+    if (position < 0 || position >= m_entries.size()) return;
+    m_fold.insert(m_entries.at(position).id, !folded);
+    redraw();
+}
+
+// --- drawing ---------------------------------------------------------------
+
+void ExamAnswer::buildEntries() {
+    for (int i = 0; i < static_cast<int>(m_questions.size()); ++i)
+        m_entriesLayout->addWidget(buildEntry(i, m_questions.at(static_cast<std::size_t>(i))));
+    retranslate();
+}
+
+QWidget* ExamAnswer::buildEntry(int position, const Json& question) {
+    Entry e;
+    e.id = *json::normaliseId(question.at("id"));
+    e.rawId = question.at("id");
+    e.box = new QWidget(m_box);
+    e.box->setObjectName(QStringLiteral("question_%1").arg(position));
+    auto* column = new QVBoxLayout(e.box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+
+    auto* head = new QHBoxLayout;
+    auto* number = new QLabel(QString::number(position + 1) + QStringLiteral(". "), e.box);
+    number->setFont(theme::font(12, true));
+    head->addWidget(number, 0, Qt::AlignTop);
+    QWidget* text = valueView(json::textOf(question.at("question")), m_images, e.box);
+    text->setFont(theme::font(12, true));
+    head->addWidget(text, 1);
+    e.mark = new QLabel(e.box);
+    e.mark->setObjectName(QStringLiteral("unsaved_%1").arg(position));
+    e.mark->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(theme::red)));
+    e.mark->setFont(theme::font(10));
+    head->addWidget(e.mark, 0, Qt::AlignTop);
+    e.fold = new QToolButton(e.box);
+    e.fold->setObjectName(QStringLiteral("fold_%1").arg(position));
+    e.fold->setAutoRaise(true);
+    e.fold->setIconSize(QSize(26, 26));
+    head->addWidget(e.fold, 0, Qt::AlignTop);
+    column->addLayout(head);
+    const qint64 id = e.id;
+    connect(e.fold, &QToolButton::clicked, this, [this, id, position] {
+        setFolded(position, m_fold.value(id, true));  // no entry counts as unfolded
+    });
+
+    e.choices = new QWidget(e.box);
+    auto* choices = new QVBoxLayout(e.choices);
+    choices->setContentsMargins(28, 0, 0, 0);
+    choices->setSpacing(4);
+    e.group = new QButtonGroup(e.choices);
+    e.group->setExclusive(false);  // the answer table decides what is selected
+    int j = 0;
+    for (const Json& answer : question.at("answers")) {
+        auto* row = new QHBoxLayout;
+        auto* radio = new QRadioButton(e.choices);
+        radio->setObjectName(QStringLiteral("choice_%1_%2").arg(position).arg(j));
+        e.group->addButton(radio, j);
+        auto* letter = new QLabel(e.choices);
+        row->addWidget(radio, 0, Qt::AlignTop);
+        row->addWidget(letter, 0, Qt::AlignTop);
+        row->addWidget(valueView(json::textOf(answer.at("answer")), m_images, e.choices), 1);
+        choices->addLayout(row);
+        e.radios.append(radio);
+        e.letters.append(letter);
+        e.choiceIds.append(*json::normaliseId(answer.at("id")));
+        e.rawChoiceIds.append(answer.at("id"));
+        ++j;
+    }
+    connect(e.group, &QButtonGroup::idClicked, this, [this, position](int choice) {
+        choose(position, choice);
+        redraw();  // a refused click must not leave its radio button ticked
+    });
+    column->addWidget(e.choices);
+    m_entries.append(e);
+    return e.box;
+}
+
+void ExamAnswer::redraw() {
+    m_pages->setCurrentIndex(m_questions.empty() ? 0 : 1);
+    int answered = 0;
+    for (const Entry& e : m_entries) {
+        e.box->setVisible(m_examOpen);
+        const bool unfolded = m_fold.value(e.id, true);
+        e.choices->setVisible(unfolded);
+        e.fold->setIcon(
+            icons::icon(unfolded ? QStringLiteral("expand_less") : QStringLiteral("expand_more"),
+                        26, unfolded ? theme::grey : theme::red));
+        const auto chosen = m_answers.constFind(e.id);
+        if (chosen != m_answers.cend()) ++answered;
+        for (int j = 0; j < e.radios.size(); ++j)
+            e.radios[j]->setChecked(chosen != m_answers.cend() && e.choiceIds.at(j) == *chosen);
+    }
+    m_doneRow->setVisible(m_examOpen && !m_entries.isEmpty() && answered == m_entries.size());
+    redrawMarks();
+}
+
+QString ExamAnswer::markText(int position) const {
+    if (position < 0 || position >= m_entries.size()) return {};
+    const QLabel* mark = m_entries.at(position).mark;
+    return mark->isVisibleTo(m_box) ? mark->text() : QString();
+}
+
+void ExamAnswer::redrawMarks() {
+    const QDateTime now = services().clock->now();
+    for (Entry& e : m_entries) {
+        QString text;
+        switch (m_saver.mark(e.id, now)) {
+            case AnswerSaver::Mark::None:
+                break;
+            case AnswerSaver::Mark::NotSaved:
+                text = tx("Not saved yet");
+                break;
+            case AnswerSaver::Mark::Closed:
+                text = tx("Not saved: the exam time is over");
+                break;
+            case AnswerSaver::Mark::Refused:
+                text = tx("Not saved: the server refused this answer");
+                break;
+        }
+        e.mark->setText(text);
+        e.mark->setVisible(!text.isEmpty());
+    }
+    if (m_unsavedWarning &&
+        m_unsavedWarning->isVisibleTo(m_completion) != (m_saver.unsaved() > 0)) {
+        m_unsavedWarning->setVisible(m_saver.unsaved() > 0);
+        m_completion->open();  // fits the dialog to its new height
+    }
+}
+
+// --- leaving ---------------------------------------------------------------
+
+void ExamAnswer::AlertDone(const QString& message) {
+    QVBoxLayout* layout = nullptr;
+    QWidget* panel = dialogs::panel(400, &layout);
+    layout->addWidget(icons::label(QStringLiteral("done_all"), 50, theme::green), 0,
+                      Qt::AlignHCenter);
+    auto* text = new QLabel(message);
+    text->setObjectName(QStringLiteral("message"));
+    text->setAlignment(Qt::AlignCenter);
+    text->setWordWrap(true);
+    text->setFont(theme::font(12));
+    layout->addWidget(text);
+    // Leaving drops the answers that are still being resent: say so while there are any.
+    auto* warning = new QLabel(tx("Some answers are not saved yet"));
+    warning->setObjectName(QStringLiteral("unsavedWarning"));
+    warning->setAlignment(Qt::AlignCenter);
+    warning->setWordWrap(true);
+    warning->setFont(theme::font(12, true));
+    warning->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(theme::red)));
+    layout->addWidget(warning);
+    layout->addWidget(theme::divider(theme::red));
+    auto* buttons = new QHBoxLayout;
+    auto* done = theme::iconButton(QStringLiteral("exit_to_app"), theme::darkGreen);
+    done->setObjectName(QStringLiteral("examDoneButton"));
+    done->setText(tx("Exam done"));
+    auto* more = theme::iconButton(QStringLiteral("fact_check"), kIndigo);
+    more->setObjectName(QStringLiteral("checkAnswerMoreButton"));
+    more->setText(tx("Check answer more"));
+    buttons->addWidget(done);
+    buttons->addStretch();
+    buttons->addWidget(more);
+    layout->addLayout(buttons);
+
+    auto* overlay = new Overlay(this, panel);
+    overlay->setObjectName(QStringLiteral("completionDialog"));
+    overlay->setDismissible(false);
+    overlay->setBackCloses(false);
+    connect(done, &QPushButton::clicked, this, [this] { leave(); });
+    connect(more, &QPushButton::clicked, overlay, &Overlay::dismiss);
+    m_completion = overlay;
+    m_unsavedWarning = warning;
+    warning->setVisible(m_saver.unsaved() > 0);
+    overlay->open();
+}
+
+void ExamAnswer::leave() { services().navigator->replaceAll(routes::home()); }

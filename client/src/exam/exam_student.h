@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QPointer>
+#include <QTimer>
+
+#include "common/api.h"
+#include "common/form.h"
+#include "common/screen.h"
+#include "exam/server_clock.h"
+
+class Overlay;
+class QLabel;
+class QPushButton;
+class WaveSpinner;
+
+// The student's way into an exam: a student code and an exam code, checked by the
+// server, then a confirmation of the student's name that opens the answering screen
+// once the exam may be started.
+class ExamStudent : public Screen {
+    Q_OBJECT
+public:
+    explicit ExamStudent(QWidget* parent = nullptr);
+
+    void submitCheckExam();
+    // Sets the in-time flag for the exam record and redraws.
+    void checkTimeStart(const Json& exam);
+    // The confirmation dialog for a check's answer (its "exam" and "student").
+    void AlertDone(const Json& body);
+    // Redraws the clock; runs every second.
+    void tick();
+
+    bool checking() const { return m_checking; }
+    bool codeError() const { return m_codeError; }
+    bool inTime() const { return m_inTime; }
+    const ServerClock& serverClock() const { return m_clock; }
+
+protected:
+    void retranslate() override;
+
+private:
+    void buildForm();
+    void redraw();
+    void checked(const api::Reply& reply);
+    void openAnswering(const Json& exam, const Json& student);
+
+    bool m_checking = false;
+    bool m_codeError = false;
+    bool m_inTime = false;
+    ServerClock m_clock;
+    QTimer m_tick;
+
+    QWidget* m_panel;
+    QLabel* m_clockLabel;
+    TextField* m_studentCode;
+    TextField* m_examCode;
+    FormGroup m_form;
+    QPushButton* m_button;
+    WaveSpinner* m_spinner;
+    QLabel* m_errorText;
+};
