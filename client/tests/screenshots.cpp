@@ -19,6 +19,7 @@
 #include "common/data_table.h"
 #include "common/dialogs.h"
 #include "common/form.h"
+#include "common/notices.h"
 #include "config/config.h"
 #include "exam/exam_answer.h"
 #include "exam/exam_student.h"
@@ -369,6 +370,50 @@ void studentExam(TestEnv& env, MyApp* app, const QString& dir, const QString& la
     env.nav()->pop();
 }
 
+// What the teacher is told: a refusal, the Undo after a delete, an ended session; and the
+// class room table in a narrow window.
+void feedback(TestEnv& env, MyApp* app, const QString& dir, const QString& lang) {
+    env.loggedIn();
+    env.server.on("api/listclassroom", ScriptedReply::json(Json::parse(kClassRooms)));
+    env.server.on("api/liststudent", ScriptedReply::json(Json::parse(kStudents)));
+    env.server.on("api/deleteclassroom", ScriptedReply::json(Json::parse(kClassRooms).at(1)));
+    env.server.on("api/addstudent",
+                  ScriptedReply::json(Json{{"error",
+                                            "Another student of this class room already "
+                                            "has the student code ST001."},
+                                           {"code", "student_code_taken"}},
+                                      409));
+    env.nav()->replaceAll(new ClassRoom);
+    auto* classRoom = env.top<ClassRoom>();
+    ui::waitUntil([&] { return classRoom->listClassRoom().has_value(); });
+    app->notices()->clear();
+    app->resize(700, 760);
+    shoot(app, dir, "classroom-700-" + lang);
+    app->resize(1100, 760);
+    ui::clickCell(classRoom->table(), 1, 2, 0);
+    ui::waitUntil([&] { return !app->notices()->currentText().isEmpty(); });
+    shoot(app, dir, "notice-undo-" + lang);
+    app->notices()->clear();
+
+    auto* student = new Student(Json::parse(kClassRooms).at(0));
+    env.nav()->push(student);
+    ui::waitUntil([&] { return student->listStudent().has_value(); });
+    ui::find<TextField>(student, "studentCode")->setText("ST001");
+    ui::find<TextField>(student, "firstName")->setText("ສົມພອນ");
+    ui::find<TextField>(student, "lastName")->setText("ແກ້ວມະນີ");
+    QTest::mouseClick(ui::find<QAbstractButton>(student, "addButton"), Qt::LeftButton);
+    ui::waitUntil([&] { return !app->notices()->currentText().isEmpty(); });
+    shoot(app, dir, "notice-refusal-" + lang);
+    app->notices()->clear();
+
+    env.server.on("api/listclassroom", ScriptedReply::json(Json{{"error", "ended"}}, 401));
+    env.nav()->replaceAll(new ClassRoom);
+    ui::waitUntil([&] { return env.top<Login>() && !env.top<Login>()->tokenLoading(); });
+    env.translation.switchLang(lang);
+    shoot(app, dir, "session-ended-" + lang);
+    app->notices()->clear();
+}
+
 void run(const QString& dir, const QString& lang) {
     TestEnv env;
     env.server.on("api/apitoken", ScriptedReply::text("tok"));
@@ -399,6 +444,7 @@ void run(const QString& dir, const QString& lang) {
     attendance(env, app, dir, lang);
     activities(env, app, dir, lang);
     studentExam(env, app, dir, lang);
+    feedback(env, app, dir, lang);
 }
 
 }  // namespace

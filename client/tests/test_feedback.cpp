@@ -80,6 +80,8 @@ private Q_SLOTS:
                                            401));
         env->prefs->setUser(QStringLiteral("{\"id\":7}"));
         open<ClassRoom>(new ClassRoom);
+        // An offer of the old session lapses with it.
+        notices()->offer("Class room deleted", "Undo", [] {});
         QVERIFY(ui::waitUntil([&] { return env->top<Login>() != nullptr; }));
         QCOMPARE(env->nav()->count(), 1);
         QCOMPARE(env->prefs->userId(), std::nullopt);

@@ -27,6 +27,8 @@ MyApp::MyApp(QWidget* parent) : QWidget(parent) {
     services().endSession = [this] {
         services().prefs->clear();
         m_navigator->replaceAll(routes::login());
+        // What was waiting belongs to the session that ended; Undo cannot reach the server now.
+        m_notices->clear();
         m_notices->show(tx("Your session has ended, please log in again"));
     };
     setWindowTitle(tx("Sorvane"));

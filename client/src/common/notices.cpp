@@ -80,6 +80,11 @@ void Notices::next() {
     present();
 }
 
+void Notices::clear() {
+    m_queue.clear();
+    next();
+}
+
 void Notices::present() {
     const bool fresh = !m_shown;
     m_shown = true;

@@ -35,6 +35,8 @@ public:
 public Q_SLOTS:
     // Ends the current notice and shows the next one, if any.
     void next();
+    // Ends every notice, shown or waiting (their offers lapse).
+    void clear();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
