@@ -46,7 +46,10 @@ bool looksDrawn(const QImage& image) {
     return false;
 }
 
-void shoot(QWidget* window, const QString& dir, const QString& name) {
+// Notices of the requests a sample leaves unanswered are cleared first, unless the shot is
+// of a notice.
+void shoot(QWidget* window, const QString& dir, const QString& name, bool withNotices = false) {
+    if (auto* app = qobject_cast<MyApp*>(window); app && !withNotices) app->notices()->clear();
     QTest::qWait(80);
     const QImage image = window->grab().toImage();
     const QString path = dir + '/' + name + ".png";
@@ -389,10 +392,16 @@ void feedback(TestEnv& env, MyApp* app, const QString& dir, const QString& lang)
     app->notices()->clear();
     app->resize(700, 760);
     shoot(app, dir, "classroom-700-" + lang);
+    env.server.on("api/listsubject", ScriptedReply::json(Json::parse(kSubjects)));
+    auto* subject = new Subject;
+    env.nav()->push(subject);
+    ui::waitUntil([&] { return subject->listSubject().has_value(); });
+    shoot(app, dir, "subject-700-" + lang);
+    env.nav()->pop();
     app->resize(1100, 760);
     ui::clickCell(classRoom->table(), 1, 2, 0);
     ui::waitUntil([&] { return !app->notices()->currentText().isEmpty(); });
-    shoot(app, dir, "notice-undo-" + lang);
+    shoot(app, dir, "notice-undo-" + lang, true);
     app->notices()->clear();
 
     auto* student = new Student(Json::parse(kClassRooms).at(0));
@@ -403,14 +412,14 @@ void feedback(TestEnv& env, MyApp* app, const QString& dir, const QString& lang)
     ui::find<TextField>(student, "lastName")->setText("ແກ້ວມະນີ");
     QTest::mouseClick(ui::find<QAbstractButton>(student, "addButton"), Qt::LeftButton);
     ui::waitUntil([&] { return !app->notices()->currentText().isEmpty(); });
-    shoot(app, dir, "notice-refusal-" + lang);
+    shoot(app, dir, "notice-refusal-" + lang, true);
     app->notices()->clear();
 
     env.server.on("api/listclassroom", ScriptedReply::json(Json{{"error", "ended"}}, 401));
     env.nav()->replaceAll(new ClassRoom);
     ui::waitUntil([&] { return env.top<Login>() && !env.top<Login>()->tokenLoading(); });
     env.translation.switchLang(lang);
-    shoot(app, dir, "session-ended-" + lang);
+    shoot(app, dir, "session-ended-" + lang, true);
     app->notices()->clear();
 }
 
