@@ -2,6 +2,7 @@
 #include <QLocale>
 
 #include "app/my_app.h"
+#include "common/api.h"
 #include "common/console.h"
 #include "common/prefs.h"
 #include "common/services.h"
@@ -37,5 +38,7 @@ int main(int argc, char* argv[]) {
 
     MyApp window;
     window.show();
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    api::endNetwork();
+    return status;
 }

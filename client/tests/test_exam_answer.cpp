@@ -321,7 +321,8 @@ private Q_SLOTS:
         pixel.save(&buffer, "PNG");
         ScriptedReply picture = ScriptedReply::text(png);
         picture.contentType = "image/png";
-        env->server.on("", picture);
+        for (const char* path : {"/files/photo.PNG", "/files/png", "/files/broken.jpg"})
+            env->server.on(QString::fromLatin1(path), picture);
         ExamAnswer* s = open();
         QVERIFY(s);
         QWidget* first = ui::find<QWidget>(s, "question_0");
@@ -330,10 +331,7 @@ private Q_SLOTS:
         for (RemoteImage* i : images) names << i->name();
         QCOMPARE(names, (QStringList{"photo.PNG", "png", "broken.jpg"}));
         QVERIFY(ui::waitUntil([&] { return images[0]->state() == ImageCache::State::Ready; }));
-        const auto files = env->server.requestsFor("");
-        QVERIFY(std::any_of(files.begin(), files.end(), [](const RecordedRequest& r) {
-            return r.target == "/files/photo.PNG";
-        }));
+        QVERIFY(env->server.countFor("/files/photo.PNG") >= 1);
         QStringList texts;
         for (QLabel* l : first->findChildren<QLabel*>("valueText")) texts << l->text();
         QCOMPARE(texts, (QStringList{"x.jpeg", "y.Png"}));

@@ -217,6 +217,10 @@ private Q_SLOTS:
         ui::click(ui::find<QAbstractButton>(openMenu(), "menuLogout"));
         QVERIFY(ui::waitUntil([&] { return env->top<Login>() != nullptr; }));
         QCOMPARE(env->nav()->count(), 1);
+        // The old token is revoked on the server, sent before the store was cleared.
+        QVERIFY(env->server.waitFor("api/logout"));
+        QCOMPARE(env->server.last("api/logout").names(), QStringList{"tokenID"});
+        QCOMPARE(env->server.last("api/logout").value("tokenID"), QStringLiteral("old-token"));
         QCOMPARE(env->prefs->userId(), std::nullopt);
         QCOMPARE(env->prefs->user(), std::nullopt);
         QVERIFY(env->server.waitFor("api/apitoken"));

@@ -373,6 +373,51 @@ private Q_SLOTS:
         QVERIFY(ui::find<QWidget>(screen, "waveSpinner")->isVisible());
     }
 
+    void refusalsAreShownInTheTeachersLanguage_data() {
+        QTest::addColumn<QString>("lang");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("line");
+        const QByteArray empty = QByteArray::fromStdString(Json{
+            {"error", "Row 7: the last name is empty."},
+            {"reason", "empty"},
+            {"row", 7},
+            {"column", "last_name"}}.dump());
+        const QByteArray twice = QByteArray::fromStdString(Json{
+            {"error", "Row 9: the student code ST001 is also in row 4."},
+            {"reason", "duplicate_code"},
+            {"row", 9},
+            {"column", "student_code"},
+            {"other_row", 4}}.dump());
+        const QByteArray crashed = QByteArray::fromStdString(
+            Json{{"error", "The file could not be read."}, {"reason", "unreadable"}}.dump());
+        const QByteArray unknown = QByteArray::fromStdString(
+            Json{{"error", "Something new."}, {"reason", "a_reason_from_later"}}.dump());
+        QTest::newRow("empty cell, Lao") << "lo" << empty << "ແຖວທີ 7: ບໍ່ມີນາມສະກຸນ";
+        QTest::newRow("empty cell, English") << "en" << empty << "Row 7: the last name is empty.";
+        QTest::newRow("repeated code, Lao") << "lo" << twice << "ແຖວທີ 9: ລະຫັດນັກຮຽນຊ້ຳກັບແຖວທີ 4";
+        QTest::newRow("repeated code, English")
+            << "en" << twice << "Row 9: the student code is also in row 4.";
+        QTest::newRow("unreadable, Lao") << "lo" << crashed << "ອ່ານໄຟລ໌ບໍ່ໄດ້";
+        QTest::newRow("reason not known here") << "lo" << unknown << "Something new.";
+    }
+    void refusalsAreShownInTheTeachersLanguage() {
+        QFETCH(QString, lang);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, line);
+        Student* screen = open();
+        QVERIFY(screen);
+        env->translation.switchLang(lang);
+        env->server.once("api/importcsv",
+                         ScriptedReply::json(Json::parse(body.toStdString()), 422));
+        env->picker.next(file("students.xlsx"));
+        screen->importExcel();
+        QVERIFY(ui::waitUntil([&] { return openDialogs(screen) == QStringList{"fileError"}; }));
+        const QString message =
+            ui::find<QLabel>(ui::overlay(screen, "fileError"), "message")->text();
+        QCOMPARE(message.section(QLatin1Char('\n'), -1), line);
+        QCOMPARE(message.count(QLatin1Char('\n')), 2);
+    }
+
     void otherImportEndingsOnlyCloseTheLoadingDialog_data() {
         QTest::addColumn<ScriptedReply>("reply");
         QTest::newRow("no body") << ScriptedReply::empty(200);

@@ -42,6 +42,8 @@ Options:
   --threads N               I/O threads (default 2)
   --db-connections N        database connections and worker threads (default 16)
   --token-idle-hours H      refuse a login token unused for H hours (default 12)
+  --trusted-proxy ADDRESS   believe X-Forwarded-For from this reverse proxy
+                            (exact address; may be given more than once)
 
 Kinds for restore: )";
 
@@ -52,6 +54,7 @@ struct Options {
     std::size_t threads = 2;
     std::size_t dbConnections = 16;
     double tokenIdleHours = 12;
+    std::vector<std::string> trustedProxies;
     std::vector<std::string> positional;
 };
 
@@ -98,6 +101,8 @@ Options parse(int argc, const char* const* argv) {
             o.threads = positiveNumber(arg, value());
         } else if (arg == "--db-connections") {
             o.dbConnections = positiveNumber(arg, value());
+        } else if (arg == "--trusted-proxy") {
+            o.trustedProxies.push_back(value());
         } else if (arg == "--token-idle-hours") {
             const std::string v = value();
             try {
@@ -194,7 +199,7 @@ std::vector<std::string> expandConfig(int argc, const char* const* argv) {
 int serve(const Options& o, std::ostream& err) {
     if (!o.positional.empty()) throw UsageError("unexpected argument " + o.positional.front());
     AppOptions options;
-    options.listen = {o.host, o.port, o.threads};
+    options.listen = {o.host, o.port, o.threads, o.trustedProxies};
     options.database = store::parseDatabaseUrl(databaseOf(o));
     options.dbConnections = o.dbConnections;
     options.settings.tokenIdle =

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <functional>
+#include <string>
 #include <string_view>
 
 #include "auth/passwords.hpp"
@@ -12,11 +13,24 @@ namespace sorvane {
 struct Settings {
     // A token not used for this long is refused.
     std::chrono::seconds tokenIdle = std::chrono::hours(12);
-    // Failed logins allowed per user name within one minute.
+    // Failed logins allowed within one minute per user name from one address,
+    // and per address whatever the names. A guesser elsewhere cannot lock a
+    // teacher out.
     int loginFailuresPerMinute = 5;
+    int loginFailuresPerAddress = 20;
+    // Failed exam check-ins allowed within one minute per token and per
+    // address (a class room may share one address).
+    int checkExamFailuresPerToken = 10;
+    int checkExamFailuresPerAddress = 60;
+    // Signs the tokens handed out before login; the app reads it from the
+    // database at start, so that it outlives a restart.
+    std::string tokenKey;
     auth::PasswordCost passwordCost = auth::PasswordCost::Interactive;
     // Unix seconds; replaced in tests to move time on.
     std::function<long long()> clock;
+    // The program started to read each uploaded spreadsheet (with
+    // --read-spreadsheet): this server's own binary unless replaced.
+    std::string spreadsheetReader = "/proc/self/exe";
     // One access-log or error line; standard error unless replaced.
     std::function<void(std::string_view)> log;
 

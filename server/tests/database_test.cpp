@@ -42,21 +42,22 @@ TEST_F(SqliteFile, AWriteWaitsForAnotherConnectionsLock) {
 
     const auto held = std::chrono::milliseconds(300);
     Transaction tx(holder, Dialect::Sqlite);
-    holder << "INSERT INTO login_failures (username, failed_at) VALUES ('holder', 1)";
+    holder
+        << "INSERT INTO attempt_limits (limit_key, window_start, attempts) VALUES ('holder', 1, 0)";
     std::thread release([&] {
         std::this_thread::sleep_for(held);
         tx.commit();
     });
 
     const auto started = Clock::now();
-    EXPECT_NO_THROW(
-        writer << "INSERT INTO login_failures (username, failed_at) VALUES ('writer', 2)");
+    EXPECT_NO_THROW(writer << "INSERT INTO attempt_limits (limit_key, window_start, attempts) "
+                              "VALUES ('writer', 2, 0)");
     const auto waited = Clock::now() - started;
     release.join();
 
     EXPECT_GE(waited, held - std::chrono::milliseconds(50));
     long long rows = 0;
-    writer << "SELECT COUNT(*) FROM login_failures", soci::into(rows);
+    writer << "SELECT COUNT(*) FROM attempt_limits", soci::into(rows);
     EXPECT_EQ(rows, 2);
 }
 
@@ -68,20 +69,23 @@ TEST_F(SqliteFile, AnInnerTransactionRollsBackOnlyItsOwnPart) {
     migrate(sql, Dialect::Sqlite);
     {
         Transaction outer(sql, Dialect::Sqlite);
-        sql << "INSERT INTO login_failures (username, failed_at) VALUES ('outer', 1)";
+        sql << "INSERT INTO attempt_limits (limit_key, window_start, attempts) VALUES ('outer', 1, "
+               "0)";
         {
             Transaction inner(sql, Dialect::Sqlite);
-            sql << "INSERT INTO login_failures (username, failed_at) VALUES ('dropped', 2)";
+            sql << "INSERT INTO attempt_limits (limit_key, window_start, attempts) VALUES "
+                   "('dropped', 2, 0)";
         }
         {
             Transaction inner(sql, Dialect::Sqlite);
-            sql << "INSERT INTO login_failures (username, failed_at) VALUES ('kept', 3)";
+            sql << "INSERT INTO attempt_limits (limit_key, window_start, attempts) VALUES ('kept', "
+                   "3, 0)";
             inner.commit();
         }
         outer.commit();
     }
     std::vector<std::string> names(10);
-    sql << "SELECT username FROM login_failures ORDER BY failed_at", soci::into(names);
+    sql << "SELECT limit_key FROM attempt_limits ORDER BY window_start", soci::into(names);
     EXPECT_EQ(names, (std::vector<std::string>{"outer", "kept"}));
 }
 

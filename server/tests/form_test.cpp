@@ -9,10 +9,9 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 Json fieldsFrom(const std::vector<std::pair<std::string, std::string>>& parts) {
-    Json root = Json::object();
-    for (const auto& [name, value] : parts) addField(root, name, value);
-    finishFields(root);
-    return root;
+    FieldBuilder builder;
+    for (const auto& [name, value] : parts) builder.add(name, value);
+    return builder.finish();
 }
 
 struct NamingCase {

@@ -98,7 +98,10 @@ TEST_P(Import, RefusedFilesAnswer422NamingTheFaultAndStoreNothing) {
 
 TEST_P(Import, TenThousandRowsAreAccepted) {
     SheetRows rows = {{"code", "first", "last"}};
-    for (int i = 1; i <= 10000; ++i) rows.push_back({numberedCode(i), "F", "L"});
+    for (int i = 1; i <= 10000; ++i) {
+        rows.push_back({numberedCode(i), "F", "L"});
+        if (i == 5000) rows.push_back({});  // blank rows do not count
+    }
     Reply r = importFile("big.csv", makeCsv(rows));
     ASSERT_EQ(r.status, 200) << r.body;
     EXPECT_EQ(r.json()["added"], 10000);

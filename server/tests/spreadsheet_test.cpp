@@ -5,6 +5,10 @@
 #include "import/zip_check.hpp"
 #include "support/sheets.hpp"
 
+#include <filesystem>
+#include <fstream>
+#include <tuple>
+
 namespace sorvane::import {
 namespace {
 
@@ -27,6 +31,15 @@ std::string messageOf(std::string_view bytes, const ImportLimits& limits = {}) {
         return e.what();
     }
     return "(no error)";
+}
+
+Refusal refusalOf(std::string_view bytes, const ImportLimits& limits = {}) {
+    try {
+        readStudentRows(bytes, limits);
+    } catch (const ImportError& e) {
+        return e.refusal();
+    }
+    return Refusal("(none)");
 }
 
 TEST(SpreadsheetReading, EveryFormatGivesTheSameRows) {
@@ -71,12 +84,12 @@ TEST(SpreadsheetReading, RefusalsNameWhatIsWrong) {
         {"missing last name",
          test::makeCsv({{"c", "f", "l"}, {"S1", "A", "B"}, {"S2", "C", ""}}),
          {},
-         "row 3: the last name is empty"},
+         "Row 3: the last name is empty."},
         {"missing code in xls",
          test::makeXls({{"c", "f", "l"}, {"", "C", "D"}}),
          {},
-         "row 2: the student code is empty"},
-        {"empty file", "", {}, "the file is empty"},
+         "Row 2: the student code is empty."},
+        {"empty file", "", {}, "The file is empty."},
         {"header only", test::makeCsv({{"code", "first", "last"}}), {}, "no students"},
         {"damaged zip", truncated, {}, "damaged"},
         {"binary that is no spreadsheet",
@@ -90,12 +103,142 @@ TEST(SpreadsheetReading, RefusalsNameWhatIsWrong) {
         {"too many rows",
          test::makeCsv({{"c", "f", "l"}, {"1", "a", "b"}, {"2", "a", "b"}, {"3", "a", "b"}}), few,
          "more than 2 student rows"},
-        {"not UTF-8", "c,f,l\nS1,\xE9t\xE9,x\n", {}, "row 2: the first name is not UTF-8"},
+        {"not UTF-8", "c,f,l\nS1,\xE9t\xE9,x\n", {}, "Row 2: the first name is not UTF-8"},
     };
     for (const auto& [what, bytes, limits, expected] : cases) {
         SCOPED_TRACE(what);
         EXPECT_THAT(messageOf(bytes, limits), HasSubstr(expected));
     }
+}
+
+TEST(SpreadsheetReading, TheHeaderAndItsColumnsAreFoundByTheirTitles) {
+    const std::vector<std::tuple<const char*, std::string>> files = {
+        {"title row, blank row, numbering column",
+         test::makeCsv({{"Class 5A, 2024-2025"},
+                        {},
+                        {"No.", "Student Code", "First Name", "Last Name"},
+                        {"1", "S1", "Noy", "Keo"}})},
+        {"Lao titles, another order, two-line cells",
+         test::makeXlsx({{{"ລ/ດ", "ນາມສະກຸນ", "ຊື່", "ລະຫັດ"}, {"1", "Keo", "Noy", "S1"}}})},
+        {"titles above the English ones",
+         test::makeOds({{"ລະຫັດນັກຮຽນ\nStudent code", "ຊື່\nFirst name", "ນາມສະກຸນ\nLast name"},
+                        {"S1", "Noy", "Keo"}})},
+        {"case, spaces and underscores",
+         test::makeCsv({{"STUDENT_CODE", " first  name ", "Surname:"}, {"S1", "Noy", "Keo"}})},
+    };
+    for (const auto& [what, bytes] : files) {
+        SCOPED_TRACE(what);
+        const auto rows = readStudentRows(bytes);
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0].studentCode, "S1");
+        EXPECT_EQ(rows[0].firstName, "Noy");
+        EXPECT_EQ(rows[0].lastName, "Keo");
+    }
+    // No title recognised: row 1 is skipped, A B C are read.
+    EXPECT_THAT(readStudentRows(test::makeCsv({{"x", "y", "z"}, {"S1", "Noy", "Keo"}})),
+                ElementsAre(FieldsAre(2u, "S1", "Noy", "Keo")));
+    // A numbered row with nothing else is a blank row of a template.
+    EXPECT_THAT(readStudentRows(test::makeCsv(
+                    {{"No.", "Code", "Name", "Surname"}, {"1", "S1", "Noy", "Keo"}, {"2"}})),
+                ElementsAre(FieldsAre(2u, "S1", "Noy", "Keo")));
+}
+
+TEST(SpreadsheetReading, CsvSeparatorsLineEndsAndMarks) {
+    const std::vector<std::tuple<const char*, std::string>> files = {
+        {"semicolons", "Code;Name;Surname\nS1;\"Noy; Jr\";Keo\n"},
+        {"tabs", "Code\tName\tSurname\nS1\tNoy; Jr\tKeo\n"},
+        {"CRLF and BOM", "\xEF\xBB\xBF\"Code\",Name,Surname\r\nS1,Noy; Jr,Keo\r\n"},
+    };
+    for (const auto& [what, bytes] : files) {
+        SCOPED_TRACE(what);
+        EXPECT_THAT(readStudentRows(bytes), ElementsAre(FieldsAre(2u, "S1", "Noy; Jr", "Keo")));
+    }
+}
+
+TEST(SpreadsheetReading, RefusalsCarryReasonRowAndColumn) {
+    ImportLimits two;
+    two.maxStudentRows = 2;
+    const auto dup = refusalOf(test::makeCsv(
+        {{"Code", "Name", "Surname"}, {"S1", "A", "B"}, {"S2", "C", "D"}, {"S1", "E", "F"}}));
+    EXPECT_EQ(dup.reason, "duplicate_code");
+    EXPECT_EQ(dup.row, 4u);
+    EXPECT_EQ(dup.column, "student_code");
+    EXPECT_EQ(dup.otherRow, 2u);
+    EXPECT_EQ(
+        messageOf(test::makeCsv({{"Code", "Name", "Surname"}, {"S1", "A", "B"}, {"S1", "E", "F"}})),
+        "Row 3: the student code S1 is also in row 2.");
+
+    const auto empty = refusalOf(test::makeCsv({{"Code", "Name", "Surname"}, {"S1", "", "B"}}));
+    EXPECT_EQ(empty.reason, "empty");
+    EXPECT_EQ(empty.row, 2u);
+    EXPECT_EQ(empty.column, "first_name");
+
+    // Two students and blank rows fit a limit of two; a third does not.
+    const SheetRows withBlanks = {
+        {"Code", "Name", "Surname"}, {"S1", "A", "B"}, {}, {"S2", "C", "D"}, {}, {" ", "", ""}};
+    EXPECT_EQ(readStudentRows(test::makeCsv(withBlanks), two).size(), 2u);
+    SheetRows three = withBlanks;
+    three.push_back({"S3", "E", "F"});
+    EXPECT_EQ(refusalOf(test::makeCsv(three), two).reason, "too_many_rows");
+    EXPECT_EQ(refusalOf("").reason, "empty_file");
+    EXPECT_EQ(refusalOf(test::makeCsv({{"Code", "Name", "Surname"}})).reason, "no_students");
+    EXPECT_EQ(refusalOf(test::makeZip({{"a.txt", "hello"}})).reason, "not_spreadsheet");
+}
+
+// Damaged copies of the real files: cut short, or with bytes overwritten. Each
+// must be read or refused, never crash the reader or throw anything else.
+TEST(SpreadsheetReading, DamagedCopiesOfRealFilesAreRefusedCleanly) {
+    std::uint32_t seed = 12345;
+    auto random = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 8;
+    };
+    std::size_t refused = 0, tried = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(SORVANE_IMPORT_FILES)) {
+        if (entry.path().extension() == ".md") continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+        std::vector<std::string> copies;
+        for (std::size_t k = 1; k < 8; ++k) copies.push_back(bytes.substr(0, bytes.size() * k / 8));
+        for (int k = 0; k < 24; ++k) {
+            std::string copy = bytes;
+            for (int flips = 0; flips < 4; ++flips) {
+                copy[random() % copy.size()] = static_cast<char>(random());
+            }
+            copies.push_back(std::move(copy));
+        }
+        for (const std::string& copy : copies) {
+            SCOPED_TRACE(entry.path().filename().string());
+            ++tried;
+            try {
+                readStudentRows(copy);
+            } catch (const ImportError& e) {
+                ++refused;
+                EXPECT_FALSE(e.refusal().reason.empty());
+            }
+        }
+    }
+    EXPECT_GT(tried, 500u);
+    EXPECT_GT(refused, tried / 4) << "most damage should be noticed";
+}
+
+// Sizes that no real file has, which a zip reader would trust to size its
+// buffers (found by scripts/fuzz as 4 GB allocations).
+TEST(ZipDirectory, SizesThatLieAreRefusedBeforeAnythingIsRead) {
+    const std::string good = test::makeXlsx({kClass});
+    const std::size_t directory = good.find(std::string("PK\x01\x02", 4));
+    const std::size_t local = good.find(std::string("PK\x03\x04", 4));
+    ASSERT_NE(directory, std::string::npos);
+    auto patched = [&](std::size_t at, std::uint32_t value) {
+        std::string bytes = good;
+        for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>(value >> (8 * i) & 0xFF);
+        return bytes;
+    };
+    EXPECT_EQ(refusalOf(patched(directory + 20, 0xFFFFFF00u)).reason, "damaged")
+        << "packed size beyond the file";
+    EXPECT_EQ(refusalOf(patched(local + 22, 12345)).reason, "damaged")
+        << "an entry header that disagrees with the directory";
+    EXPECT_EQ(readStudentRows(good).size(), 2u);
 }
 
 TEST(ZipDirectory, ABombIsRefusedFromItsDirectory) {

@@ -122,7 +122,8 @@ TEST_P(StudentExam, EveryAnswerCarriesTheServersDate) {
     };
     ASSERT_EQ(replies[3].status, 200) << replies[3].body;
     ASSERT_EQ(replies[5].status, 403);
-    for (const Reply& r : replies) EXPECT_EQ(r.date, expected) << r.status << " " << r.body;
+    for (const Reply& r : replies)
+        EXPECT_EQ(r.header("date"), expected) << r.status << " " << r.body;
 }
 
 TEST_P(StudentExam, CheckExamAnswersTheExamAndTheStudent) {

@@ -18,8 +18,8 @@
 #include "server_process.h"
 #include "student/student.h"
 #include "subject/subject.h"
+#include "support/sheets.hpp"
 #include "test_env.h"
-#include "xlsx_writer.h"
 
 class E2eClassAdmin : public QObject {
     Q_OBJECT
@@ -92,10 +92,12 @@ private Q_SLOTS:
         const QString path = dir.filePath("students.xlsx");
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(xlsx::workbook({{"Student code", "First name", "Last name"},
-                                   {"ST001", "ສົມພອນ", "ແກ້ວມະນີ"},
-                                   {"ST002", "Noy", "Phommachanh"},
-                                   {"ST003", "Bounmy", "Sisouvanh"}}));
+        const std::string workbook =
+            sorvane::test::makeXlsx({{{"Student code", "First name", "Last name"},
+                                      {"ST001", "ສົມພອນ", "ແກ້ວມະນີ"},
+                                      {"ST002", "Noy", "Phommachanh"},
+                                      {"ST003", "Bounmy", "Sisouvanh"}}});
+        file.write(workbook.data(), static_cast<qint64>(workbook.size()));
         file.close();
         env->picker.next(PickedFile{"students.xlsx", path});
         ui::click(ui::find<QAbstractButton>(student, "importButton"));

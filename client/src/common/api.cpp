@@ -20,8 +20,13 @@
 namespace api {
 namespace {
 
-QNetworkAccessManager* manager() {
+QPointer<QNetworkAccessManager>& managerSlot() {
     static QPointer<QNetworkAccessManager> nam;
+    return nam;
+}
+
+QNetworkAccessManager* manager() {
+    QPointer<QNetworkAccessManager>& nam = managerSlot();
     if (!nam) nam = new QNetworkAccessManager(QCoreApplication::instance());
     return nam;
 }
@@ -281,6 +286,17 @@ void postForList(QObject* context, const QString& path, const Form& form, const 
             done(r.body);
         });
     });
+}
+
+void endNetwork() {
+    QPointer<QNetworkAccessManager>& nam = managerSlot();
+    if (!nam) return;
+    // Nobody hears of these any more: their screens, or the whole application, are going.
+    for (QNetworkReply* reply : nam->findChildren<QNetworkReply*>()) {
+        reply->disconnect();
+        reply->abort();
+    }
+    delete nam.data();
 }
 
 void whenOk(const Reply& reply, const QString& failure, const std::function<void()>& onOk) {

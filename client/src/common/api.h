@@ -86,6 +86,11 @@ void post(QObject* context, const QString& path, const Form& form, Callback done
 // Sends a GET without body.
 void get(QObject* context, const QString& path, Callback done);
 
+// Aborts every request under way and deletes the network manager, whose thread must
+// not outlive the application object (it delivers events through it); the next request
+// starts a new manager. Called before the application object goes.
+void endNetwork();
+
 // The common success test: runs `onOk` for status 200 with a body. Writes `failure` to the
 // console when the exchange failed, the body did not decode, or `onOk` found the body of the
 // wrong shape (it throws). Other success statuses do nothing.

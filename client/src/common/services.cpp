@@ -32,9 +32,16 @@ bool PrintDialog::choosePrinter(QWidget* parent, QPrinter& printer) {
 }
 
 int RandomSource::bounded(int bound) {
-    // A fresh generator per call, seeded by the platform.
-    QRandomGenerator generator(QRandomGenerator::system()->generate());
-    return static_cast<int>(generator.bounded(static_cast<quint32>(bound)));
+    // Straight from the system's cryptographically secure source: exam codes let students
+    // into an exam and must not be guessable from earlier ones. Draws at or above the
+    // largest multiple of `bound` are redrawn, so that every value is equally likely.
+    const auto range = static_cast<quint64>(bound);
+    const quint64 limit = (quint64(1) << 32) - (quint64(1) << 32) % range;
+    quint64 draw = 0;
+    do {
+        draw = QRandomGenerator::system()->generate();
+    } while (draw >= limit);
+    return static_cast<int>(draw % range);
 }
 
 Services& services() {

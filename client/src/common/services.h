@@ -55,7 +55,7 @@ public:
     virtual bool choosePrinter(QWidget* parent, QPrinter& printer);
 };
 
-// Random numbers seeded by the platform; replaced in tests.
+// Random numbers from the platform's cryptographically secure source; replaced in tests.
 class RandomSource {
 public:
     virtual ~RandomSource() = default;

@@ -19,7 +19,9 @@ bool loadFonts() {
             QFontDatabase::addApplicationFont(QStringLiteral(":/assets/fonts/Phetsarath_OT.ttf"));
         const int icons = QFontDatabase::addApplicationFont(
             QStringLiteral(":/assets/fonts/MaterialIcons-Regular.ttf"));
-        return text >= 0 && icons >= 0;
+        const int code =
+            QFontDatabase::addApplicationFont(QStringLiteral(":/assets/fonts/DejaVuSansMono.ttf"));
+        return text >= 0 && icons >= 0 && code >= 0;
     }();
     return loaded;
 }
@@ -58,6 +60,13 @@ void apply(QApplication& app) {
 QFont font(int pointSize, bool bold) {
     QFont f(QString::fromLatin1(textFamily), pointSize);
     f.setBold(bold);
+    return f;
+}
+
+QFont codeFont(int pointSize, bool bold) {
+    QFont f(QString::fromLatin1(codeFamily), pointSize);
+    f.setBold(bold);
+    f.setStyleHint(QFont::Monospace);
     return f;
 }
 
@@ -100,11 +109,16 @@ QPushButton* iconButton(const QString& iconName, const QColor& background, QWidg
     b->setIconSize(QSize(20, 20));
     b->setMinimumHeight(40);
     b->setCursor(Qt::PointingHandCursor);
-    b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none;"
-                                    " border-radius: 4px; padding: 8px 16px; font-weight: bold; }"
-                                    "QPushButton:pressed { background: %2; }")
-                         .arg(css(background), css(background.darker(115))));
+    setButtonGround(b, background);
     return b;
+}
+
+void setButtonGround(QPushButton* button, const QColor& background) {
+    button->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; color: white; border: none;"
+                       " border-radius: 4px; padding: 8px 16px; font-weight: bold; }"
+                       "QPushButton:pressed { background: %2; }")
+            .arg(css(background), css(background.darker(115))));
 }
 
 }  // namespace theme

@@ -1,5 +1,6 @@
 #include "menu/menu.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -9,6 +10,7 @@
 #include <functional>
 
 #include "app/routes.h"
+#include "common/api.h"
 #include "common/icons.h"
 #include "common/lang_row.h"
 #include "common/navigator.h"
@@ -130,6 +132,10 @@ void Menu::SwitchLang(const QString& code) {
 }
 
 void Menu::logOut() {
+    // The server revokes the token at once. Nothing waits for the answer: logout
+    // works offline too, and the token is forgotten here whatever happens.
+    api::post(QCoreApplication::instance(), QStringLiteral("api/logout"), api::Form::withToken(),
+              [](const api::Reply&) {});
     services().prefs->clear();
     replaceWith(routes::home());
 }

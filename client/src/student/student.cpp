@@ -28,19 +28,69 @@ TextField* field(const char* objectName, TextField* f, Validator validator) {
     return f;
 }
 
+// body[key] when it is a positive JSON integer.
+std::optional<qint64> rowOf(const Json& body, const char* key) {
+    const auto it = body.find(key);
+    if (it == body.end() || !it->is_number_integer() || it->get<qint64>() <= 0) return std::nullopt;
+    return it->get<qint64>();
+}
+
+// The server's refusal of an imported file in the current language, from its
+// "reason", "row", "column" and "other_row"; empty for a reason not known here.
+QString translatedReason(const Json& body) {
+    const std::optional<QString> reason = records::stringOf(body, "reason");
+    if (!reason) return {};
+    const std::optional<qint64> row = rowOf(body, "row");
+    const std::optional<QString> column = records::stringOf(body, "column");
+    QString field;
+    if (column == QLatin1String("student_code")) field = tx("student code");
+    if (column == QLatin1String("first_name")) field = tx("first name");
+    if (column == QLatin1String("last_name")) field = tx("last name");
+    const bool cell = row && !field.isEmpty();
+    if (*reason == QLatin1String("empty") && cell) {
+        return tx("Row %1: the %2 is empty.").arg(*row).arg(field);
+    }
+    if (*reason == QLatin1String("not_utf8") && cell) {
+        return tx("Row %1: the %2 is not UTF-8 text; save the file as UTF-8.").arg(*row).arg(field);
+    }
+    if (*reason == QLatin1String("formula_without_result") && cell) {
+        return tx("Row %1: the %2 is a formula saved without its result; open the file in a "
+                  "spreadsheet program and save it again.")
+            .arg(*row)
+            .arg(field);
+    }
+    const std::optional<qint64> otherRow = rowOf(body, "other_row");
+    if (*reason == QLatin1String("duplicate_code") && row && otherRow) {
+        return tx("Row %1: the student code is also in row %2.").arg(*row).arg(*otherRow);
+    }
+    static const std::pair<const char*, const char*> whole[] = {
+        {"empty_file", "The file is empty."},
+        {"no_students", "The file has no students below its header row."},
+        {"too_many_rows", "The file has more than 10000 student rows."},
+        {"too_large_unpacked", "The file is too large once unpacked."},
+        {"damaged", "The file is damaged or is not a spreadsheet."},
+        {"not_spreadsheet", "The file is damaged or is not a spreadsheet."},
+        {"no_sheet", "The file is damaged or is not a spreadsheet."},
+        {"unreadable", "The file could not be read."},
+        {"too_large", "The file is larger than 10 MB."},
+        {"no_file", "Please choose a file to import."},
+    };
+    for (const auto& [key, text] : whole) {
+        if (*reason == QLatin1String(key)) return tx(text);
+    }
+    return {};
+}
+
 // What the server said was wrong with an imported file, when it said it in a line a
-// teacher can act on ("Row 7: the last name is empty.").
+// teacher can act on ("Row 7: the last name is empty."): in the current language when
+// the server gave its reason in fields, else as the server wrote it.
 QString importReason(const api::Reply& reply) {
     QString reason;
-    if (reply.body.is_object() && reply.body.contains("code")) {
-        // The teacher's words for the server's code, else its own.
-        reason = api::failureText(reply);
-    } else if (reply.body.is_object()) {
+    if (reply.body.is_object()) {
+        reason = translatedReason(reply.body);
         for (const char* key : {"error", "message"}) {
-            if (auto text = records::stringOf(reply.body, key)) {
-                reason = *text;
-                break;
-            }
+            if (!reason.isEmpty()) break;
+            if (auto text = records::stringOf(reply.body, key)) reason = *text;
         }
     } else if (reply.body.is_string() && !reply.isJson) {
         reason = json::fromStd(reply.body.get<std::string>());

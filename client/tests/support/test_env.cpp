@@ -8,6 +8,7 @@
 #include <QStandardPaths>
 
 #include "app/my_app.h"
+#include "common/api.h"
 #include "common/console.h"
 #include "common/data_table.h"
 #include "common/form.h"
@@ -65,6 +66,9 @@ TestEnv::TestEnv() {
 
 TestEnv::~TestEnv() {
     m_app.reset();
+    // Before the recording server and, in the end, the application object go: the
+    // manager's thread would otherwise keep delivering to them.
+    api::endNetwork();
     // Screens removed from the stack are deleted later; let that happen while the
     // services they may touch still exist.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -3,8 +3,10 @@
 #include "api/areas.hpp"
 #include "api/fields.hpp"
 #include "api/records.hpp"
+#include "auth/access.hpp"
 #include "auth/passwords.hpp"
 #include "auth/tokens.hpp"
+#include "store/limits.hpp"
 #include "store/teachers.hpp"
 #include "store/tokens.hpp"
 
@@ -14,18 +16,16 @@ using http::ApiError;
 
 namespace {
 
+// Costs no database work: the token is signed, and stored once a login or
+// exam check-in binds it, so anonymous callers cannot fill the database.
 http::Response apiToken(ActionContext& ctx) {
-    const long long now = ctx.now();
-    store::deleteTokensIdleSince(ctx.sql, now - ctx.settings.tokenIdle.count());
-    // 256 random bits do not collide in practice; the loop makes "not yet
-    // anyone's" a guarantee rather than a likelihood.
-    for (int attempt = 0; attempt < 5; ++attempt) {
-        std::string token = auth::newToken();
-        if (store::insertToken(ctx.sql, auth::tokenHash(token), now)) {
-            return http::text(std::move(token));
-        }
-    }
-    throw std::runtime_error("no free token found");
+    return http::text(auth::newSignedToken(ctx.settings.tokenKey, ctx.now()));
+}
+
+http::Response logout(ActionContext& ctx) {
+    const std::string hash = auth::requireTokenHash(ctx);
+    store::deleteToken(ctx.sql, hash);
+    return http::json(nlohmann::ordered_json{{"logged_out", true}});
 }
 
 // Checked against when the user name is unknown, so that an unknown name
@@ -48,33 +48,60 @@ http::Response login(ActionContext& ctx) {
     }
     const std::string username = requireText(ctx, "username", "user name");
     const std::string* password = ctx.form.text("password");
-    if (!password || password->empty())
-        throw ApiError(422, "The password is empty.", "empty_field");
+    if (!password || password->empty()) throw ApiError(422, "The password is empty.", "empty_field");
+    limitLength(*password, "password", kMaxShortText);
 
     const long long now = ctx.now();
     const std::string hash = auth::tokenHash(*token);
     auto tokenRow = store::findToken(ctx.sql, hash);
-    if (!tokenRow || now - tokenRow->lastUsedAt >= ctx.settings.tokenIdle.count()) {
+    if (!auth::openingTokenUsable(ctx, *token, tokenRow)) {
         throw ApiError(401, "The login screen has expired. Please open it again.",
                        "login_screen_expired");
     }
-    if (store::countLoginFailures(ctx.sql, username, now - 60) >=
-        ctx.settings.loginFailuresPerMinute) {
+    // Both counters are taken before the password is checked and handed back
+    // on success: a burst of guesses finds them full, however many run at once.
+    const std::string address(ctx.clientAddress);
+    const store::AttemptLimit byName{"login:" + address + ":" + username,
+                                     ctx.settings.loginFailuresPerMinute, 60};
+    const store::AttemptLimit byAddress{"login@" + address, ctx.settings.loginFailuresPerAddress,
+                                        60};
+    if (auto taken = store::takeAttempt(ctx.sql, byName, now); !taken.allowed) {
         throw ApiError(429,
                        "Too many failed logins for this user name. Please wait a minute and try "
                        "again.",
-                       "too_many_attempts");
+                       "too_many_attempts")
+            .withRetryAfter(taken.retryAfter);
+    }
+    if (auto taken = store::takeAttempt(ctx.sql, byAddress, now); !taken.allowed) {
+        store::giveBackAttempt(ctx.sql, byName.key);
+        throw ApiError(429,
+                       "Too many failed logins from this computer. Please wait a minute and try "
+                       "again.",
+                       "too_many_attempts")
+            .withRetryAfter(taken.retryAfter);
     }
     auto found = store::findTeacherLogin(ctx.sql, username);
-    const bool ok =
-        found ? auth::verifyPassword(found->passwordHash, *password)
-              : (auth::verifyPassword(decoyHash(ctx.settings.passwordCost), *password), false);
+    bool ok = false;
+    {
+        auth::PasswordTurn turn;
+        if (!turn) {
+            store::giveBackAttempt(ctx.sql, byName.key);
+            store::giveBackAttempt(ctx.sql, byAddress.key);
+            throw ApiError(503, "The server is busy with other logins. Please try again.")
+                .withRetryAfter(1);
+        }
+        ok = found ? auth::verifyPassword(found->passwordHash, *password)
+                   : (auth::verifyPassword(decoyHash(ctx.settings.passwordCost), *password), false);
+    }
     if (!ok) {
-        store::recordLoginFailure(ctx.sql, username, now);
+        // Old counters say nothing any more; keep the table small.
+        store::pruneAttempts(ctx.sql, now - 3600);
         throw ApiError(401, "The user name or password is incorrect.", "wrong_login");
     }
+    auth::storeOpeningToken(ctx, hash, tokenRow);
     store::bindTokenToTeacher(ctx.sql, hash, found->teacher.id, now);
-    store::clearLoginFailures(ctx.sql, username);
+    store::forgetAttempts(ctx.sql, byName.key);
+    store::giveBackAttempt(ctx.sql, byAddress.key);
     return recordAnswer(found->teacher);
 }
 
@@ -88,7 +115,15 @@ http::Response submitSignUp(ActionContext& ctx) {
     const std::string password = requireText(ctx, "password", "password");
 
     // Hash before taking the write lock: it is the slow part.
-    const std::string hash = auth::hashPassword(password, ctx.settings.passwordCost);
+    std::string hash;
+    {
+        auth::PasswordTurn turn;
+        if (!turn) {
+            throw ApiError(503, "The server is busy with other logins. Please try again.")
+                .withRetryAfter(1);
+        }
+        hash = auth::hashPassword(password, ctx.settings.passwordCost);
+    }
     const ApiError taken(409, "This user name is already taken. Please choose another one.",
                          "username_taken");
     try {
@@ -109,6 +144,7 @@ http::Response submitSignUp(ActionContext& ctx) {
 void registerAccountActions(Router& router) {
     router.add("apitoken", apiToken, Verb::Get);
     router.add("login", login);
+    router.add("logout", logout);
     router.addCreate("submitsignup", submitSignUp);
 }
 

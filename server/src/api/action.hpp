@@ -20,6 +20,8 @@ struct ActionContext {
     soci::session& sql;
     store::Dialect dialect;
     const Settings& settings;
+    // Where the request came from, for the per-address limits.
+    std::string_view clientAddress = {};
 
     long long now() const { return settings.now(); }
 };

@@ -27,6 +27,18 @@ std::pair<std::string, long long> localTimeField(const ActionContext& ctx, std::
     return {text, *parsed};
 }
 
+// Students check in with this code; a short one is guessed in moments.
+constexpr std::size_t kShortestExamCode = 6;
+
+std::string examCode(const ActionContext& ctx) {
+    std::string code(trimmed(requireText(ctx, "url_answer", "exam code")));
+    if (code.size() < kShortestExamCode) {
+        throw ApiError(422, "The exam code must have at least " +
+                                std::to_string(kShortestExamCode) + " characters.");
+    }
+    return code;
+}
+
 ApiError codeTaken() {
     return ApiError(409,
                     "This exam code is already used by another exam room. Please make a new code.",
@@ -45,7 +57,7 @@ store::ExamRoomFields examFields(ActionContext& ctx, long long teacher) {
                        "exam_ends_before_start");
     f.startTime = std::move(start);
     f.endTime = std::move(end);
-    f.urlAnswer = std::string(trimmed(requireText(ctx, "url_answer", "exam code")));
+    f.urlAnswer = examCode(ctx);
     f.timeAnswer = std::string(trimmed(requireText(ctx, "time_answer", "total time")));
     if (!parseInteger(f.timeAnswer)) {
         throw ApiError(422, "The total time must be a whole number of minutes.");
@@ -129,7 +141,7 @@ http::Response duplicateExam(ActionContext& ctx) {
     const long long teacher = auth::requireTeacher(ctx);
     const store::ExamRoomWithSubject original = chosenExamRoom(ctx, teacher);
     store::ExamRoomFields f = original.examRoom.fields;
-    f.urlAnswer = std::string(trimmed(requireText(ctx, "url_answer", "exam code")));
+    f.urlAnswer = examCode(ctx);
     auto start = parseLocalDateTime(f.startTime);
     auto end = parseLocalDateTime(f.endTime);
     if (!start || !end) throw std::runtime_error("stored exam time not readable");

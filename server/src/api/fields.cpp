@@ -21,11 +21,24 @@ std::optional<long long> parseInteger(std::string_view text) {
     return value;
 }
 
-std::string requireText(const ActionContext& ctx, std::string_view field, std::string_view label) {
+void limitLength(std::string_view text, std::string_view label, std::size_t maxCharacters) {
+    if (text.size() <= maxCharacters) return;  // a character takes at least one byte
+    // UTF-8: every byte but the continuation bytes starts a character.
+    std::size_t characters = 0;
+    for (unsigned char c : text) characters += (c & 0xC0) != 0x80;
+    if (characters > maxCharacters) {
+        throw http::ApiError(400, "The " + std::string(label) + " is too long (at most " +
+                                      std::to_string(maxCharacters) + " characters).");
+    }
+}
+
+std::string requireText(const ActionContext& ctx, std::string_view field, std::string_view label,
+                        std::size_t maxCharacters) {
     const std::string* value = ctx.form.text(field);
     if (!value || trimmed(*value).empty()) {
         throw http::ApiError(422, "The " + std::string(label) + " is empty.", "empty_field");
     }
+    limitLength(*value, label, maxCharacters);
     return *value;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -8,9 +9,18 @@
 
 namespace sorvane::api {
 
+// Longest texts stored, in characters: names and codes, and the texts of
+// questions and their answers.
+constexpr std::size_t kMaxShortText = 200;
+constexpr std::size_t kMaxLongText = 10'000;
+
 // A text field that must hold something besides blanks; refused with 422
-// "The <label> is empty." otherwise. Returned as sent.
-std::string requireText(const ActionContext& ctx, std::string_view field, std::string_view label);
+// "The <label> is empty." otherwise, and with 400 when it is longer than
+// `maxCharacters`. Returned as sent.
+std::string requireText(const ActionContext& ctx, std::string_view field, std::string_view label,
+                        std::size_t maxCharacters = kMaxShortText);
+// 400 "The <label> is too long ..." when the text has more characters than that.
+void limitLength(std::string_view text, std::string_view label, std::size_t maxCharacters);
 
 // An id field that must hold a whole number; 422 when missing or not a number.
 long long requireId(const ActionContext& ctx, std::string_view field, std::string_view label);

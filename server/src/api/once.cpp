@@ -25,7 +25,7 @@ std::optional<http::Response> keptAnswer(ActionContext& ctx, const std::string& 
         return http::error(422, "This Idempotency-Key was already used for another request.",
                            "idempotency_key_reused");
     }
-    return http::Response{kept->status, kept->contentType, kept->body};
+    return http::Response{kept->status, kept->contentType, kept->body, {}};
 }
 
 }  // namespace

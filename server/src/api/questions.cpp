@@ -25,10 +25,10 @@ store::ExamRoom chosenExamRoom(ActionContext& ctx, long long teacher) {
 store::QuestionFields questionFields(const ActionContext& ctx) {
     static const char* const letters[] = {"A", "B", "C", "D"};
     store::QuestionFields f;
-    f.question = requireText(ctx, "question", "question");
+    f.question = requireText(ctx, "question", "question", kMaxLongText);
     for (int i = 0; i < 4; ++i) {
-        f.answers[i] =
-            requireText(ctx, "answer" + std::to_string(i + 1), std::string("answer ") + letters[i]);
+        f.answers[i] = requireText(ctx, "answer" + std::to_string(i + 1),
+                                   std::string("answer ") + letters[i], kMaxLongText);
     }
     auto correct = parseInteger(requireText(ctx, "answer_correct", "correct answer"));
     if (!correct || *correct < 0 || *correct > 4) {

@@ -2,10 +2,12 @@
 #include "api/areas.hpp"
 #include "api/exam_records.hpp"
 #include "api/fields.hpp"
+#include "auth/access.hpp"
 #include "auth/exam_access.hpp"
 #include "auth/tokens.hpp"
 #include "local_time.hpp"
 #include "store/exam_rooms.hpp"
+#include "store/limits.hpp"
 #include "store/questions.hpp"
 #include "store/students.hpp"
 #include "store/tokens.hpp"
@@ -45,19 +47,45 @@ http::Response checkExam(ActionContext& ctx) {
     const long long now = ctx.now();
     const std::string hash = auth::tokenHash(*token);
     auto row = store::findToken(ctx.sql, hash);
-    if (!row || now - row->lastUsedAt >= ctx.settings.tokenIdle.count()) {
+    if (!auth::openingTokenUsable(ctx, *token, row)) {
         throw ApiError(401, "The exam screen has expired. Please open it again.");
     }
     const std::string studentCode =
         std::string(trimmed(requireText(ctx, "code_student", "student code")));
     const std::string examCode = std::string(trimmed(requireText(ctx, "code_exam", "exam code")));
 
+    // Wrong codes are counted per token and per address before the lookup,
+    // so that nobody finds a classmate's code by trying them all; a check-in
+    // that succeeds hands its attempts back.
+    const store::AttemptLimit byToken{"checkexam:" + hash, ctx.settings.checkExamFailuresPerToken,
+                                      60};
+    const store::AttemptLimit byAddress{"checkexam@" + std::string(ctx.clientAddress),
+                                        ctx.settings.checkExamFailuresPerAddress, 60};
+    const auto tooMany = [](long long wait) {
+        return ApiError(429, "Too many wrong codes were tried. Please wait " +
+                                 std::to_string(wait) + " seconds and try again.")
+            .withRetryAfter(wait);
+    };
+    if (auto taken = store::takeAttempt(ctx.sql, byToken, now); !taken.allowed) {
+        throw tooMany(taken.retryAfter);
+    }
+    if (auto taken = store::takeAttempt(ctx.sql, byAddress, now); !taken.allowed) {
+        store::giveBackAttempt(ctx.sql, byToken.key);
+        throw tooMany(taken.retryAfter);
+    }
     const ApiError noMatch(404, "The student code or the exam code is not correct.");
     auto examRoom = store::findExamRoomByCode(ctx.sql, examCode);
-    if (!examRoom) throw noMatch;
-    auto student = store::findStudentByCode(ctx.sql, examRoom->subject.classRoom.id, studentCode);
-    if (!student) throw noMatch;
+    auto student =
+        examRoom ? store::findStudentByCode(ctx.sql, examRoom->subject.classRoom.id, studentCode)
+                 : std::nullopt;
+    if (!student) {
+        store::pruneAttempts(ctx.sql, now - 3600);
+        throw noMatch;
+    }
+    store::giveBackAttempt(ctx.sql, byToken.key);
+    store::giveBackAttempt(ctx.sql, byAddress.key);
 
+    auth::storeOpeningToken(ctx, hash, row);
     store::bindTokenToStudent(ctx.sql, hash, student->id, examRoom->examRoom.id, now);
     JsonWriter out;
     out.beginObject().key("exam");

@@ -3,7 +3,7 @@
 #include "api/fields.hpp"
 #include "api/records.hpp"
 #include "auth/access.hpp"
-#include "import/spreadsheet.hpp"
+#include "import/reader_process.hpp"
 
 namespace sorvane::api {
 
@@ -102,24 +102,42 @@ http::Response deleteStudent(ActionContext& ctx) {
     return recordAnswer(student);
 }
 
+// A refused import: the English sentence, and the same in fields that the
+// client puts into the teacher's language.
+http::Response importRefusal(int status, const import::Refusal& r, const std::string& message) {
+    // The reason's fields let a client word each refusal; the code says it is one of them.
+    Json body{{"error", message}, {"code", "import_refused"}, {"reason", r.reason}};
+    if (r.row > 0) body["row"] = r.row;
+    if (!r.column.empty()) body["column"] = r.column;
+    if (r.otherRow > 0) body["other_row"] = r.otherRow;
+    return http::json(body, status);
+}
+
 http::Response importCsv(ActionContext& ctx) {
     const long long teacher = auth::requireTeacher(ctx);
     const store::ClassRoom classRoom = chosenClassRoom(ctx, teacher);
     const http::UploadedFile* file = ctx.form.file("upfile");
-    if (!file) throw ApiError(422, "Please choose a file to import.", "file_missing");
+    if (!file)
+        return importRefusal(422, import::Refusal("no_file"), "Please choose a file to import.");
     if (file->data.size() > kMaxImportBytes) {
-        throw ApiError(413, "The file is larger than 10 MB.", "file_too_large");
+        return importRefusal(413, import::Refusal("too_large"), "The file is larger than 10 MB.");
     }
     std::vector<store::StudentFields> rows;
     try {
-        for (auto& r : import::readStudentRows(file->data)) {
-            rows.push_back(
-                {std::move(r.studentCode), std::move(r.firstName), std::move(r.lastName)});
+        import::ReaderProcess reader;
+        reader.executable = ctx.settings.spreadsheetReader;
+        std::string failure;
+        try {
+            for (auto& r : import::readStudentRowsIsolated(file->data, {}, reader, &failure)) {
+                rows.push_back(
+                    {std::move(r.studentCode), std::move(r.firstName), std::move(r.lastName)});
+            }
+        } catch (const import::ImportError&) {
+            if (!failure.empty()) ctx.settings.log("importcsv: " + failure);
+            throw;
         }
     } catch (const import::ImportError& e) {
-        std::string message = e.what();
-        message[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(message[0])));
-        throw ApiError(422, message + ".", "import_unreadable");
+        return importRefusal(422, e.refusal(), e.what());
     }
     store::Transaction tx(ctx.sql, ctx.dialect);
     const store::UpsertCounts counts =

@@ -42,6 +42,22 @@ long long requireTeacher(api::ActionContext& ctx) {
     return acceptTeacher(ctx, hash, store::findToken(ctx.sql, hash));
 }
 
+bool openingTokenUsable(const api::ActionContext& ctx, const std::string& token,
+                        const std::optional<store::TokenRow>& row) {
+    const long long now = ctx.now();
+    const long long idle = ctx.settings.tokenIdle.count();
+    if (row) return now - row->lastUsedAt < idle;
+    auto issued = signedTokenIssuedAt(ctx.settings.tokenKey, token);
+    return issued && *issued <= now + 60 && now - *issued < idle;
+}
+
+void storeOpeningToken(api::ActionContext& ctx, const std::string& hash,
+                       const std::optional<store::TokenRow>& row) {
+    const long long now = ctx.now();
+    if (!row) store::insertToken(ctx.sql, hash, now);  // false: a twin request stored it
+    store::deleteTokensIdleSince(ctx.sql, now - ctx.settings.tokenIdle.count());
+}
+
 store::ClassRoom requireClassRoom(api::ActionContext& ctx, long long teacherId, long long id) {
     auto found = store::findClassRoom(ctx.sql, teacherId, id);
     if (!found) throw ApiError(404, "This class room was not found.");

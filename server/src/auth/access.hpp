@@ -20,6 +20,15 @@ std::string requireTokenHash(api::ActionContext& ctx);
 long long acceptTeacher(api::ActionContext& ctx, const std::string& hash,
                         const std::optional<store::TokenRow>& row);
 
+// For login and the exam check-in: whether the sent token may be bound. A
+// stored token must have been used within the idle time; an unstored one must
+// be signed by this server and issued within it.
+bool openingTokenUsable(const api::ActionContext& ctx, const std::string& token,
+                        const std::optional<store::TokenRow>& row);
+// Stores a token that has only been signed so far, then prunes idle ones.
+void storeOpeningToken(api::ActionContext& ctx, const std::string& hash,
+                       const std::optional<store::TokenRow>& row);
+
 // The record with this id if it belongs to the teacher through its owner
 // chain (class room -> subject -> exam room; class room -> student) and
 // nothing on that chain is deleted; 404 otherwise, the same answer as for an

@@ -13,13 +13,19 @@ ExamSeat requireExamSeat(api::ActionContext& ctx) {
         throw ApiError(401, "Please enter your student code and exam code first.");
     }
     const std::string hash = tokenHash(*token);
-    auto row = store::findToken(ctx.sql, hash);
+    auto seat = store::findSeatToken(ctx.sql, hash);
     const long long now = ctx.now();
-    if (!row || now - row->lastUsedAt >= ctx.settings.tokenIdle.count()) {
+    if (!seat || now - seat->token.lastUsedAt >= ctx.settings.tokenIdle.count()) {
         throw ApiError(401, "Your exam entry has ended. Please enter your codes again.");
     }
+    const store::TokenRow* row = &seat->token;
     if (!row->studentId || !row->examRoomId) {
         throw ApiError(401, "Please enter your student code and exam code first.");
+    }
+    // Checked on every request: a student or exam removed after the check-in
+    // is no longer served, whatever token was bound before.
+    if (!seat->live) {
+        throw ApiError(401, "This exam entry is no longer valid. Please ask your teacher.");
     }
     // A student's token is used every few seconds during an exam; write less often.
     if (now - row->lastUsedAt >= 60) store::touchToken(ctx.sql, hash, now);

@@ -1,10 +1,55 @@
 #include "auth/passwords.hpp"
 
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
 #include <stdexcept>
 
 #include <sodium.h>
 
 namespace sorvane::auth {
+
+namespace {
+struct Turns {
+    std::mutex mutex;
+    std::condition_variable freed;
+    std::size_t turns = 2, present = 4;  // the limits
+    std::size_t running = 0, waiting = 0;
+};
+
+Turns& gate() {
+    static Turns turns;
+    return turns;
+}
+}  // namespace
+
+void configurePasswordTurns(std::size_t turns, std::size_t present) {
+    Turns& g = gate();
+    std::lock_guard lock(g.mutex);
+    g.turns = std::max<std::size_t>(1, turns);
+    g.present = std::max(g.turns, present);
+    g.freed.notify_all();
+}
+
+PasswordTurn::PasswordTurn(std::chrono::milliseconds wait) {
+    Turns& g = gate();
+    std::unique_lock lock(g.mutex);
+    if (g.running + g.waiting >= g.present) return;  // no room even to wait
+    ++g.waiting;
+    m_held = g.freed.wait_for(lock, wait, [&] { return g.running < g.turns; });
+    --g.waiting;
+    if (m_held) ++g.running;
+}
+
+PasswordTurn::~PasswordTurn() {
+    if (!m_held) return;
+    Turns& g = gate();
+    {
+        std::lock_guard lock(g.mutex);
+        --g.running;
+    }
+    g.freed.notify_one();
+}
 
 void initCrypto() {
     static const int result = sodium_init();

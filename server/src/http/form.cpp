@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 namespace sorvane::http {
@@ -58,25 +59,60 @@ bool isIndex(const std::string& key) {
            std::all_of(key.begin(), key.end(), [](unsigned char c) { return std::isdigit(c); });
 }
 
-void appendLeaf(ordered_json& node, std::string value) {
-    if (node.is_null()) {
-        node = std::move(value);
-    } else if (node.is_string()) {
-        ordered_json list = ordered_json::array();
-        list.push_back(std::move(node));
-        list.push_back(std::move(value));
-        node = std::move(list);
-    } else if (node.is_array()) {
-        node.push_back(std::move(value));
-    } else {
-        throw FormError("a form field is named both as a value and as a group");
-    }
-}
+const char* const kValueAndGroup = "a form field is named both as a value and as a group";
 
 }  // namespace
 
-void addField(ordered_json& root, std::string_view name, std::string value,
-              const FormLimits& limits) {
+struct FieldBuilder::Node {
+    enum class Kind { Empty, Texts, Group } kind = Kind::Empty;
+    std::vector<std::string> texts;  // more than one: the name was repeated
+    std::vector<std::pair<std::string, std::unique_ptr<Node>>> children;
+    std::unordered_map<std::string, std::size_t> index;
+
+    Node& child(const std::string& key) {
+        auto [it, added] = index.try_emplace(key, children.size());
+        if (added) children.emplace_back(key, std::make_unique<Node>());
+        return *children[it->second].second;
+    }
+
+    ordered_json toJson() && {
+        if (kind == Kind::Texts) {
+            if (texts.size() == 1) return std::move(texts.front());
+            ordered_json list = ordered_json::array();
+            for (auto& t : texts) list.push_back(std::move(t));
+            return list;
+        }
+        if (kind == Kind::Empty) return nullptr;
+        const bool allIndexes = std::all_of(children.begin(), children.end(),
+                                            [](const auto& c) { return isIndex(c.first); });
+        if (allIndexes) {
+            std::stable_sort(children.begin(), children.end(), [](const auto& a, const auto& b) {
+                return std::stol(a.first) < std::stol(b.first);
+            });
+            ordered_json list = ordered_json::array();
+            for (auto& c : children) list.push_back(std::move(*c.second).toJson());
+            return list;
+        }
+        // Appended straight to the ordered map's storage: its own insert
+        // looks every key up again, one by one.
+        ordered_json object = ordered_json::object();
+        auto& members = static_cast<std::vector<std::pair<const std::string, ordered_json>>&>(
+            object.get_ref<ordered_json::object_t&>());
+        members.reserve(children.size());
+        for (auto& c : children) members.emplace_back(c.first, std::move(*c.second).toJson());
+        return object;
+    }
+};
+
+FieldBuilder::FieldBuilder(const FormLimits& limits)
+    : m_limits(limits), m_root(std::make_unique<Node>()) {
+    m_root->kind = Node::Kind::Group;
+}
+
+FieldBuilder::~FieldBuilder() = default;
+
+void FieldBuilder::add(std::string_view name, std::string value) {
+    if (name.size() > m_limits.maxNameBytes) throw FormError("a form field name is too long");
     std::vector<std::string> path;
     if (auto parts = splitName(name)) {
         path = std::move(*parts);
@@ -85,42 +121,30 @@ void addField(ordered_json& root, std::string_view name, std::string value,
     } else {
         path = {std::string(name)};
     }
-    if (path.size() > limits.maxDepth) throw FormError("a form field is nested too deeply");
+    if (path.size() > m_limits.maxDepth + 1) throw FormError("a form field is nested too deeply");
 
-    ordered_json* node = &root;
+    Node* node = m_root.get();
     for (std::size_t i = 0; i + 1 < path.size(); ++i) {
-        ordered_json& child = (*node)[path[i]];
-        if (child.is_null()) child = ordered_json::object();
-        if (!child.is_object())
-            throw FormError("a form field is named both as a value and as a group");
-        node = &child;
+        node = &node->child(path[i]);
+        if (node->kind == Node::Kind::Empty) node->kind = Node::Kind::Group;
+        if (node->kind != Node::Kind::Group) throw FormError(kValueAndGroup);
     }
-    appendLeaf((*node)[path.back()], std::move(value));
+    Node& leaf = node->child(path.back());
+    if (leaf.kind == Node::Kind::Group) throw FormError(kValueAndGroup);
+    leaf.kind = Node::Kind::Texts;
+    leaf.texts.push_back(std::move(value));
 }
 
-void finishFields(ordered_json& node) {
-    if (node.is_array()) {
-        for (auto& element : node) finishFields(element);
-        return;
-    }
-    if (!node.is_object()) return;
-    for (auto& [key, child] : node.items()) finishFields(child);
-    if (node.empty()) return;
-    bool allIndexes = true;
-    for (auto& [key, child] : node.items()) {
-        if (!isIndex(key)) {
-            allIndexes = false;
-            break;
-        }
-    }
-    if (!allIndexes) return;
-    std::vector<std::pair<long, ordered_json>> elements;
-    for (auto& [key, child] : node.items()) elements.emplace_back(std::stol(key), std::move(child));
-    std::stable_sort(elements.begin(), elements.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    ordered_json list = ordered_json::array();
-    for (auto& e : elements) list.push_back(std::move(e.second));
-    node = std::move(list);
+ordered_json FieldBuilder::finish() {
+    if (m_root->children.empty()) return ordered_json::object();
+    // The top level stays an object even when every name is a number.
+    ordered_json object = ordered_json::object();
+    auto& members = static_cast<std::vector<std::pair<const std::string, ordered_json>>&>(
+        object.get_ref<ordered_json::object_t&>());
+    for (auto& c : m_root->children) members.emplace_back(c.first, std::move(*c.second).toJson());
+    m_root = std::make_unique<Node>();
+    m_root->kind = Node::Kind::Group;
+    return object;
 }
 
 std::string urlDecode(std::string_view text) {
@@ -178,8 +202,8 @@ std::map<std::string, std::string> headerParameters(std::string_view value) {
     return out;
 }
 
-void parseMultipart(Form& form, std::string_view boundary, std::string_view body,
-                    const FormLimits& limits) {
+void parseMultipart(Form& form, FieldBuilder& fields, std::string_view boundary,
+                    std::string_view body, const FormLimits& limits) {
     const std::string delimiter = "--" + std::string(boundary);
     std::size_t pos = body.find(delimiter);
     if (pos == std::string_view::npos) throw FormError("the form has no parts");
@@ -217,28 +241,29 @@ void parseMultipart(Form& form, std::string_view boundary, std::string_view body
         const std::size_t next = body.find("\r\n" + delimiter, contentStart);
         if (next == std::string_view::npos) throw FormError("the form is cut short");
         std::string content(body.substr(contentStart, next - contentStart));
-        if (++count > limits.maxFields) throw FormError("the form has too many fields");
+        if (++count > limits.maxFields) throw FormError("the form has too many fields", 413);
         if (isFile) {
+            if (name.size() > limits.maxNameBytes) throw FormError("a form field name is too long");
             form.files.try_emplace(name, UploadedFile{fileName, contentType, std::move(content)});
         } else if (!name.empty()) {
-            addField(form.fields, name, std::move(content), limits);
+            fields.add(name, std::move(content));
         }
         pos = next + 2;
     }
 }
 
-void parseUrlEncoded(Form& form, std::string_view body, const FormLimits& limits) {
+void parseUrlEncoded(FieldBuilder& fields, std::string_view body, const FormLimits& limits) {
     std::size_t count = 0;
     while (!body.empty()) {
         std::size_t amp = body.find('&');
         std::string_view pair = body.substr(0, amp);
         body = amp == std::string_view::npos ? std::string_view{} : body.substr(amp + 1);
         if (pair.empty()) continue;
-        if (++count > limits.maxFields) throw FormError("the form has too many fields");
+        if (++count > limits.maxFields) throw FormError("the form has too many fields", 413);
         std::size_t eq = pair.find('=');
         std::string name = urlDecode(pair.substr(0, eq));
         std::string value = eq == std::string_view::npos ? "" : urlDecode(pair.substr(eq + 1));
-        addField(form.fields, name, std::move(value), limits);
+        fields.add(name, std::move(value));
     }
 }
 
@@ -247,19 +272,20 @@ void parseUrlEncoded(Form& form, std::string_view body, const FormLimits& limits
 Form parseForm(std::string_view contentType, std::string_view body, const FormLimits& limits) {
     Form form;
     if (body.empty()) return form;
+    FieldBuilder fields(limits);
     const std::string type = lower(trim(contentType.substr(0, contentType.find(';'))));
     if (type == "multipart/form-data") {
         auto params = headerParameters(contentType);
         auto boundary = params.find("boundary");
         if (boundary == params.end() || boundary->second.empty())
             throw FormError("the form has no boundary");
-        parseMultipart(form, boundary->second, body, limits);
+        parseMultipart(form, fields, boundary->second, body, limits);
     } else if (type == "application/x-www-form-urlencoded") {
-        parseUrlEncoded(form, body, limits);
+        parseUrlEncoded(fields, body, limits);
     } else {
         throw FormError("the request is not a form");
     }
-    finishFields(form.fields);
+    form.fields = fields.finish();
     return form;
 }
 

@@ -3,6 +3,8 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -14,6 +16,8 @@ struct Request {
     std::string_view query;   // raw, without "?"
     std::string_view contentType;
     std::string_view body;
+    // The caller's address: the peer's, or the one a trusted proxy forwarded.
+    std::string_view clientAddress;
     std::string_view idempotencyKey;  // the Idempotency-Key header, "" when absent
 };
 
@@ -21,6 +25,8 @@ struct Response {
     int status = 200;
     std::string contentType = "application/json; charset=utf-8";
     std::string body;
+    // Extra header lines, e.g. Retry-After on a 429.
+    std::vector<std::pair<std::string, std::string>> headers;
 };
 
 Response json(const nlohmann::ordered_json& value, int status = 200);
@@ -46,10 +52,17 @@ public:
         : std::runtime_error(message), m_status(status), m_code(std::move(code)) {}
     int status() const { return m_status; }
     const std::string& code() const { return m_code; }
+    // Seconds the caller should wait before trying again (a Retry-After header); 0 for none.
+    long long retryAfter() const { return m_retryAfter; }
+    ApiError& withRetryAfter(long long seconds) {
+        m_retryAfter = seconds;
+        return *this;
+    }
 
 private:
     int m_status;
     std::string m_code;
+    long long m_retryAfter = 0;
 };
 
 }  // namespace sorvane::http

@@ -1,7 +1,11 @@
 #include "http/server.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include <fmt/format.h>
 #include <restinio/all.hpp>
@@ -14,6 +18,18 @@ using Traits = restinio::default_traits_t;  // strands: several I/O threads
 
 // Uploads are at most 10 MB; a little more leaves room for the form around them.
 constexpr std::uint64_t kMaxBodyBytes = 12u * 1024 * 1024;
+
+// A request target or header block above these is answered 414 or 431. The
+// client's longest target is a few hundred bytes.
+constexpr std::size_t kMaxTargetBytes = 8 * 1024;
+constexpr std::size_t kMaxHeaderBytes = 16 * 1024;
+constexpr std::size_t kMaxHeaderFields = 64;
+// Far above those, the parser stops reading and closes the connection without
+// an answer, so that nothing unbounded is ever held in memory.
+constexpr std::size_t kHardTargetBytes = 64 * 1024;
+constexpr std::size_t kHardFieldNameBytes = 1024;
+constexpr std::size_t kHardFieldValueBytes = 64 * 1024;
+constexpr std::size_t kHardHeaderFields = 256;
 
 const char* reasonPhrase(int status) {
     switch (status) {
@@ -33,12 +49,16 @@ const char* reasonPhrase(int status) {
             return "Conflict";
         case 413:
             return "Payload Too Large";
+        case 414:
+            return "URI Too Long";
         case 415:
             return "Unsupported Media Type";
         case 422:
             return "Unprocessable Entity";
         case 429:
             return "Too Many Requests";
+        case 431:
+            return "Request Header Fields Too Large";
         case 500:
             return "Internal Server Error";
         case 503:
@@ -50,6 +70,25 @@ const char* reasonPhrase(int status) {
 
 std::string_view view(restinio::string_view_t s) { return {s.data(), s.size()}; }
 
+std::string_view trimBlanks(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+    return s;
+}
+
+// A refusal decided from the request line and headers alone, before any work.
+std::optional<Response> oversized(const restinio::request_handle_t& req) {
+    if (req->header().request_target().size() > kMaxTargetBytes) {
+        return error(414, "The request address is too long.");
+    }
+    std::size_t bytes = 0;
+    for (const auto& field : req->header()) bytes += field.name().size() + field.value().size();
+    if (bytes > kMaxHeaderBytes || req->header().fields_count() > kMaxHeaderFields) {
+        return error(431, "The request headers are too large.");
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 struct Server::Impl {
@@ -59,8 +98,37 @@ struct Server::Impl {
     std::atomic<unsigned short> port{0};
     restinio::running_server_handle_t<Traits> running;
 
-    Impl(const Service& s, WorkerPool& w, const Settings& st)
-        : service(s), workers(w), settings(st) {}
+    std::vector<std::string> trustedProxies;
+
+    Impl(const Service& s, WorkerPool& w, const Settings& st, std::vector<std::string> proxies)
+        : service(s), workers(w), settings(st), trustedProxies(std::move(proxies)) {}
+
+    bool trusted(std::string_view address) const {
+        return std::find(trustedProxies.begin(), trustedProxies.end(), address) !=
+               trustedProxies.end();
+    }
+
+    // The peer, unless it is a trusted proxy: then the nearest address in
+    // X-Forwarded-For that is not one of ours. Entries further left were
+    // written by the caller and prove nothing.
+    std::string clientAddress(const restinio::request_handle_t& req) const {
+        std::string peer = req->remote_endpoint().address().to_string();
+        if (!trusted(peer)) return peer;
+        auto forwarded = req->header().opt_value_of("X-Forwarded-For");
+        if (!forwarded) return peer;
+        std::string_view list = view(*forwarded);
+        std::string client = peer;
+        while (!list.empty()) {
+            const std::size_t comma = list.rfind(',');
+            const std::string_view entry =
+                trimBlanks(comma == std::string_view::npos ? list : list.substr(comma + 1));
+            list = comma == std::string_view::npos ? std::string_view{} : list.substr(0, comma);
+            if (entry.empty()) continue;
+            client = std::string(entry);
+            if (!trusted(entry)) break;
+        }
+        return client;
+    }
 
     void send(const restinio::request_handle_t& req, const Response& response,
               std::chrono::steady_clock::time_point started, const std::string& label) {
@@ -70,24 +138,30 @@ struct Server::Impl {
                 .count();
         settings.log(fmt::format("{} {} {} {:.1f}ms", view(req->header().method().c_str()), label,
                                  response.status, ms));
-        req
-            ->create_response(restinio::http_status_line_t{
-                restinio::http_status_code_t{static_cast<std::uint16_t>(response.status)},
-                reasonPhrase(response.status)})
+        auto answer = req->create_response(restinio::http_status_line_t{
+            restinio::http_status_code_t{static_cast<std::uint16_t>(response.status)},
+            reasonPhrase(response.status)});
+        answer
             .append_header(restinio::http_field::content_type, response.contentType)
             // The clock that judges the exam's times: clients set their countdown by it.
             .append_header(restinio::http_field::date, httpDate(settings.now()))
-            .set_body(response.body)
-            .done();
+            .append_header("X-Content-Type-Options", "nosniff");
+        for (const auto& [name, value] : response.headers) answer.append_header(name, value);
+        answer.set_body(response.body).done();
     }
 
     restinio::request_handling_status_t onRequest(restinio::request_handle_t req) {
         const auto started = std::chrono::steady_clock::now();
+        if (auto refusal = oversized(req)) {
+            send(req, *refusal, started, "(oversized request)");
+            return restinio::request_accepted();
+        }
         auto job = [this, req, started] {
             std::string contentType;
             if (auto ct = req->header().opt_value_of(restinio::http_field::content_type)) {
                 contentType = std::string(view(*ct));
             }
+            const std::string address = clientAddress(req);
             std::string idempotencyKey;
             if (auto key = req->header().opt_value_of("Idempotency-Key")) {
                 idempotencyKey = std::string(view(*key));
@@ -97,6 +171,7 @@ struct Server::Impl {
                                   view(req->header().query()),
                                   contentType,
                                   req->body(),
+                                  address,
                                   idempotencyKey};
             send(req, service.handle(request), started, Service::label(request));
         };
@@ -104,6 +179,7 @@ struct Server::Impl {
             const Request request{view(req->header().method().c_str()),
                                   view(req->header().path()),
                                   view(req->header().query()),
+                                  {},
                                   {},
                                   {},
                                   {}};
@@ -116,7 +192,7 @@ struct Server::Impl {
 
 Server::Server(const ListenOptions& options, const Service& service, WorkerPool& workers,
                const Settings& settings)
-    : m_impl(std::make_unique<Impl>(service, workers, settings)) {
+    : m_impl(std::make_unique<Impl>(service, workers, settings, options.trustedProxies)) {
     Impl* impl = m_impl.get();
     auto serverSettings =
         restinio::server_settings_t<Traits>{}
@@ -124,8 +200,12 @@ Server::Server(const ListenOptions& options, const Service& service, WorkerPool&
             .port(options.port)
             .request_handler(
                 [impl](restinio::request_handle_t req) { return impl->onRequest(std::move(req)); })
-            .incoming_http_msg_limits(
-                restinio::incoming_http_msg_limits_t{}.max_body_size(kMaxBodyBytes))
+            .incoming_http_msg_limits(restinio::incoming_http_msg_limits_t{}
+                                          .max_url_size(kHardTargetBytes)
+                                          .max_field_name_size(kHardFieldNameBytes)
+                                          .max_field_value_size(kHardFieldValueBytes)
+                                          .max_field_count(kHardHeaderFields)
+                                          .max_body_size(kMaxBodyBytes))
             .handle_request_timeout(std::chrono::seconds(120))
             .acceptor_post_bind_hook([impl](restinio::asio_ns::ip::tcp::acceptor& acceptor) {
                 impl->port = acceptor.local_endpoint().port();

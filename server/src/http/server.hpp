@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "http/service.hpp"
 #include "http/worker_pool.hpp"
@@ -13,6 +14,8 @@ struct ListenOptions {
     std::string host = "127.0.0.1";
     unsigned short port = 8080;  // 0 picks a free port
     std::size_t ioThreads = 2;
+    // Reverse proxies whose X-Forwarded-For is believed (exact addresses).
+    std::vector<std::string> trustedProxies;
 };
 
 // The socket side: RESTinio on Asio. Each request is handed to the worker

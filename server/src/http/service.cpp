@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <optional>
-#include <regex>
+#include <string>
 
 #include "api/once.hpp"
 #include "store/images.hpp"
@@ -15,6 +15,27 @@ namespace {
 constexpr std::string_view kApiPrefix = "api/";
 constexpr std::string_view kFilesPrefix = "/files/";
 constexpr std::string_view kHealthPath = "/health";
+constexpr std::string_view kReadyPath = "/ready";
+
+// Stored names are made by the server: random hex, a dot, the extension.
+constexpr std::size_t kMaxFileName = 128;
+
+bool storedFileName(std::string_view name) {
+    if (name.size() > kMaxFileName) return false;
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos || dot == 0) return false;
+    const std::string_view extension = name.substr(dot + 1);
+    if (extension != "png" && extension != "jpg") return false;
+    return std::all_of(name.begin(), name.begin() + static_cast<std::ptrdiff_t>(dot),
+                       [](unsigned char c) { return std::isalnum(c) || c == '_' || c == '-'; });
+}
+
+Response unavailable() {
+    Response r =
+        error(503, "The database cannot be reached right now. Please try again in a moment.");
+    r.headers.emplace_back("Retry-After", "2");
+    return r;
+}
 
 // The value of r in the query string, or nothing.
 std::optional<std::string> actionOf(std::string_view query) {
@@ -40,6 +61,7 @@ Service::Service(store::Database& database, const Settings& settings)
 std::string Service::label(const Request& request) {
     if (request.path.substr(0, kFilesPrefix.size()) == kFilesPrefix) return "/files";
     if (request.path == kHealthPath) return "/health";
+    if (request.path == kReadyPath) return "/ready";
     if (request.path == "/index.php") {
         if (auto action = actionOf(request.query)) {
             // Only known shapes go into the log, never arbitrary input.
@@ -68,6 +90,12 @@ Response Service::handle(const Request& request) const {
             if (request.method != "GET") return error(405, "/health must be fetched with GET.");
             return text("ok\n");
         }
+        if (request.path == kReadyPath) {
+            // For a supervisor or balancer: can requests be served right now?
+            if (request.method != "GET") return error(405, "/ready must be fetched with GET.");
+            if (!m_database.reachable()) return unavailable();
+            return text("ready\n");
+        }
         if (request.path == "/index.php") {
             auto action = actionOf(request.query);
             if (!action) return error(404, "No action was asked for.");
@@ -75,7 +103,13 @@ Response Service::handle(const Request& request) const {
         }
         return error(404, "There is nothing at this address.");
     } catch (const ApiError& e) {
-        return error(e.status(), e.what(), e.code());
+        Response r = error(e.status(), e.what(), e.code());
+        if (e.retryAfter() > 0)
+            r.headers.emplace_back("Retry-After", std::to_string(e.retryAfter()));
+        return r;
+    } catch (const store::DatabaseUnavailable&) {
+        m_settings.log("database unreachable in " + label(request));
+        return unavailable();
     } catch (const soci::soci_error& e) {
         // SOCI's messages may quote values; the category is enough to go on.
         m_settings.log("database error (category " + std::to_string(e.get_error_category()) +
@@ -103,27 +137,35 @@ Response Service::handleAction(const Request& request, const std::string& action
     try {
         form = parseForm(request.contentType, request.body);
     } catch (const FormError& e) {
-        return error(400, std::string("The request form could not be read: ") + e.what() + ".");
+        return error(e.status(),
+                     std::string("The request form could not be read: ") + e.what() + ".");
     }
-    soci::session sql(m_database.pool());
-    api::ActionContext ctx{form, sql, m_database.dialect(), m_settings};
-    if (found->createsRecord && !request.idempotencyKey.empty()) {
-        if (!api::isIdempotencyKey(request.idempotencyKey)) {
-            return error(400, "The Idempotency-Key header must be 1 to 255 visible characters.");
-        }
-        return api::runOnce(ctx, action, std::string(request.idempotencyKey), found->handler);
+    const bool once = found->createsRecord && !request.idempotencyKey.empty();
+    if (once && !api::isIdempotencyKey(request.idempotencyKey)) {
+        return error(400, "The Idempotency-Key header must be 1 to 255 visible characters.");
     }
-    return found->handler(ctx);
+    Response response;
+    m_database.withSession([&](soci::session& sql) {
+        api::ActionContext ctx{form, sql, m_database.dialect(), m_settings, request.clientAddress};
+        response =
+            once ? api::runOnce(ctx, action, std::string(request.idempotencyKey), found->handler)
+                 : found->handler(ctx);
+    });
+    // Answers carry tokens, records and a student's answers: never kept by a cache.
+    response.headers.emplace_back("Cache-Control", "no-store");
+    return response;
 }
 
 Response Service::handleFile(std::string_view name) const {
-    static const std::regex allowed("[A-Za-z0-9_-]+\\.(png|jpg)");
-    const std::string wanted(name);
-    if (!std::regex_match(wanted, allowed)) return error(404, "This file does not exist.");
-    soci::session sql(m_database.pool());
-    auto image = store::findImage(sql, wanted);
+    if (!storedFileName(name)) return error(404, "This file does not exist.");
+    std::optional<store::Image> image;
+    m_database.withSession(
+        [&](soci::session& sql) { image = store::findImage(sql, std::string(name)); });
     if (!image) return error(404, "This file does not exist.");
-    return Response{200, image->contentType, std::move(image->bytes)};
+    Response r{200, image->contentType, std::move(image->bytes), {}};
+    // Whatever bytes follow the picture's header, a browser must not run them.
+    r.headers.emplace_back("Content-Security-Policy", "default-src 'none'; sandbox");
+    return r;
 }
 
 }  // namespace sorvane::http

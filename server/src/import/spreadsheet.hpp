@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace sorvane::import {
@@ -14,22 +15,42 @@ struct ImportLimits {
 };
 
 struct StudentRow {
-    std::size_t rowNumber = 0;  // as the spreadsheet numbers it, header = 1
+    std::size_t rowNumber = 0;  // as the spreadsheet numbers it, first row = 1
     std::string studentCode;
     std::string firstName;
     std::string lastName;
 };
 
-// What was wrong with the file, in words for the teacher ("row 7: the last
-// name is empty").
-class ImportError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
+// Why a file was refused, in fields a client can put into its own language.
+struct Refusal {
+    Refusal() = default;
+    explicit Refusal(std::string why, std::size_t atRow = 0, std::string inColumn = {},
+                     std::size_t firstRow = 0)
+        : reason(std::move(why)), row(atRow), column(std::move(inColumn)), otherRow(firstRow) {}
+
+    std::string reason;        // "empty", "duplicate_code", "damaged", ... (docs/api.md)
+    std::size_t row = 0;       // as the spreadsheet numbers it; 0: not about one row
+    std::string column;        // "student_code", "first_name", "last_name" or empty
+    std::size_t otherRow = 0;  // for "duplicate_code": the row that has the code first
 };
 
-// The first three columns of the first sheet of an xlsx, xls, ods or csv
-// file (told apart by content, not by name); row 1 is the header and is
-// skipped, blank rows are skipped, every other row needs all three values.
+// What was wrong with the file: what() is the English sentence for the teacher
+// ("Row 7: the last name is empty."), refusal() the same in fields.
+class ImportError : public std::runtime_error {
+public:
+    ImportError(Refusal refusal, const std::string& message)
+        : std::runtime_error(message), m_refusal(std::move(refusal)) {}
+    const Refusal& refusal() const { return m_refusal; }
+
+private:
+    Refusal m_refusal;
+};
+
+// The students of the first sheet of an xlsx, xls, ods or csv file (told apart
+// by content, not by name), each cell as the sheet shows it. The header row
+// and its columns are found by their titles; without a recognisable header,
+// row 1 is skipped and columns A, B, C are code, first name and last name.
+// Runs the parsers in this process: servers call readStudentRowsIsolated.
 std::vector<StudentRow> readStudentRows(std::string_view bytes, const ImportLimits& limits = {});
 
 }  // namespace sorvane::import

@@ -19,9 +19,16 @@ constexpr std::uint32_t kEndOfDirectory = 0x06054b50;
 constexpr std::uint32_t kDirectoryEntry = 0x02014b50;
 constexpr std::size_t kEndRecordSize = 22;
 constexpr std::size_t kEntryHeaderSize = 46;
+constexpr std::uint32_t kLocalHeader = 0x04034b50;
+constexpr std::size_t kLocalHeaderSize = 30;
 
 ImportError broken() {
-    return ImportError("the file is damaged: its zip directory cannot be read");
+    return ImportError(Refusal{"damaged"},
+                       "The file is damaged: its zip directory cannot be read.");
+}
+
+ImportError tooLarge() {
+    return ImportError(Refusal{"too_large_unpacked"}, "The file is too large once unpacked.");
 }
 
 }  // namespace
@@ -49,7 +56,7 @@ std::vector<ZipEntry> readZipDirectory(std::string_view bytes) {
     const std::uint32_t directorySize = read32(bytes, end + 12);
     const std::uint32_t directoryOffset = read32(bytes, end + 16);
     if (count == 0xFFFF || directorySize == 0xFFFFFFFF || directoryOffset == 0xFFFFFFFF) {
-        throw ImportError("the file is too large once unpacked");
+        throw tooLarge();
     }
     if (static_cast<std::uint64_t>(directoryOffset) + directorySize > end) throw broken();
 
@@ -64,10 +71,22 @@ std::vector<ZipEntry> readZipDirectory(std::string_view bytes) {
         const std::size_t extraLength = read16(bytes, at + 30);
         const std::size_t commentLength = read16(bytes, at + 32);
         if (e.compressedSize == 0xFFFFFFFF || e.uncompressedSize == 0xFFFFFFFF) {
-            throw ImportError("the file is too large once unpacked");
+            throw tooLarge();
         }
         const std::size_t next = at + kEntryHeaderSize + nameLength + extraLength + commentLength;
         if (next > end) throw broken();
+        // Readers may trust the entry's own (local) header instead: its sizes,
+        // when it gives them, must be the directory's.
+        const std::size_t local = read32(bytes, at + 42);
+        if (local + kLocalHeaderSize > end || read32(bytes, local) != kLocalHeader) throw broken();
+        // The packed data lies between its header and the directory.
+        if (local + kLocalHeaderSize + e.compressedSize > directoryOffset) throw broken();
+        const std::uint32_t localCompressed = read32(bytes, local + 18);
+        const std::uint32_t localUncompressed = read32(bytes, local + 22);
+        if ((localCompressed != 0 || localUncompressed != 0) &&
+            (localCompressed != e.compressedSize || localUncompressed != e.uncompressedSize)) {
+            throw broken();
+        }
         e.name = std::string(bytes.substr(at + kEntryHeaderSize, nameLength));
         entries.push_back(std::move(e));
         at = next;

@@ -1,5 +1,6 @@
 #include "store/database.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <mutex>
@@ -91,6 +92,9 @@ public:
     // `sql` is the pooled session itself, which outlives every lease of it.
     StatementCache(soci::session& sql, Dialect dialect) : m_sql(sql), m_dialect(dialect) {}
 
+    // Before the connection is reopened: the kept statements belong to the old one.
+    void clear() { m_statements.clear(); }
+
     CachedStatement* acquire(const std::string& text) {
         auto found = m_statements.find(text);
         if (found == m_statements.end()) {
@@ -137,6 +141,11 @@ CachedStatement* acquireStatement(soci::session& sql, const std::string& text) {
 }
 
 soci::statement& statementOf(CachedStatement& cached) { return *cached.statement; }
+
+RoundTrips& roundTrips() {
+    thread_local RoundTrips trips;
+    return trips;
+}
 
 void releaseStatement(CachedStatement& cached) noexcept {
     try {
@@ -205,6 +214,24 @@ Database::~Database() {
 }
 
 namespace {
+
+// A pool lease that is given back however the work ends.
+class Lease {
+public:
+    explicit Lease(soci::connection_pool& pool) : m_pool(pool), m_position(pool.lease()) {}
+    ~Lease() { m_pool.give_back(m_position); }
+    Lease(const Lease&) = delete;
+    Lease& operator=(const Lease&) = delete;
+    std::size_t position() const { return m_position; }
+
+private:
+    soci::connection_pool& m_pool;
+    std::size_t m_position;
+};
+
+constexpr std::chrono::milliseconds kFirstBackoff{100};
+constexpr std::chrono::milliseconds kLongestBackoff{2000};
+
 // Open transactions per session on this thread: an inner one is a savepoint,
 // so that an action can run inside the transaction of a request wrapped
 // around it (the once-only creates) and still roll back its own part.
@@ -213,7 +240,79 @@ thread_local std::map<const soci::session*, int> t_depths;
 std::string savepointName(int depth) { return "sorvane_sp" + std::to_string(depth); }
 }  // namespace
 
+bool Database::broken(soci::session& sql) {
+    soci::details::session_backend* backend = sql.get_backend();
+    if (!backend) return true;  // an earlier reopen failed
+    if (m_dialect != Dialect::Postgres) return false;
+    // libpq marks the connection bad once it has seen it fail; no round trip.
+    auto* pg = static_cast<soci::postgresql_session_backend*>(backend);
+    return PQstatus(pg->conn_) != CONNECTION_OK;
+}
+
+void Database::reopen(std::size_t position) {
+    const auto now = std::chrono::steady_clock::now();
+    {
+        std::lock_guard lock(m_reconnectMutex);
+        if (now < m_nextReconnect) throw DatabaseUnavailable("the database is not reachable");
+    }
+    soci::session& sql = m_pool->at(position);
+    {
+        std::unique_lock lock(detail::registryMutex);
+        if (sql.get_backend()) detail::registry().erase(sql.get_backend());
+    }
+    m_caches[position]->clear();
+    try {
+        sql.reconnect();
+        prepareSession(sql, m_dialect);
+    } catch (const std::exception&) {
+        std::lock_guard lock(m_reconnectMutex);
+        m_backoff = std::min(kLongestBackoff,
+                             m_backoff == m_backoff.zero() ? kFirstBackoff : m_backoff * 2);
+        m_nextReconnect = std::chrono::steady_clock::now() + m_backoff;
+        throw DatabaseUnavailable("the database is not reachable");
+    }
+    {
+        std::lock_guard lock(m_reconnectMutex);
+        m_backoff = m_backoff.zero();
+        m_nextReconnect = {};
+    }
+    std::unique_lock lock(detail::registryMutex);
+    detail::registry()[sql.get_backend()] = m_caches[position].get();
+}
+
+void Database::withSession(const std::function<void(soci::session&)>& work) {
+    for (int attempt = 0;; ++attempt) {
+        Lease lease(*m_pool);
+        soci::session& sql = m_pool->at(lease.position());
+        if (broken(sql)) reopen(lease.position());
+        detail::roundTrips() = {};
+        try {
+            work(sql);
+            return;
+        } catch (const soci::soci_error&) {
+            if (!broken(sql)) throw;
+            const bool retry = attempt == 0 && detail::roundTrips().firstFailed;
+            reopen(lease.position());
+            if (!retry) throw DatabaseUnavailable("the connection to the database broke");
+        }
+    }
+}
+
+bool Database::reachable() {
+    try {
+        withSession([](soci::session& sql) {
+            int one = 0;
+            run(sql, "SELECT 1", soci::into(one));
+        });
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 Transaction::Transaction(soci::session& sql, Dialect dialect) : m_sql(sql) {
+    // Counted, so that a later statement is not taken for the request's first.
+    detail::startRoundTrip();
     const int depth = t_depths[&sql] + 1;
     if (depth == 1) {
         m_sql << (dialect == Dialect::Sqlite ? "BEGIN IMMEDIATE" : "BEGIN");

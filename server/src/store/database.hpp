@@ -1,7 +1,11 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,10 +28,33 @@ DatabaseUrl parseDatabaseUrl(std::string_view text);
 
 namespace detail {
 class StatementCache;
+
+// What the current request has sent on its session, so that a statement that
+// failed on a broken connection is retried only when it was the request's
+// first and only read: then nothing of the request can have been written. One request runs
+// on one worker thread, so the count is kept per thread.
+struct RoundTrips {
+    int started = 0;
+    bool firstFailed = false;
+};
+RoundTrips& roundTrips();
+// Counts one statement about to be sent; true when it is the request's first.
+inline bool startRoundTrip() { return roundTrips().started++ == 0; }
+// A statement that only reads: retrying it can write nothing twice.
+inline bool onlyReads(const std::string& text) { return text.compare(0, 7, "SELECT ") == 0; }
+inline void noteFailure(bool first) {
+    if (first) roundTrips().firstFailed = true;
 }
+}  // namespace detail
+
+// The database cannot be reached (PostgreSQL down or restarting). Answered 503.
+class DatabaseUnavailable : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 // A fixed pool of open sessions. A soci::session constructed from pool()
-// leases one for its lifetime.
+// leases one for its lifetime; withSession() does too, and also mends it.
 class Database {
 public:
     Database(const DatabaseUrl& url, std::size_t poolSize);
@@ -39,12 +66,29 @@ public:
     std::size_t poolSize() const { return m_poolSize; }
     soci::connection_pool& pool() { return *m_pool; }
 
+    // Runs `work` on a leased session. A session whose connection broke (a
+    // PostgreSQL restart) is reopened before it is used again; when the break
+    // surfaced on the request's first statement, `work` runs once more on a
+    // fresh connection. Throws DatabaseUnavailable while the database cannot be
+    // reached; reconnecting is then tried at most every few hundred
+    // milliseconds, not on every request.
+    void withSession(const std::function<void(soci::session&)>& work);
+    // Whether a statement can be run now (for the readiness route).
+    bool reachable();
+
 private:
+    bool broken(soci::session& sql);
+    void reopen(std::size_t position);
+
     Dialect m_dialect;
     std::size_t m_poolSize;
     std::unique_ptr<soci::connection_pool> m_pool;
     // Declared after the pool: the kept statements go before their sessions.
     std::vector<std::unique_ptr<detail::StatementCache>> m_caches;
+
+    std::mutex m_reconnectMutex;
+    std::chrono::steady_clock::time_point m_nextReconnect{};
+    std::chrono::milliseconds m_backoff{0};
 };
 
 // Opens one session outside any pool (command-line tools, migrations).
@@ -92,14 +136,15 @@ class Query {
 public:
     template <typename... Elements>
     Query(soci::session& sql, const std::string& text, Elements&&... elements)
-        : m_cached(detail::acquireStatement(sql, text)) {
-        if (m_cached) {
-            m_st = &detail::statementOf(*m_cached);
-        } else {
-            m_own = std::make_unique<soci::statement>(sql);
-            m_st = m_own.get();
-        }
+        : m_first(detail::startRoundTrip() && detail::onlyReads(text)) {
         try {
+            m_cached = detail::acquireStatement(sql, text);
+            if (m_cached) {
+                m_st = &detail::statementOf(*m_cached);
+            } else {
+                m_own = std::make_unique<soci::statement>(sql);
+                m_st = m_own.get();
+            }
             (m_st->exchange(elements), ...);
             if (m_own) {
                 m_st->alloc();
@@ -107,6 +152,7 @@ public:
             }
             m_st->define_and_bind();
         } catch (...) {
+            detail::noteFailure(m_first);
             release();
             throw;
         }
@@ -116,7 +162,14 @@ public:
     Query& operator=(const Query&) = delete;
 
     // With `withData`, the first row is fetched too; true when one came.
-    bool execute(bool withData = false) { return m_st->execute(withData); }
+    bool execute(bool withData = false) {
+        try {
+            return m_st->execute(withData);
+        } catch (...) {
+            detail::noteFailure(m_first);
+            throw;
+        }
+    }
     bool fetch() { return m_st->fetch(); }
     long long affectedRows() { return m_st->get_affected_rows(); }
 
@@ -126,7 +179,8 @@ private:
         m_cached = nullptr;
     }
 
-    detail::CachedStatement* m_cached;
+    bool m_first;
+    detail::CachedStatement* m_cached = nullptr;
     std::unique_ptr<soci::statement> m_own;
     soci::statement* m_st = nullptr;
 };

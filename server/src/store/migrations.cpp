@@ -190,9 +190,25 @@ CREATE INDEX qa_scores_student ON qa_scores (student_id, subject_id)
         {3, R"SQL(
 CREATE INDEX student_answers_question ON student_answers (question_id)
 )SQL"},
+        // Attempt counters taken and checked in one statement, so that
+        // concurrent guesses cannot all pass the count; they replace the
+        // failure log. The key signs the tokens handed out before login.
+        {4, R"SQL(
+CREATE TABLE attempt_limits (
+    limit_key TEXT NOT NULL PRIMARY KEY,
+    window_start BIGINT NOT NULL,
+    attempts BIGINT NOT NULL
+);
+CREATE INDEX attempt_limits_window ON attempt_limits (window_start);
+DROP TABLE login_failures;
+CREATE TABLE server_keys (
+    name TEXT NOT NULL PRIMARY KEY,
+    secret TEXT NOT NULL
+)
+)SQL"},
         // A create sent again under the same Idempotency-Key gets the first
         // answer back; scope is the hash of the token that sent it.
-        {6, R"SQL(
+        {5, R"SQL(
 CREATE TABLE idempotency_keys (
   scope TEXT NOT NULL,
   idem_key TEXT NOT NULL,

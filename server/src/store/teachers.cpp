@@ -43,23 +43,4 @@ Teacher insertTeacher(soci::session& sql, const NewTeacher& n, const std::string
     return t;
 }
 
-long long countLoginFailures(soci::session& sql, const std::string& username, long long since) {
-    long long count = 0;
-    sql << "SELECT COUNT(*) FROM login_failures WHERE username = :u AND failed_at >= :since",
-        use(username), use(since), into(count);
-    return count;
-}
-
-void recordLoginFailure(soci::session& sql, const std::string& username, long long now) {
-    sql << "INSERT INTO login_failures (username, failed_at) VALUES (:u, :now)", use(username),
-        use(now);
-    // Old failures say nothing any more; keep the table small.
-    long long old = now - 3600;
-    sql << "DELETE FROM login_failures WHERE failed_at < :old", use(old);
-}
-
-void clearLoginFailures(soci::session& sql, const std::string& username) {
-    sql << "DELETE FROM login_failures WHERE username = :u", use(username);
-}
-
 }  // namespace sorvane::store

@@ -37,8 +37,4 @@ bool usernameTaken(soci::session& sql, const std::string& username);
 Teacher insertTeacher(soci::session& sql, const NewTeacher& teacher,
                       const std::string& passwordHash, long long now);
 
-long long countLoginFailures(soci::session& sql, const std::string& username, long long since);
-void recordLoginFailure(soci::session& sql, const std::string& username, long long now);
-void clearLoginFailures(soci::session& sql, const std::string& username);
-
 }  // namespace sorvane::store

@@ -45,6 +45,28 @@ std::optional<TokenRow> findToken(soci::session& sql, const std::string& tokenHa
                     fromIndicator(exam, examInd), lastUsed};
 }
 
+std::optional<SeatToken> findSeatToken(soci::session& sql, const std::string& tokenHash) {
+    long long teacher = 0, student = 0, exam = 0, lastUsed = 0, live = 0;
+    soci::indicator teacherInd = soci::i_null, studentInd = soci::i_null, examInd = soci::i_null;
+    if (!run(sql,
+             "SELECT t.teacher_id, t.student_id, t.exam_room_id, t.last_used_at,"
+             " CASE WHEN EXISTS (SELECT 1 FROM students st"
+             " JOIN exam_rooms e ON e.id = t.exam_room_id"
+             " JOIN subjects s ON s.id = e.subject_id"
+             " JOIN class_rooms c ON c.id = s.class_room_id"
+             " WHERE st.id = t.student_id AND st.class_room_id = c.id"
+             " AND st.deleted_at IS NULL AND e.deleted_at IS NULL AND s.deleted_at IS NULL"
+             " AND c.deleted_at IS NULL) THEN 1 ELSE 0 END"
+             " FROM api_tokens t WHERE t.token_hash = :h",
+             use(tokenHash), into(teacher, teacherInd), into(student, studentInd),
+             into(exam, examInd), into(lastUsed), into(live)))
+        return std::nullopt;
+    return SeatToken{
+        TokenRow{fromIndicator(teacher, teacherInd), fromIndicator(student, studentInd),
+                 fromIndicator(exam, examInd), lastUsed},
+        live == 1};
+}
+
 void touchToken(soci::session& sql, const std::string& tokenHash, long long now) {
     run(sql, "UPDATE api_tokens SET last_used_at = :now WHERE token_hash = :h", use(now),
         use(tokenHash));
@@ -56,6 +78,19 @@ void bindTokenToTeacher(soci::session& sql, const std::string& tokenHash, long l
         "UPDATE api_tokens SET teacher_id = :t, student_id = NULL, exam_room_id = NULL,"
         " last_used_at = :now WHERE token_hash = :h",
         use(teacherId), use(now), use(tokenHash));
+}
+
+std::string serverSecret(soci::session& sql, const std::string& name, const std::string& fresh) {
+    // Whoever comes first stores theirs; everyone reads the stored one.
+    run(sql, "INSERT INTO server_keys (name, secret) VALUES (:n, :s) ON CONFLICT (name) DO NOTHING",
+        use(name), use(fresh));
+    std::string secret;
+    run(sql, "SELECT secret FROM server_keys WHERE name = :n", use(name), into(secret));
+    return secret;
+}
+
+void deleteToken(soci::session& sql, const std::string& tokenHash) {
+    run(sql, "DELETE FROM api_tokens WHERE token_hash = :h", use(tokenHash));
 }
 
 void deleteTokensIdleSince(soci::session& sql, long long lastUsedBefore) {

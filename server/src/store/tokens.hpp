@@ -40,9 +40,20 @@ struct TokenColumns {
 // False when the hash is already stored.
 bool insertToken(soci::session& sql, const std::string& tokenHash, long long now);
 std::optional<TokenRow> findToken(soci::session& sql, const std::string& tokenHash);
+// A student's token and whether its student and exam room (with the exam
+// room's subject and class room) are all still there, in one query.
+struct SeatToken {
+    TokenRow token;
+    bool live = false;
+};
+std::optional<SeatToken> findSeatToken(soci::session& sql, const std::string& tokenHash);
 void touchToken(soci::session& sql, const std::string& tokenHash, long long now);
 void bindTokenToTeacher(soci::session& sql, const std::string& tokenHash, long long teacherId,
                         long long now);
+// The server's secret of this name, made on first use (hexadecimal).
+std::string serverSecret(soci::session& sql, const std::string& name, const std::string& fresh);
+// Revokes a token at once (logout).
+void deleteToken(soci::session& sql, const std::string& tokenHash);
 void deleteTokensIdleSince(soci::session& sql, long long lastUsedBefore);
 
 }  // namespace sorvane::store

@@ -1,5 +1,6 @@
 #include "support/api_test.hpp"
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 
@@ -26,8 +27,13 @@ Reply toReply(const httplib::Result& result) {
         ADD_FAILURE() << "no HTTP answer: " << httplib::to_string(result.error());
         return {};
     }
-    return Reply{result->status, result->get_header_value("Content-Type"), result->body,
-                 result->get_header_value("Date")};
+    Reply reply{result->status, result->get_header_value("Content-Type"), result->body, {}};
+    for (const auto& [name, value] : result->headers) {
+        std::string key = name;
+        for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        reply.headers[key] = value;
+    }
+    return reply;
 }
 
 }  // namespace
@@ -39,6 +45,11 @@ Json Reply::json() const {
         return nullptr;
     }
     return value;
+}
+
+std::string Reply::header(const std::string& lowerCaseName) const {
+    auto found = headers.find(lowerCaseName);
+    return found == headers.end() ? std::string() : found->second;
 }
 
 std::string Reply::error() const {
@@ -56,7 +67,7 @@ std::string backendName(const ::testing::TestParamInfo<Backend>& info) {
 
 void ApiTest::SetUp() {
     AppOptions options;
-    options.listen = {"127.0.0.1", 0, 2};
+    options.listen = {"127.0.0.1", 0, 2, {}};
     options.dbConnections = 3;
     options.settings.passwordCost = auth::PasswordCost::Minimum;
     options.settings.clock = [this] { return kStartTime + m_clockOffset.load(); };
@@ -64,6 +75,8 @@ void ApiTest::SetUp() {
         std::lock_guard lock(m_logMutex);
         m_log.append(line).append("\n");
     };
+    // The test binary is not a server: uploads go to the real server binary.
+    options.settings.spreadsheetReader = SORVANE_SERVER_BINARY;
 
     if (GetParam() == Backend::Postgres) {
         const char* url = postgresUrl();
@@ -82,6 +95,7 @@ void ApiTest::SetUp() {
         m_databaseArgument = "sqlite:" + m_tempDir + "/test.db";
     }
     options.database = store::parseDatabaseUrl(m_databaseArgument);
+    configure(options);
     m_options = options;
     m_app = std::make_unique<App>(std::move(options));
 }
@@ -116,6 +130,16 @@ Reply ApiTest::post(const std::string& action, const Fields& fields,
     httplib::Headers extra;
     for (const auto& [name, value] : headers) extra.emplace(name, value);
     return toReply(client.Post(("/index.php?r=api/" + action).c_str(), extra, items));
+}
+
+Reply ApiTest::postFrom(const std::string& address, const std::string& action,
+                        const Fields& fields) {
+    httplib::MultipartFormDataItems items;
+    for (const auto& [name, value] : fields) items.push_back({name, value, "", ""});
+    httplib::Client client("127.0.0.1", m_app->port());
+    client.set_read_timeout(60, 0);
+    return toReply(
+        client.Post(("/index.php?r=api/" + action).c_str(), {{"X-Forwarded-For", address}}, items));
 }
 
 Reply ApiTest::postRaw(const std::string& action, const std::string& contentType,

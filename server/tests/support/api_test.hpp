@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -32,7 +33,9 @@ struct Reply {
     int status = 0;
     std::string contentType;
     std::string body;
-    std::string date;  // the Date header
+    // Header lines by lower-case name.
+    std::map<std::string, std::string> headers;
+    std::string header(const std::string& lowerCaseName) const;
     // The body as JSON; a test failure (and null) when it is not JSON.
     Json json() const;
     std::string error() const;  // the "error" text of a refusal
@@ -49,12 +52,16 @@ struct Teacher {
 // and talks HTTP to it. PostgreSQL cases skip when no database is given.
 class ApiTest : public ::testing::TestWithParam<Backend> {
 protected:
+    // Lets a suite change the server's options before it starts.
+    virtual void configure(AppOptions&) {}
     void SetUp() override;
     void TearDown() override;
 
     // POST /index.php?r=api/ACTION as multipart/form-data, with any extra headers.
     Reply post(const std::string& action, const Fields& fields,
                const std::vector<FilePart>& files = {}, const Fields& headers = {});
+    // The same, as a reverse proxy forwarding for `address` would send it.
+    Reply postFrom(const std::string& address, const std::string& action, const Fields& fields);
     Reply postRaw(const std::string& action, const std::string& contentType,
                   const std::string& body);
     Reply get(const std::string& path);

@@ -1,0 +1,50 @@
+#include "store/limits.hpp"
+
+#include <algorithm>
+
+#include "store/database.hpp"
+
+namespace sorvane::store {
+
+using soci::into;
+using soci::use;
+
+Taken takeAttempt(soci::session& sql, const AttemptLimit& limit, long long now) {
+    long long zero = 0;
+    run(sql,
+        "INSERT INTO attempt_limits (limit_key, window_start, attempts) VALUES (:k, :now, :zero)"
+        " ON CONFLICT (limit_key) DO NOTHING",
+        use(limit.key), use(now), use(zero));
+    // A window that has ended starts again at this attempt. Both databases
+    // check the condition against the row as it is when the update takes
+    // its lock, so the count cannot be passed by racing it.
+    const long long ended = now - limit.windowSeconds;
+    Query update(sql,
+                 "UPDATE attempt_limits SET"
+                 " attempts = CASE WHEN window_start <= :e1 THEN 1 ELSE attempts + 1 END,"
+                 " window_start = CASE WHEN window_start <= :e2 THEN :now ELSE window_start END"
+                 " WHERE limit_key = :k AND (window_start <= :e3 OR attempts < :limit)",
+                 use(ended), use(ended), use(now), use(limit.key), use(ended), use(limit.limit));
+    update.execute(true);
+    if (update.affectedRows() > 0) return {true, 0};
+    long long started = now;
+    run(sql, "SELECT window_start FROM attempt_limits WHERE limit_key = :k", use(limit.key),
+        into(started));
+    return {false, std::max(1LL, started + limit.windowSeconds - now)};
+}
+
+void giveBackAttempt(soci::session& sql, const std::string& key) {
+    run(sql,
+        "UPDATE attempt_limits SET attempts = attempts - 1 WHERE limit_key = :k AND attempts > 0",
+        use(key));
+}
+
+void forgetAttempts(soci::session& sql, const std::string& key) {
+    run(sql, "DELETE FROM attempt_limits WHERE limit_key = :k", use(key));
+}
+
+void pruneAttempts(soci::session& sql, long long before) {
+    run(sql, "DELETE FROM attempt_limits WHERE window_start < :t", use(before));
+}
+
+}  // namespace sorvane::store

@@ -1,0 +1,167 @@
+// Files saved by the tools teachers use (files/import/README.md), through the
+// whole server: what is stored, exactly as the sheet shows it, or the refusal.
+#include <gmock/gmock.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "support/api_test.hpp"
+
+namespace sorvane::test {
+namespace {
+
+using ::testing::HasSubstr;
+
+std::string importFile(const std::string& name) {
+    std::ifstream in(std::string(SORVANE_IMPORT_FILES) + "/" + name, std::ios::binary);
+    EXPECT_TRUE(in) << name;
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+using Students = std::vector<std::array<std::string, 3>>;  // code, first name, last name
+
+const Students kFormats = {
+    {"007", "ສົມພອນ", "ແກ້ວມະນີ"}, {"012", "Noy", "Phommachanh"}, {"20240001", "Kham", "2024-09-01"}};
+const Students kFormula = {{"ST001", "Bounmy", "Savang"}, {"300", "ແສງ", "ດາວ"}};
+const Students kTitle = {{"ST101", "ມາລີ", "ສີສຸກ"}, {"ST102", "Vanh", "Keo"}};
+const Students kOpenpyxl = {{"007", "ສົມສັກ", "ວົງສາ"}, {"012", "Mina", "Sengdao"}};
+
+class ImportFiles : public ApiTest {
+protected:
+    void SetUp() override {
+        ApiTest::SetUp();
+        if (IsSkipped()) return;
+        t = signUpAndLogIn("teacher");
+    }
+    Reply upload(long long room, const std::string& name, const std::string& bytes) {
+        return post("importcsv", tokenOnly(t, {{"class_room_id", std::to_string(room)}}),
+                    {{"upfile", name, bytes}});
+    }
+    Students stored(long long room) {
+        Students out;
+        for (const Json& s : listStudents(t, room)) {
+            out.push_back({s["student_code"].get<std::string>(), s["first_name"].get<std::string>(),
+                           s["last_name"].get<std::string>()});
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+    Teacher t;
+};
+
+TEST_P(ImportFiles, EachFileIsStoredAsTheSheetShowsIt) {
+    const std::vector<std::pair<const char*, const Students*>> files = {
+        {"formats.lo.xlsx", &kFormats},
+        {"formats.lo.xls", &kFormats},
+        {"formats.lo.ods", &kFormats},
+        {"formats.lo.csv", &kFormats},
+        {"formats.lo-semicolon.csv", &kFormats},
+        {"formats.gnumeric.xlsx", &kFormats},
+        {"formats.gnumeric.xls", &kFormats},
+        {"formats.gnumeric.ods", &kFormats},
+        {"formats.xlsxwriter.xlsx", &kFormats},
+        {"formula.lo.xlsx", &kFormula},
+        {"formula.gnumeric.xls", &kFormula},
+        {"formula.lo.ods", &kFormula},
+        {"formula.lo.csv", &kFormula},
+        {"title.lo.xlsx", &kTitle},
+        {"title.lo.xls", &kTitle},
+        {"title.lo.ods", &kTitle},
+        {"title.lo.csv", &kTitle},
+        {"students.openpyxl.xlsx", &kOpenpyxl},
+    };
+    int n = 0;
+    for (const auto& [name, expected] : files) {
+        SCOPED_TRACE(name);
+        const long long room = addClassRoom(t, "Room " + std::to_string(++n));
+        Reply r = upload(room, name, importFile(name));
+        ASSERT_EQ(r.status, 200) << r.body;
+        EXPECT_EQ(r.json()["added"], expected->size());
+        Students want = *expected;
+        std::sort(want.begin(), want.end());
+        EXPECT_EQ(stored(room), want);
+    }
+}
+
+TEST_P(ImportFiles, ARepeatedCodeIsRefusedNamingBothRows) {
+    const long long room = addClassRoom(t, "5A");
+    for (const char* name :
+         {"duplicate.lo.xlsx", "duplicate.lo.xls", "duplicate.lo.ods", "duplicate.lo.csv"}) {
+        SCOPED_TRACE(name);
+        Reply r = upload(room, name, importFile(name));
+        EXPECT_EQ(r.status, 422);
+        EXPECT_EQ(r.json(), Json({{"error", "Row 4: the student code ST001 is also in row 2."},
+                                  {"reason", "duplicate_code"},
+                                  {"row", 4},
+                                  {"column", "student_code"},
+                                  {"other_row", 2}}));
+    }
+    EXPECT_TRUE(stored(room).empty());
+}
+
+TEST_P(ImportFiles, AFormulaSavedWithoutItsTextIsRefusedNamingTheCell) {
+    const long long room = addClassRoom(t, "5A");
+    Reply r = upload(room, "formula.lo.xls", importFile("formula.lo.xls"));
+    EXPECT_EQ(r.status, 422);
+    EXPECT_EQ(r.json()["reason"], "formula_without_result") << r.body;
+    EXPECT_EQ(r.json()["row"], 2);
+    EXPECT_EQ(r.json()["column"], "student_code");
+}
+
+TEST_P(ImportFiles, DamagedCopiesAreRefusedAndTheServerGoesOn) {
+    const long long room = addClassRoom(t, "5A");
+    for (const char* name : {"formats.lo.xlsx", "formats.lo.xls", "formats.lo.ods",
+                             "students.openpyxl.xlsx", "formats.gnumeric.xls"}) {
+        const std::string bytes = importFile(name);
+        for (std::size_t cut : {bytes.size() / 3, bytes.size() / 2, bytes.size() * 2 / 3}) {
+            SCOPED_TRACE(std::string(name) + " cut at " + std::to_string(cut));
+            Reply r = upload(room, name, bytes.substr(0, cut));
+            EXPECT_GE(r.status, 400) << r.body;
+            EXPECT_LT(r.status, 500) << r.body;
+            EXPECT_TRUE(r.json().contains("reason")) << r.body;
+        }
+    }
+    // A find of scripts/fuzz: freexl 1.0.6 reads past a buffer in its iconv call
+    // on this file. The reader is stopped by AddressSanitizer in sanitized builds
+    // ("unreadable") and refuses it as damaged in others; the server goes on.
+    std::ifstream in(std::string(SORVANE_IMPORT_FILES) + "/../fuzz/freexl-iconv-overread.xls",
+                     std::ios::binary);
+    ASSERT_TRUE(in);
+    const std::string found((std::istreambuf_iterator<char>(in)), {});
+    Reply r = upload(room, "class.xls", found);
+    EXPECT_EQ(r.status, 422) << r.body;
+    EXPECT_THAT(r.json()["reason"].get<std::string>(), ::testing::AnyOf("damaged", "unreadable"));
+    EXPECT_EQ(upload(room, "formats.lo.csv", importFile("formats.lo.csv")).status, 200);
+}
+
+// The server outlives a reader that crashes: it answers 422 and serves the
+// next request.
+class ImportWithFaultyReader : public ImportFiles {
+protected:
+    void configure(AppOptions& options) override {
+        options.settings.spreadsheetReader = SORVANE_FAULTY_READER;
+    }
+};
+
+TEST_P(ImportWithFaultyReader, ACrashingReaderAnswers422AndTheServerLivesOn) {
+    const long long room = addClassRoom(t, "5A");
+    for (const char* fault : {"abort", "crash"}) {
+        SCOPED_TRACE(fault);
+        Reply r = upload(room, "class.xlsx", fault);
+        EXPECT_EQ(r.status, 422);
+        EXPECT_EQ(r.json(),
+                  Json({{"error", "The file could not be read."}, {"reason", "unreadable"}}));
+    }
+    EXPECT_THAT(logText(), HasSubstr("importcsv: the spreadsheet reader ended by signal 6"));
+    Reply ok = upload(room, "formats.lo.ods", importFile("formats.lo.ods"));
+    ASSERT_EQ(ok.status, 200) << ok.body;
+    EXPECT_EQ(stored(room).size(), 3u);
+}
+
+SORVANE_ON_EVERY_DATABASE(ImportFiles);
+SORVANE_ON_EVERY_DATABASE(ImportWithFaultyReader);
+
+}  // namespace
+}  // namespace sorvane::test
