@@ -487,6 +487,7 @@ void exams(TestEnv& env, MyApp* app, const QString& dir, const QString& lang) {
     env.nav()->pop();
     env.nav()->pop();
     app->resize(1100, 760);
+}
 
 // What the teacher is told: a refusal, the Undo after a delete, an ended session; and the
 // class room table in a narrow window.

@@ -15,7 +15,9 @@
 #include "common/dialogs.h"
 #include "common/form.h"
 #include "common/notices.h"
+#include "exam/exam.h"
 #include "exam/exam_student.h"
+#include "exam/question.h"
 #include "login/login.h"
 #include "student/student.h"
 #include "subject/subject.h"
@@ -197,6 +199,14 @@ private Q_SLOTS:
         notices()->next();  // what the timer does when it runs out
         QCOMPARE(noticeText(), QString());
         QVERIFY(!notices()->isVisible());
+
+        // An offer does not wait behind the others.
+        notices()->show("Failure");
+        notices()->offer("Class room deleted", "Undo", [] {});
+        QCOMPARE(noticeText(), QStringLiteral("Class room deleted"));
+        QCOMPARE(notices()->timer()->interval(), Notices::kActionMs);
+        notices()->next();
+        QCOMPARE(noticeText(), QStringLiteral("Failure"));
     }
 
     void undoBringsADeletedRecordBack_data() {
@@ -241,6 +251,35 @@ private Q_SLOTS:
         QCOMPARE(r.value("id"), QString::number(id));
         QVERIFY(env->server.waitFor(list, listsBefore + 1));
         QVERIFY(!notices()->isVisible());
+    }
+
+    void undoServesExamRoomsAndQuestionsToo_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("list");
+        QTest::newRow("exam room") << "examroom"
+                                   << "api/listexam";
+        QTest::newRow("question") << "question"
+                                  << "api/listquestion";
+    }
+    void undoServesExamRoomsAndQuestionsToo() {
+        QFETCH(QString, kind);
+        QFETCH(QString, list);
+        const Json record = {{"id", "41"}, {"subject_id", "21"}, {"url_answer", "Zz9Kq2mW0o"}};
+        env->server.on("api/deleteexam", ScriptedReply::json(record));
+        env->server.on("api/deletequestion", ScriptedReply::json(record));
+        env->server.on("api/restore", ScriptedReply::json(Json{{"restored", kind.toStdString()}}));
+        if (kind == "examroom") {
+            open<Exam>(new Exam)->deleteExamRoom(record);
+        } else {
+            open<Question>(new Question(record, "Maths", "5A"))->deleteQuestion(record);
+        }
+        QVERIFY(ui::waitUntil([&] { return undoButton() && undoButton()->isVisible(); }));
+        const int listsBefore = env->server.countFor(list);
+        ui::click(undoButton());
+        QVERIFY(env->server.waitFor("api/restore"));
+        QCOMPARE(env->server.last("api/restore").value("kind"), kind);
+        QCOMPARE(env->server.last("api/restore").value("id"), QStringLiteral("41"));
+        QVERIFY(env->server.waitFor(list, listsBefore + 1));
     }
 
     void theUndoOfferEndsWithItsTime() {

@@ -72,7 +72,7 @@ const char* refusalKey(const std::string& code) {
 }
 
 // After the screen has had the answer: the notice, or the end of the session.
-void tellTeacher(const QString& path, const Reply& r) {
+void tellTeacher(const QString& path, const Reply& r, bool toldByScreen) {
     if (!isTeacherRequest(path)) return;
     Services& s = services();
     const bool sessionPath = path != QLatin1String("api/login") &&
@@ -82,6 +82,7 @@ void tellTeacher(const QString& path, const Reply& r) {
         s.endSession();
         return;
     }
+    if (toldByScreen) return;
     const QString text = failureText(r);
     if (!text.isEmpty() && s.notices) s.notices->show(text);
 }
@@ -120,26 +121,31 @@ Reply replyOf(QNetworkReply* reply) {
 // run, or with its context.
 class PendingReply : public QObject {
 public:
-    PendingReply(QObject* context, QString path, Callback done)
-        : QObject(context), m_path(std::move(path)), m_done(std::move(done)) {}
+    PendingReply(QObject* context, QString path, bool toldByScreen, Callback done)
+        : QObject(context),
+          m_path(std::move(path)),
+          m_toldByScreen(toldByScreen),
+          m_done(std::move(done)) {}
     void finish(QNetworkReply* reply) {
         const Callback done = std::move(m_done);
         m_done = nullptr;
         deleteLater();
         const Reply r = replyOf(reply);
         done(r);
-        tellTeacher(m_path, r);
+        tellTeacher(m_path, r, m_toldByScreen);
     }
 
 private:
     QString m_path;
+    bool m_toldByScreen;
     Callback m_done;
 };
 
-void track(QObject* context, const QString& path, QNetworkReply* reply, Callback done) {
+void track(QObject* context, const QString& path, bool toldByScreen, QNetworkReply* reply,
+           Callback done) {
     // The reply cleans itself up even when its screen is gone and the callback is dropped.
     QObject::connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
-    auto* pending = new PendingReply(context, path, std::move(done));
+    auto* pending = new PendingReply(context, path, toldByScreen, std::move(done));
     QObject::connect(reply, &QNetworkReply::finished, pending,
                      [pending, reply] { pending->finish(reply); });
 }
@@ -267,11 +273,11 @@ void post(QObject* context, const QString& path, const Form& form, Callback done
                          QUuid::createUuid().toString(QUuid::WithoutBraces).toLatin1());
     QNetworkReply* reply = manager()->post(request, multi);
     multi->setParent(reply);
-    track(context, path, reply, std::move(done));
+    track(context, path, form.isToldByScreen(), reply, std::move(done));
 }
 
 void get(QObject* context, const QString& path, Callback done) {
-    track(context, path, manager()->get(requestFor(path)), std::move(done));
+    track(context, path, false, manager()->get(requestFor(path)), std::move(done));
 }
 
 void postForList(QObject* context, const QString& path, const Form& form, const QString& failure,

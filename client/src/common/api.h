@@ -37,9 +37,18 @@ public:
 
     const QList<Part>& parts() const { return m_parts; }
 
+    // The screen shows this request's failures itself (an alert with the reason): no
+    // notice repeats them. An ended session is still handled.
+    Form& toldByScreen() {
+        m_toldByScreen = true;
+        return *this;
+    }
+    bool isToldByScreen() const { return m_toldByScreen; }
+
 private:
     void flatten(const QString& name, const Json& value);
     QList<Part> m_parts;
+    bool m_toldByScreen = false;
 };
 
 struct Reply {

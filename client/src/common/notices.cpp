@@ -58,6 +58,14 @@ void Notices::enqueue(Notice notice) {
         present();
         return;
     }
+    // An offer is shown at once, as its time is short; the notice it displaces waits.
+    if (notice.action) {
+        m_queue.prepend(std::move(m_current));
+        m_current = std::move(notice);
+        m_shown = false;
+        present();
+        return;
+    }
     // The same failure from several requests at once reads as one notice.
     if (!notice.action && !m_current.action && notice.text == m_current.text) return;
     for (const Notice& waitingNotice : m_queue) {

@@ -12,7 +12,8 @@ class QTimer;
 
 // Short messages that do not block: a banner at the bottom of the window, shown for a
 // few seconds. One shows at a time; notices that arrive meanwhile wait in turn, and the
-// banner counts them. A notice may offer one action ("Undo") while it is shown.
+// banner counts them. A notice may offer one action ("Undo") while it is shown; such an
+// offer goes before the others, so that its time is not spent waiting.
 class Notices : public QWidget {
     Q_OBJECT
 public:

@@ -22,6 +22,7 @@
 #include "common/text_util.h"
 #include "common/theme.h"
 #include "common/translation.h"
+#include "common/undo.h"
 #include "config/config.h"
 #include "exam/remote_image.h"
 
@@ -492,10 +493,14 @@ void Question::editQuestion() {
 void Question::deleteQuestion(const Json& record) {
     const api::Form form =
         api::Form::withTeacher().add(QStringLiteral("question_id"), record.value("id", Json()));
-    api::post(this, QStringLiteral("api/deletequestion"), form, [this](const api::Reply& r) {
+    const std::optional<qint64> id = json::normaliseId(record.value("id", Json()));
+    api::post(this, QStringLiteral("api/deletequestion"), form, [this, id](const api::Reply& r) {
         api::whenOk(r, QStringLiteral("Wrong Delete Question"), [&] {
             ListQuestion();
             dialogs::AlertDone(this, tx("Successfull Deleted.!"));
+            if (id)
+                undo::offerRestore(this, "Question deleted", QStringLiteral("question"), *id,
+                                   [this] { ListQuestion(); });
         });
     });
 }

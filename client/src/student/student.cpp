@@ -281,7 +281,8 @@ void Student::importExcel() {
     }
     const api::Form form = api::Form::withToken()
                                .add(QStringLiteral("class_room_id"), classRoomId(m_data))
-                               .addFile(QStringLiteral("upfile"), file->name, file->path);
+                               .addFile(QStringLiteral("upfile"), file->name, file->path)
+                               .toldByScreen();
     api::post(this, QStringLiteral("api/importcsv"), form, [this, loading](const api::Reply& r) {
         if (r.exchangeFailed()) {
             console::write(r.errorText);
