@@ -338,6 +338,11 @@ private Q_SLOTS:
             {"signUp", routes::signUp()},
             {"students", routes::students(rooms()[0])},
             {"examStudent", routes::examStudent()},
+            {"question", routes::question(Json{{"id", "41"}, {"subject_id", "21"}}, "Maths", "5A")},
+            {"examAnswer",
+             routes::examAnswer(Json{{"id", 41}, {"end_time", "2030-01-01 10:00:00"}},
+                                Json{{"id", 11}, {"first_name", "Ka"}, {"last_name", "Vong"}},
+                                std::nullopt)},
         };
         for (const auto& d : routes::destinations()) screens.append({d.id, d.open()});
         QStringList unnamed;

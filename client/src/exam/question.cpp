@@ -68,6 +68,7 @@ protected:
     void retranslate() override {
         Field::retranslate();
         m_edit->setPlaceholderText(tx(m_labelKey));
+        m_edit->setAccessibleName(tx(m_labelKey));
     }
     void resizeEvent(QResizeEvent* event) override {
         Field::resizeEvent(event);
@@ -360,6 +361,16 @@ void Question::retranslate() {
         m_letterLabels[i]->setText(m_letters.value(i) + QLatin1Char(':'));
     for (SlotView& slot : m_slots)
         if (slot.imageTitle) slot.imageTitle->setText(tx(slot.labelKey));
+    // The picture buttons show only an icon: their names are for screen readers.
+    for (QAction* upload : findChildren<QAction*>())
+        if (upload->objectName().startsWith(QLatin1String("upload_")))
+            upload->setText(tx("Upload picture"));
+    for (QToolButton* tool : findChildren<QToolButton*>()) {
+        if (tool->objectName().startsWith(QLatin1String("upload_")))
+            tool->setAccessibleName(tx("Upload picture"));
+        else if (tool->objectName().startsWith(QLatin1String("remove_")))
+            tool->setAccessibleName(tx("Remove picture"));
+    }
     redraw();
 }
 
