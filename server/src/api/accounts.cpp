@@ -48,7 +48,8 @@ http::Response login(ActionContext& ctx) {
     }
     const std::string username = requireText(ctx, "username", "user name");
     const std::string* password = ctx.form.text("password");
-    if (!password || password->empty()) throw ApiError(422, "The password is empty.", "empty_field");
+    if (!password || password->empty())
+        throw ApiError(422, "The password is empty.", "empty_field");
     limitLength(*password, "password", kMaxShortText);
 
     const long long now = ctx.now();
