@@ -1,6 +1,5 @@
 #include "api/fields.hpp"
 
-#include <charconv>
 
 namespace sorvane::api {
 
@@ -10,15 +9,6 @@ std::string_view trimmed(std::string_view s) {
     if (first == std::string_view::npos) return {};
     std::size_t last = s.find_last_not_of(blanks);
     return s.substr(first, last - first + 1);
-}
-
-std::optional<long long> parseInteger(std::string_view text) {
-    text = trimmed(text);
-    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-    long long value = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return value;
 }
 
 void limitLength(std::string_view text, std::string_view label, std::size_t maxCharacters) {
