@@ -321,6 +321,28 @@ private Q_SLOTS:
         QVERIFY(ui::waitUntil([&] { return ui::rows(screen->table()).first().at(1) == "2"; }));
     }
 
+    void onlyTheHintOfADropDownIsGrey() {
+        env->startApp();
+        auto* field = new DropdownField("Class Room", "Select Class Room");
+        env->nav()->push(field);
+        field->setItems({"5A", "6B"});
+        QComboBox* combo = field->combo();
+        combo->showPopup();
+        QVERIFY(ui::waitUntil([&] { return combo->view()->isVisible(); }));
+        QCOMPARE(combo->property("hint").toBool(), true);
+        // The items' text as drawn: the darkest pixel of the list is the text's colour.
+        const auto darkest = [](const QImage& image) {
+            int value = 255;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    value = qMin(value, qGray(image.pixel(x, y)));
+            return value;
+        };
+        const int items = darkest(combo->view()->grab().toImage());
+        combo->hidePopup();
+        QVERIFY2(items < 0x60, qPrintable(QString::number(items, 16)));
+    }
+
     // Every control of every screen has a name a screen reader can say.
     void everyControlHasAnAccessibleName_data() {
         QTest::addColumn<QString>("lang");

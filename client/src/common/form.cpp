@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QStyle>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 #include "common/theme.h"
@@ -87,6 +88,9 @@ DropdownField::DropdownField(const char* labelKey, const char* hintKey, QWidget*
     m_combo = new QComboBox(this);
     m_combo->setObjectName(QStringLiteral("combo"));
     m_combo->setEditable(false);
+    // The combo's own item painter takes the combo's colours, grey while the hint shows;
+    // this one takes the list's, so the items read as the choices they are.
+    m_combo->setItemDelegate(new QStyledItemDelegate(m_combo));
     addControl(m_combo);
     connect(m_combo, qOverload<int>(&QComboBox::activated), this, [this](int index) {
         if (m_rebuilding || index < 0) return;
