@@ -1,6 +1,5 @@
 #include "api/fields.hpp"
 
-
 namespace sorvane::api {
 
 std::string_view trimmed(std::string_view s) {
