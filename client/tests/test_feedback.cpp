@@ -83,7 +83,7 @@ private Q_SLOTS:
         env->prefs->setUser(QStringLiteral("{\"id\":7}"));
         open<ClassRoom>(new ClassRoom);
         // An offer of the old session lapses with it.
-        notices()->offer("Class room deleted", "Undo", [] {});
+        notices()->offer([] { return QStringLiteral("Class room deleted"); }, "Undo", [] {});
         QVERIFY(ui::waitUntil([&] { return env->top<Login>() != nullptr; }));
         QCOMPARE(env->nav()->count(), 1);
         QCOMPARE(env->prefs->userId(), std::nullopt);
@@ -159,6 +159,19 @@ private Q_SLOTS:
         QCOMPARE(ui::find<TextField>(screen, "studentCode")->text(), QStringLiteral("S1"));
     }
 
+    void aShownNoticeFollowsALanguageSwitch() {
+        env->server.on("api/addclassroom", ScriptedReply::networkFailure());
+        ClassRoom* screen = openClassRooms();
+        QVERIFY(screen);
+        addClassRoom(screen, "5B");
+        QVERIFY(ui::waitUntil([&] { return !noticeText().isEmpty(); }));
+        QCOMPARE(noticeText(), QStringLiteral("ບໍ່ສາມາດເຊື່ອມຕໍ່ກັບເຊີບເວີໄດ້"));
+        env->translation.switchLang("en");
+        QCOMPARE(noticeText(), QStringLiteral("Cannot reach the server"));
+        QCOMPARE(ui::find<QLabel>(notices(), "noticeText")->text(),
+                 QStringLiteral("Cannot reach the server"));
+    }
+
     void theNoticeNeverBlocksInput() {
         env->server.on("api/addclassroom", ScriptedReply::networkFailure());
         ClassRoom* screen = openClassRooms();
@@ -202,7 +215,7 @@ private Q_SLOTS:
 
         // An offer does not wait behind the others.
         notices()->show("Failure");
-        notices()->offer("Class room deleted", "Undo", [] {});
+        notices()->offer([] { return QStringLiteral("Class room deleted"); }, "Undo", [] {});
         QCOMPARE(noticeText(), QStringLiteral("Class room deleted"));
         QCOMPARE(notices()->timer()->interval(), Notices::kActionMs);
         notices()->next();

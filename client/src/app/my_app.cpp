@@ -29,7 +29,8 @@ MyApp::MyApp(QWidget* parent) : QWidget(parent) {
         m_navigator->replaceAll(routes::login());
         // What was waiting belongs to the session that ended; Undo cannot reach the server now.
         m_notices->clear();
-        m_notices->show(tx("Your session has ended, please log in again"));
+        m_notices->show(
+            Notices::Text([] { return tx("Your session has ended, please log in again"); }));
     };
     setWindowTitle(tx("Sorvane"));
     // Below this the Lao table headers and the forms no longer fit.

@@ -83,8 +83,8 @@ void tellTeacher(const QString& path, const Reply& r, bool toldByScreen) {
         return;
     }
     if (toldByScreen) return;
-    const QString text = failureText(r);
-    if (!text.isEmpty() && s.notices) s.notices->show(text);
+    if (failureText(r).isEmpty() || !s.notices) return;
+    s.notices->show(Notices::Text([r] { return failureText(r); }));
 }
 
 Reply replyOf(QNetworkReply* reply) {

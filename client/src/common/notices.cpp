@@ -46,10 +46,14 @@ Notices::Notices(QWidget* window) : QWidget(window), m_window(window) {
     hide();
 }
 
-void Notices::show(const QString& text) { enqueue(Notice{text, nullptr, {}}); }
+void Notices::show(const QString& text) {
+    show(Text([text] { return text; }));
+}
 
-void Notices::offer(const QString& text, const char* actionKey, std::function<void()> action) {
-    enqueue(Notice{text, actionKey, std::move(action)});
+void Notices::show(Text text) { enqueue(Notice{std::move(text), nullptr, {}}); }
+
+void Notices::offer(Text text, const char* actionKey, std::function<void()> action) {
+    enqueue(Notice{std::move(text), actionKey, std::move(action)});
 }
 
 void Notices::enqueue(Notice notice) {
@@ -67,9 +71,10 @@ void Notices::enqueue(Notice notice) {
         return;
     }
     // The same failure from several requests at once reads as one notice.
-    if (!notice.action && !m_current.action && notice.text == m_current.text) return;
+    const QString text = notice.text();
+    if (!notice.action && !m_current.action && text == m_current.text()) return;
     for (const Notice& waitingNotice : m_queue) {
-        if (!notice.action && !waitingNotice.action && notice.text == waitingNotice.text) return;
+        if (!notice.action && !waitingNotice.action && text == waitingNotice.text()) return;
     }
     m_queue.append(std::move(notice));
     present();
@@ -96,7 +101,6 @@ void Notices::clear() {
 void Notices::present() {
     const bool fresh = !m_shown;
     m_shown = true;
-    m_text->setText(m_current.text);
     m_count->setVisible(!m_queue.isEmpty());
     m_count->setText(QStringLiteral("+%1").arg(m_queue.size()));
     m_action->setVisible(m_current.actionKey != nullptr);
@@ -113,7 +117,9 @@ void Notices::retranslate() {
         m_action->setAccessibleName(tx(m_current.actionKey));
     }
     m_count->setAccessibleName(tx("More notices waiting"));
-    setAccessibleName(m_current.text);
+    const QString text = m_current.text ? m_current.text() : QString();
+    m_text->setText(text);
+    setAccessibleName(text);
 }
 
 void Notices::place() {
@@ -131,6 +137,9 @@ bool Notices::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void Notices::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::LanguageChange) retranslate();
+    if (event->type() == QEvent::LanguageChange && m_shown) {
+        retranslate();
+        place();
+    }
     QWidget::changeEvent(event);
 }

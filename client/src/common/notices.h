@@ -23,12 +23,17 @@ public:
     // `window` is the widget the banner floats over; it follows its size.
     explicit Notices(QWidget* window);
 
-    // `text` arrives translated; `actionKey` is the English label of the action.
+    // Makes the notice's text in the current language; asked again when the language changes.
+    using Text = std::function<QString()>;
+
+    // `text` arrives translated and stays as it is.
     void show(const QString& text);
-    void offer(const QString& text, const char* actionKey, std::function<void()> action);
+    void show(Text text);
+    // `actionKey` is the English label of the action ("Undo").
+    void offer(Text text, const char* actionKey, std::function<void()> action);
 
     // What is shown now ("" when nothing) and how many notices wait behind it.
-    QString currentText() const { return m_shown ? m_current.text : QString(); }
+    QString currentText() const { return m_shown ? m_current.text() : QString(); }
     int waiting() const { return static_cast<int>(m_queue.size()); }
     // The time left for the current notice: tests end it at once instead of waiting.
     QTimer* timer() const { return m_timer; }
@@ -45,7 +50,7 @@ protected:
 
 private:
     struct Notice {
-        QString text;
+        Text text;
         const char* actionKey = nullptr;
         std::function<void()> action;
     };

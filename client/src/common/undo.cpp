@@ -16,18 +16,19 @@ void offerRestore(QObject* context, const char* message, const QString& kind, qi
     Notices* notices = services().notices;
     if (!notices) return;
     QPointer<QObject> screen(context);
-    notices->offer(tx(message), "Undo", [screen, kind, id, reload = std::move(reload)] {
-        const api::Form form = api::Form::withTeacher()
-                                   .add(QStringLiteral("kind"), json::toStd(kind))
-                                   .add(QStringLiteral("id"), id);
-        // The record comes back even when its screen has gone meanwhile.
-        api::post(QCoreApplication::instance(), QStringLiteral("api/restore"), form,
-                  [screen, reload](const api::Reply& r) {
-                      api::whenOk(r, QStringLiteral("Wrong restore"), [&] {
-                          if (screen && reload) reload();
-                      });
-                  });
-    });
+    notices->offer([message] { return tx(message); }, "Undo",
+                   [screen, kind, id, reload = std::move(reload)] {
+                       const api::Form form = api::Form::withTeacher()
+                                                  .add(QStringLiteral("kind"), json::toStd(kind))
+                                                  .add(QStringLiteral("id"), id);
+                       // The record comes back even when its screen has gone meanwhile.
+                       api::post(QCoreApplication::instance(), QStringLiteral("api/restore"), form,
+                                 [screen, reload](const api::Reply& r) {
+                                     api::whenOk(r, QStringLiteral("Wrong restore"), [&] {
+                                         if (screen && reload) reload();
+                                     });
+                                 });
+                   });
 }
 
 }  // namespace undo
