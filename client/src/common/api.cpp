@@ -208,6 +208,11 @@ Form& Form::add(const QString& name, const Json& value) {
     return *this;
 }
 
+Form& Form::withIdempotencyKey(QByteArray key) {
+    m_idempotencyKey = std::move(key);
+    return *this;
+}
+
 Form& Form::addFile(const QString& name, const QString& fileName, const QString& filePath) {
     m_parts.append(Part{name, {}, true, fileName, filePath});
     return *this;
@@ -270,7 +275,9 @@ void post(QObject* context, const QString& path, const Form& form, Callback done
     // Qt sends a POST again by itself when a kept-alive connection drops before the
     // answer; under the same key the server answers that copy without a second record.
     request.setRawHeader("Idempotency-Key",
-                         QUuid::createUuid().toString(QUuid::WithoutBraces).toLatin1());
+                         form.idempotencyKey().isEmpty()
+                             ? QUuid::createUuid().toString(QUuid::WithoutBraces).toLatin1()
+                             : form.idempotencyKey());
     QNetworkReply* reply = manager()->post(request, multi);
     multi->setParent(reply);
     track(context, path, form.isToldByScreen(), reply, std::move(done));

@@ -45,10 +45,17 @@ public:
     }
     bool isToldByScreen() const { return m_toldByScreen; }
 
+    // The request's Idempotency-Key instead of a new one per post: a resend of the same
+    // value after a lost answer carries its first attempt's key, so that the server
+    // answers it from what it kept rather than storing it again. Empty: a new key.
+    Form& withIdempotencyKey(QByteArray key);
+    const QByteArray& idempotencyKey() const { return m_idempotencyKey; }
+
 private:
     void flatten(const QString& name, const Json& value);
     QList<Part> m_parts;
     bool m_toldByScreen = false;
+    QByteArray m_idempotencyKey;
 };
 
 struct Reply {
