@@ -21,6 +21,7 @@
 #include "common/data_table.h"
 #include "common/dialogs.h"
 #include "common/form.h"
+#include "common/notices.h"
 #include "config/config.h"
 #include "exam/date_time_field.h"
 #include "exam/exam.h"
@@ -51,7 +52,10 @@ bool looksDrawn(const QImage& image) {
     return false;
 }
 
-void shoot(QWidget* window, const QString& dir, const QString& name) {
+// Notices of the requests a sample leaves unanswered are cleared first, unless the shot is
+// of a notice.
+void shoot(QWidget* window, const QString& dir, const QString& name, bool withNotices = false) {
+    if (auto* app = qobject_cast<MyApp*>(window); app && !withNotices) app->notices()->clear();
     QTest::qWait(80);
     const QImage image = window->grab().toImage();
     const QString path = dir + '/' + name + ".png";
@@ -485,6 +489,56 @@ void exams(TestEnv& env, MyApp* app, const QString& dir, const QString& lang) {
     app->resize(1100, 760);
 }
 
+// What the teacher is told: a refusal, the Undo after a delete, an ended session; and the
+// class room table in a narrow window.
+void feedback(TestEnv& env, MyApp* app, const QString& dir, const QString& lang) {
+    env.loggedIn();
+    env.server.on("api/listclassroom", ScriptedReply::json(Json::parse(kClassRooms)));
+    env.server.on("api/liststudent", ScriptedReply::json(Json::parse(kStudents)));
+    env.server.on("api/deleteclassroom", ScriptedReply::json(Json::parse(kClassRooms).at(1)));
+    env.server.on("api/addstudent",
+                  ScriptedReply::json(Json{{"error",
+                                            "Another student of this class room already "
+                                            "has the student code ST001."},
+                                           {"code", "student_code_taken"}},
+                                      409));
+    env.nav()->replaceAll(new ClassRoom);
+    auto* classRoom = env.top<ClassRoom>();
+    ui::waitUntil([&] { return classRoom->listClassRoom().has_value(); });
+    app->notices()->clear();
+    app->resize(700, 760);
+    shoot(app, dir, "classroom-700-" + lang);
+    env.server.on("api/listsubject", ScriptedReply::json(Json::parse(kSubjects)));
+    auto* subject = new Subject;
+    env.nav()->push(subject);
+    ui::waitUntil([&] { return subject->listSubject().has_value(); });
+    shoot(app, dir, "subject-700-" + lang);
+    env.nav()->pop();
+    app->resize(1100, 760);
+    ui::clickCell(classRoom->table(), 1, 2, 0);
+    ui::waitUntil([&] { return !app->notices()->currentText().isEmpty(); });
+    shoot(app, dir, "notice-undo-" + lang, true);
+    app->notices()->clear();
+
+    auto* student = new Student(Json::parse(kClassRooms).at(0));
+    env.nav()->push(student);
+    ui::waitUntil([&] { return student->listStudent().has_value(); });
+    ui::find<TextField>(student, "studentCode")->setText("ST001");
+    ui::find<TextField>(student, "firstName")->setText("ສົມພອນ");
+    ui::find<TextField>(student, "lastName")->setText("ແກ້ວມະນີ");
+    QTest::mouseClick(ui::find<QAbstractButton>(student, "addButton"), Qt::LeftButton);
+    ui::waitUntil([&] { return !app->notices()->currentText().isEmpty(); });
+    shoot(app, dir, "notice-refusal-" + lang, true);
+    app->notices()->clear();
+
+    env.server.on("api/listclassroom", ScriptedReply::json(Json{{"error", "ended"}}, 401));
+    env.nav()->replaceAll(new ClassRoom);
+    ui::waitUntil([&] { return env.top<Login>() && !env.top<Login>()->tokenLoading(); });
+    env.translation.switchLang(lang);
+    shoot(app, dir, "session-ended-" + lang, true);
+    app->notices()->clear();
+}
+
 void run(const QString& dir, const QString& lang) {
     TestEnv env;
     env.server.on("api/apitoken", ScriptedReply::text("tok"));
@@ -516,6 +570,7 @@ void run(const QString& dir, const QString& lang) {
     activities(env, app, dir, lang);
     studentExam(env, app, dir, lang);
     exams(env, app, dir, lang);
+    feedback(env, app, dir, lang);
 }
 
 }  // namespace

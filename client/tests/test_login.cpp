@@ -75,21 +75,25 @@ private Q_SLOTS:
         QVERIFY(ui::waitUntil(
             [&] { return env->top<Login>() && ui::overlay(env->top<Login>(), "alertLoss"); }));
         Login* first = env->top<Login>();
-        QCOMPARE(env->console, QStringList{"Errors api token"});
+        QCOMPARE(env->console.first(), QStringLiteral("Errors api token"));
+        QVERIFY2(env->console.size() == 1, qPrintable(env->console.join('|')));
         QVERIFY(first->tokenLoading());
         QCOMPARE(env->prefs->apiToken(), std::nullopt);
         Overlay* alert = ui::overlay(first, "alertLoss");
         QVERIFY(ui::waitUntil(
             [&] { return ui::find<QAbstractButton>(alert, "refreshButton")->isVisible(); }));
         ui::click(ui::find<QAbstractButton>(alert, "refreshButton"));
-        // A fresh login screen stacks on the old one and shows the spinner until its token arrives.
-        QCOMPARE(env->nav()->count(), 2);
+        // A fresh login screen takes the old one's place and shows the spinner until its
+        // token arrives; there is no back arrow to the old spinner.
+        QCOMPARE(env->nav()->count(), 1);
+        QPointer<Login> old(first);
         Login* second = env->top<Login>();
         QVERIFY(second != first);
+        QVERIFY(!second->appBar()->showsBack());
         QVERIFY(second->tokenLoading());
         QVERIFY(ui::waitUntil([&] { return !second->tokenLoading(); }));
         QCOMPARE(env->prefs->apiToken(), std::optional<QString>("tok-2"));
-        QVERIFY(ui::waitUntil([&] { return ui::overlays(first).isEmpty(); }));
+        QVERIFY(ui::waitUntil([&] { return old.isNull(); }));
     }
 
     void validatorsRefuseOnlyEmptyInputs() {

@@ -361,7 +361,7 @@ private Q_SLOTS:
         QCOMPARE(env->server.countFor("api/liststudent"), 1);
     }
 
-    void anImportThatGetsNoAnswerShowsTheSecondAlert() {
+    void anImportThatGetsNoAnswerSaysTheServerIsOutOfReach() {
         Student* screen = open();
         QVERIFY(screen);
         env->translation.switchLang("en");
@@ -372,9 +372,9 @@ private Q_SLOTS:
         QVERIFY(ui::waitUntil([&] { return openDialogs(screen) == QStringList{"fileError"}; }));
         QVERIFY(!env->console.isEmpty());
         QCOMPARE(env->console.last(), QStringLiteral("Wrong import csv student"));
-        QCOMPARE(
-            ui::find<QLabel>(ui::overlay(screen, "fileError"), "message")->text(),
-            QStringLiteral("Your file format is incorrect\nPlease check your file and reimport"));
+        // The file is not blamed when no answer came.
+        QCOMPARE(ui::find<QLabel>(ui::overlay(screen, "fileError"), "message")->text(),
+                 QStringLiteral("Cannot reach the server"));
         QCOMPARE(env->server.countFor("api/liststudent"), 1);
     }
 

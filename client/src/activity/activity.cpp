@@ -321,6 +321,9 @@ void Activity::retranslate() {
     m_qaListHeading->setText(tx("List Students"));
     m_randomText->setText(tx("Random Student"));
     m_endText->setText(tx("End"));
+    // The buttons draw their text in a label of their own.
+    m_randomButton->setAccessibleName(tx("Random Student"));
+    m_endButton->setAccessibleName(tx("End"));
     redraw();
 }
 

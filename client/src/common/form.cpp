@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QStyle>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 #include "common/theme.h"
@@ -87,6 +88,7 @@ void TextField::setPassword(bool hidden) {
 void TextField::retranslate() {
     Field::retranslate();
     m_input->setPlaceholderText(tx(m_labelKey));
+    m_input->setAccessibleName(tx(m_labelKey));
 }
 
 DropdownField::DropdownField(const char* labelKey, const char* hintKey, QWidget* parent)
@@ -94,6 +96,9 @@ DropdownField::DropdownField(const char* labelKey, const char* hintKey, QWidget*
     m_combo = new QComboBox(this);
     m_combo->setObjectName(QStringLiteral("combo"));
     m_combo->setEditable(false);
+    // The combo's own item painter takes the combo's colours, grey while the hint shows;
+    // this one takes the list's, so the items read as the choices they are.
+    m_combo->setItemDelegate(new QStyledItemDelegate(m_combo));
     addControl(m_combo);
     connect(m_combo, qOverload<int>(&QComboBox::activated), this, [this](int index) {
         if (m_rebuilding || index < 0) return;
@@ -145,6 +150,7 @@ void DropdownField::showAsHint(bool hint) {
 void DropdownField::retranslate() {
     Field::retranslate();
     m_combo->setPlaceholderText(tx(m_hintKey));
+    m_combo->setAccessibleName(tx(m_labelKey));
 }
 
 bool FormGroup::validate() {

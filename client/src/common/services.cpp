@@ -11,8 +11,8 @@ void Clock::after(int ms, QObject* context, std::function<void()> fn) {
     QTimer::singleShot(ms, context, std::move(fn));
 }
 
-std::optional<PickedFile> FilePicker::pickFile(QWidget* parent) {
-    const QString path = QFileDialog::getOpenFileName(parent);
+std::optional<PickedFile> FilePicker::pickFile(QWidget* parent, const QString& filter) {
+    const QString path = QFileDialog::getOpenFileName(parent, QString(), QString(), filter);
     if (path.isEmpty()) return std::nullopt;
     return PickedFile{QFileInfo(path).fileName(), path};
 }

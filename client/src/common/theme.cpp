@@ -46,6 +46,9 @@ void apply(QApplication& app) {
         "QLineEdit:focus, QPlainTextEdit:focus, QComboBox:focus { border: 2px solid #2196f3; }"
         "QLineEdit[invalid=\"true\"], QComboBox[invalid=\"true\"] { border: 2px solid #d32f2f; }"
         "QComboBox[hint=\"true\"] { color: #9e9e9e; }"
+        // Only the hint is grey: the items of the open list are ordinary choices.
+        "QComboBox QAbstractItemView { color: #212121; }"
+        "QComboBox QAbstractItemView::item { min-height: 30px; padding: 0 8px; }"
         "QComboBox::drop-down { border: none; width: 28px; }"
         "QPushButton[role=\"primary\"] { background: #2196f3; color: white; border: none;"
         "  border-radius: 4px; padding: 8px 16px; font-weight: bold; }"

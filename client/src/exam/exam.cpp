@@ -23,6 +23,7 @@
 #include "common/theme.h"
 #include "common/time_util.h"
 #include "common/translation.h"
+#include "common/undo.h"
 #include "config/config.h"
 #include "exam/date_time_field.h"
 #include "exam/exam_code.h"
@@ -403,10 +404,14 @@ void Exam::editExamRoom() {
 void Exam::deleteExamRoom(const Json& record) {
     const api::Form form =
         api::Form::withTeacher().add(QStringLiteral("exam_id"), record.value("id", Json()));
-    api::post(this, QStringLiteral("api/deleteexam"), form, [this](const api::Reply& r) {
+    const std::optional<qint64> id = json::normaliseId(record.value("id", Json()));
+    api::post(this, QStringLiteral("api/deleteexam"), form, [this, id](const api::Reply& r) {
         api::whenOk(r, QStringLiteral("Wrong Delete Exam"), [&] {
             listDataExam();
             dialogs::AlertDone(this, tx("Successfull Deleted.!"));
+            if (id)
+                undo::offerRestore(this, "Exam room deleted", QStringLiteral("examroom"), *id,
+                                   [this] { listDataExam(); });
         });
     });
 }

@@ -22,6 +22,7 @@
 #include "common/text_util.h"
 #include "common/theme.h"
 #include "common/translation.h"
+#include "common/undo.h"
 #include "config/config.h"
 #include "exam/remote_image.h"
 
@@ -67,6 +68,7 @@ protected:
     void retranslate() override {
         Field::retranslate();
         m_edit->setPlaceholderText(tx(m_labelKey));
+        m_edit->setAccessibleName(tx(m_labelKey));
     }
     void resizeEvent(QResizeEvent* event) override {
         Field::resizeEvent(event);
@@ -359,6 +361,16 @@ void Question::retranslate() {
         m_letterLabels[i]->setText(m_letters.value(i) + QLatin1Char(':'));
     for (SlotView& slot : m_slots)
         if (slot.imageTitle) slot.imageTitle->setText(tx(slot.labelKey));
+    // The picture buttons show only an icon: their names are for screen readers.
+    for (QAction* upload : findChildren<QAction*>())
+        if (upload->objectName().startsWith(QLatin1String("upload_")))
+            upload->setText(tx("Upload picture"));
+    for (QToolButton* tool : findChildren<QToolButton*>()) {
+        if (tool->objectName().startsWith(QLatin1String("upload_")))
+            tool->setAccessibleName(tx("Upload picture"));
+        else if (tool->objectName().startsWith(QLatin1String("remove_")))
+            tool->setAccessibleName(tx("Remove picture"));
+    }
     redraw();
 }
 
@@ -492,10 +504,14 @@ void Question::editQuestion() {
 void Question::deleteQuestion(const Json& record) {
     const api::Form form =
         api::Form::withTeacher().add(QStringLiteral("question_id"), record.value("id", Json()));
-    api::post(this, QStringLiteral("api/deletequestion"), form, [this](const api::Reply& r) {
+    const std::optional<qint64> id = json::normaliseId(record.value("id", Json()));
+    api::post(this, QStringLiteral("api/deletequestion"), form, [this, id](const api::Reply& r) {
         api::whenOk(r, QStringLiteral("Wrong Delete Question"), [&] {
             ListQuestion();
             dialogs::AlertDone(this, tx("Successfull Deleted.!"));
+            if (id)
+                undo::offerRestore(this, "Question deleted", QStringLiteral("question"), *id,
+                                   [this] { ListQuestion(); });
         });
     });
 }

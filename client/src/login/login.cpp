@@ -151,24 +151,26 @@ void Login::ApiToken() {
     QPointer<Login> self(this);
     // The token is stored even when this screen has gone meanwhile; only the screen
     // itself is left alone then.
-    api::get(QCoreApplication::instance(), QStringLiteral("api/apitoken"),
-             [self](const api::Reply& r) {
-                 const bool isText = !r.isJson || r.body.is_string();
-                 if (!r.failed() && r.status == 200 && r.hasBody() && isText) {
-                     services().prefs->setApiToken(json::fromStd(r.body.get<std::string>()));
-                     if (self) {
-                         self->m_tokenAt = services().clock->now();
-                         self->m_tokenLoading = false;
-                         self->redraw();
-                     }
-                     return;
-                 }
-                 // Another success status is no token either: the alert offers a retry
-                 // instead of leaving the spinner forever.
-                 console::write(QStringLiteral("Errors api token"));
-                 if (!self) return;
-                 dialogs::AlertLoss(self, [] { services().navigator->push(routes::login()); });
-             });
+    api::get(
+        QCoreApplication::instance(), QStringLiteral("api/apitoken"), [self](const api::Reply& r) {
+            const bool isText = !r.isJson || r.body.is_string();
+            if (!r.failed() && r.status == 200 && r.hasBody() && isText) {
+                services().prefs->setApiToken(json::fromStd(r.body.get<std::string>()));
+                if (self) {
+                    self->m_tokenAt = services().clock->now();
+                    self->m_tokenLoading = false;
+                    self->redraw();
+                }
+                return;
+            }
+            // Another success status is no token either: the alert offers a retry
+            // instead of leaving the spinner forever.
+            console::write(QStringLiteral("Errors api token"));
+            if (!self) return;
+            // A fresh login screen takes this one's place: one pushed above it would
+            // have a back arrow to this spinner, whose token request has ended.
+            dialogs::AlertLoss(self, [] { services().navigator->replaceAll(routes::login()); });
+        });
 }
 
 void Login::renewToken(std::function<void()> done) {

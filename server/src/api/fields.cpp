@@ -25,7 +25,7 @@ std::string requireText(const ActionContext& ctx, std::string_view field, std::s
                         std::size_t maxCharacters) {
     const std::string* value = ctx.form.text(field);
     if (!value || trimmed(*value).empty()) {
-        throw http::ApiError(422, "The " + std::string(label) + " is empty.");
+        throw http::ApiError(422, "The " + std::string(label) + " is empty.", "empty_field");
     }
     limitLength(*value, label, maxCharacters);
     return *value;
@@ -36,13 +36,16 @@ std::optional<long long> optionalId(const ActionContext& ctx, std::string_view f
     const std::string* value = ctx.form.text(field);
     if (!value || trimmed(*value).empty()) return std::nullopt;
     auto id = parseInteger(*value);
-    if (!id) throw http::ApiError(422, "The " + std::string(label) + " is not a valid number.");
+    if (!id)
+        throw http::ApiError(422, "The " + std::string(label) + " is not a valid number.",
+                             "not_a_number");
     return id;
 }
 
 long long requireId(const ActionContext& ctx, std::string_view field, std::string_view label) {
     auto id = optionalId(ctx, field, label);
-    if (!id) throw http::ApiError(422, "The " + std::string(label) + " is missing.");
+    if (!id)
+        throw http::ApiError(422, "The " + std::string(label) + " is missing.", "missing_field");
     return *id;
 }
 
