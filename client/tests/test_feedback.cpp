@@ -159,6 +159,30 @@ private Q_SLOTS:
         QCOMPARE(ui::find<TextField>(screen, "studentCode")->text(), QStringLiteral("S1"));
     }
 
+    // The login screen tells a wrong password itself; a notice adds only what it cannot
+    // know, such as a server out of reach.
+    void aLoginRefusalIsToldByTheScreenAndAnUnreachableServerByANotice() {
+        env->server.on("api/apitoken", ScriptedReply::text("tok"));
+        env->startApp();
+        QVERIFY(
+            ui::waitUntil([&] { return env->top<Login>() && !env->top<Login>()->tokenLoading(); }));
+        Login* login = env->top<Login>();
+        env->server.once(
+            "api/login",
+            ScriptedReply::json(
+                Json{{"error", "Wrong user name or password."}, {"code", "wrong_login"}}, 401));
+        ui::type(ui::find<TextField>(login, "username"), "noy");
+        ui::type(ui::find<TextField>(login, "password"), "bad");
+        ui::click(ui::find<QAbstractButton>(login, "loginButton"));
+        QVERIFY(ui::waitUntil([&] { return login->loginFailed() && !login->loggingIn(); }));
+        QTest::qWait(30);
+        QCOMPARE(noticeText(), QString());
+        env->server.on("api/login", ScriptedReply::networkFailure());
+        ui::click(ui::find<QAbstractButton>(login, "loginButton"));
+        QVERIFY(ui::waitUntil([&] { return !noticeText().isEmpty(); }));
+        QCOMPARE(noticeText(), QStringLiteral("ບໍ່ສາມາດເຊື່ອມຕໍ່ກັບເຊີບເວີໄດ້"));
+    }
+
     void aShownNoticeFollowsALanguageSwitch() {
         env->server.on("api/addclassroom", ScriptedReply::networkFailure());
         ClassRoom* screen = openClassRooms();

@@ -83,6 +83,8 @@ void tellTeacher(const QString& path, const Reply& r, bool toldByScreen) {
         return;
     }
     if (toldByScreen) return;
+    // The login screen shows a refused user name or password itself.
+    if (path == QLatin1String("api/login") && r.status == 401) return;
     if (failureText(r).isEmpty() || !s.notices) return;
     s.notices->show(Notices::Text([r] { return failureText(r); }));
 }
