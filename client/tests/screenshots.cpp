@@ -1,10 +1,12 @@
 // Renders each built screen to PNG in Lao and English, so that anyone can look at
 // what a user sees: sorvane-screenshots OUTPUT_DIR
 #include <QApplication>
+#include <QBuffer>
 #include <QComboBox>
 #include <QDir>
 #include <QImage>
 #include <QLabel>
+#include <QPainter>
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -19,9 +21,14 @@
 #include "common/data_table.h"
 #include "common/dialogs.h"
 #include "common/form.h"
+#include "common/notices.h"
 #include "config/config.h"
+#include "exam/date_time_field.h"
+#include "exam/exam.h"
 #include "exam/exam_answer.h"
 #include "exam/exam_student.h"
+#include "exam/question.h"
+#include "exam/remote_image.h"
 #include "home/home.h"
 #include "login/login.h"
 #include "menu/menu.h"
@@ -45,7 +52,10 @@ bool looksDrawn(const QImage& image) {
     return false;
 }
 
-void shoot(QWidget* window, const QString& dir, const QString& name) {
+// Notices of the requests a sample leaves unanswered are cleared first, unless the shot is
+// of a notice.
+void shoot(QWidget* window, const QString& dir, const QString& name, bool withNotices = false) {
+    if (auto* app = qobject_cast<MyApp*>(window); app && !withNotices) app->notices()->clear();
     QTest::qWait(80);
     const QImage image = window->grab().toImage();
     const QString path = dir + '/' + name + ".png";
@@ -353,7 +363,7 @@ void studentExam(TestEnv& env, MyApp* app, const QString& dir, const QString& la
     logo.open(QIODevice::ReadOnly);
     ScriptedReply picture = ScriptedReply::text(logo.readAll());
     picture.contentType = "image/png";
-    env.server.on("", picture);
+    env.server.on("/files/logo.png", picture);
     env.server.on("api/studentexam", ScriptedReply::json(Json::parse(kStudentQuestions)));
     env.server.on("api/liststudentanswer", ScriptedReply::json(Json{{"101", "2"}}));
     env.server.on("api/answerquestion", ScriptedReply::json(Json{{"error", "busy"}}, 503));
@@ -377,6 +387,156 @@ void studentExam(TestEnv& env, MyApp* app, const QString& dir, const QString& la
     shoot(app, dir, "exam-answer-time-over-" + lang);
     env.nav()->pop();
     env.nav()->pop();
+}
+
+const char* const kExamRooms = R"([
+  {"id": "41", "subject_id": "21", "start_time": "2024-03-05 08:00:00", "end_time": "2024-03-05 09:30:00",
+   "url_answer": "O0lI1aB7xQ", "time_answer": "90",
+   "subject": {"id": "21", "title": "ຄະນິດສາດ", "classRoom": {"id": 3, "class_room_name": "ມ.5/1"}}},
+  {"id": "40", "subject_id": "22", "start_time": "2024-03-01 13:00:00", "end_time": "2024-03-01 14:00:00",
+   "url_answer": "Zz9Kq2mW0o", "time_answer": "60",
+   "subject": {"id": "22", "title": "English", "classRoom": {"id": 4, "class_room_name": "5A"}}}
+])";
+const char* const kQuestions = R"([
+  {"id": "63", "question": "ຜົນບວກຂອງ 12 + 30 ແມ່ນເທົ່າໃດ?", "answers": [
+    {"id": "1", "answer": "32", "answer_true": "0"}, {"id": "2", "answer": "42", "answer_true": "1"},
+    {"id": "3", "answer": "52", "answer_true": "0"}, {"id": "4", "answer": "24", "answer_true": "0"}]},
+  {"id": "62", "question": "triangle.png", "answers": [
+    {"id": "5", "answer": "ສາມແຈ", "answer_true": "1"}, {"id": "6", "answer": "square.png", "answer_true": "0"},
+    {"id": "7", "answer": "ວົງມົນ", "answer_true": "0"}, {"id": "8", "answer": "gone.png", "answer_true": "0"}]},
+  {"id": "61", "question": "Which word is a verb?", "answers": [
+    {"id": "9", "answer": "run", "answer_true": "1"}, {"id": "10", "answer": "table", "answer_true": "0"},
+    {"id": "11", "answer": "blue", "answer_true": "0"}, {"id": "12", "answer": "slowly", "answer_true": "0"}]}
+])";
+
+// A small drawn picture, as a teacher's upload would be.
+QByteArray picture(bool triangle) {
+    QImage image(320, 180, QImage::Format_RGB32);
+    image.fill(QColor(0xff, 0xf8, 0xe1));
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(0x0d, 0x47, 0xa1), 6));
+    p.setBrush(QColor(0xbb, 0xde, 0xfb));
+    if (triangle)
+        p.drawPolygon(QPolygon({QPoint(160, 20), QPoint(280, 160), QPoint(40, 160)}));
+    else
+        p.drawRect(100, 30, 120, 120);
+    p.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+void exams(TestEnv& env, MyApp* app, const QString& dir, const QString& lang) {
+    env.clock.set(QDateTime(QDate(2024, 3, 5), QTime(7, 30)));
+    env.random.push({0, 1, 2, 3, 52, 61, 17, 30, 44, 9});
+    env.server.on("api/listexam", ScriptedReply::json(Json::parse(kExamRooms)));
+    env.server.on("api/listsubjectbyclassroom", ScriptedReply::json(Json::parse(kSubjects)));
+    env.server.on("api/listquestion", ScriptedReply::json(Json::parse(kQuestions)));
+    ScriptedReply png = ScriptedReply::text(picture(true));
+    png.contentType = "image/png";
+    env.server.on("/files/triangle.png", png);
+    png.body = picture(false);
+    env.server.on("/files/square.png", png);
+
+    auto* exam = new Exam;
+    env.nav()->push(exam);
+    ui::waitUntil(
+        [&] { return exam->table()->rowCount() == 2 && !exam->classRoomNames().isEmpty(); });
+    shoot(app, dir, "exam-" + lang);
+    QTest::mouseClick(ui::find<QAbstractButton>(exam, "examButton"), Qt::LeftButton);
+    shoot(app, dir, "exam-validation-" + lang);
+    env.nav()->pop();
+    exam = new Exam;
+    env.nav()->push(exam);
+    ui::waitUntil(
+        [&] { return exam->table()->rowCount() == 2 && !exam->classRoomNames().isEmpty(); });
+    exam->selecteditExam(Json::parse(kExamRooms).at(0));
+    ui::waitUntil([&] { return ui::overlays(exam).isEmpty(); });
+    shoot(app, dir, "exam-edit-" + lang);
+    ui::find<QAbstractButton>(exam, "copyCode")->click();
+    shoot(app, dir, "exam-copied-" + lang);
+    for (Overlay* o : ui::overlays(exam)) o->dismiss();
+    ui::find<DateTimeField>(exam, "startField")->openCalendar();
+    shoot(app, dir, "exam-calendar-" + lang);
+    for (Overlay* o : ui::overlays(exam)) o->dismiss();
+    ui::find<DateTimeField>(exam, "endField")->openClock();
+    shoot(app, dir, "exam-clock-" + lang);
+    for (Overlay* o : ui::overlays(exam)) o->dismiss();
+
+    app->resize(1100, 1500);  // the whole editor, down to its table
+    auto* question = new Question(Json::parse(kExamRooms).at(0), "ຄະນິດສາດ", "ມ.5/1");
+    env.nav()->push(question);
+    ui::waitUntil([&] { return question->table()->rowCount() == 3; });
+    question->selecteditExam(Json::parse(kQuestions).at(1));
+    ui::waitUntil([&] {
+        return question->images()->state("triangle.png") == ImageCache::State::Ready &&
+               question->images()->state("gone.png") == ImageCache::State::Failed;
+    });
+    shoot(app, dir, "question-" + lang);
+    question->Answer(Json::parse(kQuestions).at(1));
+    shoot(app, dir, "question-answers-" + lang);
+    for (Overlay* o : ui::overlays(question)) o->dismiss();
+    question->resetAllFieldToNull();
+    QTest::mouseClick(ui::find<QAbstractButton>(question, "questionButton"), Qt::LeftButton);
+    shoot(app, dir, "question-validation-" + lang);
+    question->uploadError(tx("Your file is not image file\nThen extension png, jpg"));
+    shoot(app, dir, "question-upload-error-" + lang);
+    env.nav()->pop();
+    env.nav()->pop();
+    app->resize(1100, 760);
+}
+
+// What the teacher is told: a refusal, the Undo after a delete, an ended session; and the
+// class room table in a narrow window.
+void feedback(TestEnv& env, MyApp* app, const QString& dir, const QString& lang) {
+    env.loggedIn();
+    env.server.on("api/listclassroom", ScriptedReply::json(Json::parse(kClassRooms)));
+    env.server.on("api/liststudent", ScriptedReply::json(Json::parse(kStudents)));
+    env.server.on("api/deleteclassroom", ScriptedReply::json(Json::parse(kClassRooms).at(1)));
+    env.server.on("api/addstudent",
+                  ScriptedReply::json(Json{{"error",
+                                            "Another student of this class room already "
+                                            "has the student code ST001."},
+                                           {"code", "student_code_taken"}},
+                                      409));
+    env.nav()->replaceAll(new ClassRoom);
+    auto* classRoom = env.top<ClassRoom>();
+    ui::waitUntil([&] { return classRoom->listClassRoom().has_value(); });
+    app->notices()->clear();
+    app->resize(700, 760);
+    shoot(app, dir, "classroom-700-" + lang);
+    env.server.on("api/listsubject", ScriptedReply::json(Json::parse(kSubjects)));
+    auto* subject = new Subject;
+    env.nav()->push(subject);
+    ui::waitUntil([&] { return subject->listSubject().has_value(); });
+    shoot(app, dir, "subject-700-" + lang);
+    env.nav()->pop();
+    app->resize(1100, 760);
+    ui::clickCell(classRoom->table(), 1, 2, 0);
+    ui::waitUntil([&] { return !app->notices()->currentText().isEmpty(); });
+    shoot(app, dir, "notice-undo-" + lang, true);
+    app->notices()->clear();
+
+    auto* student = new Student(Json::parse(kClassRooms).at(0));
+    env.nav()->push(student);
+    ui::waitUntil([&] { return student->listStudent().has_value(); });
+    ui::find<TextField>(student, "studentCode")->setText("ST001");
+    ui::find<TextField>(student, "firstName")->setText("ສົມພອນ");
+    ui::find<TextField>(student, "lastName")->setText("ແກ້ວມະນີ");
+    QTest::mouseClick(ui::find<QAbstractButton>(student, "addButton"), Qt::LeftButton);
+    ui::waitUntil([&] { return !app->notices()->currentText().isEmpty(); });
+    shoot(app, dir, "notice-refusal-" + lang, true);
+    app->notices()->clear();
+
+    env.server.on("api/listclassroom", ScriptedReply::json(Json{{"error", "ended"}}, 401));
+    env.nav()->replaceAll(new ClassRoom);
+    ui::waitUntil([&] { return env.top<Login>() && !env.top<Login>()->tokenLoading(); });
+    env.translation.switchLang(lang);
+    shoot(app, dir, "session-ended-" + lang, true);
+    app->notices()->clear();
 }
 
 void run(const QString& dir, const QString& lang) {
@@ -409,6 +569,8 @@ void run(const QString& dir, const QString& lang) {
     attendance(env, app, dir, lang);
     activities(env, app, dir, lang);
     studentExam(env, app, dir, lang);
+    exams(env, app, dir, lang);
+    feedback(env, app, dir, lang);
 }
 
 }  // namespace

@@ -672,6 +672,23 @@ private Q_SLOTS:
         QVERIFY(
             ui::waitUntil([&] { return !a->answerUnsaved(student) && a->qaScores().size() == 1; }));
         QCOMPARE(a->answerTable()->cellText(0, 1), QStringLiteral("Noy Phom"));
+        // The resend carried the first attempt's key: had the server stored the "7" and lost
+        // its answer, it answers with that record instead of storing a second one. A newer
+        // score is a new record, under a new key.
+        env->server.once("api/deleteqascore", ScriptedReply::json(qaRecord(41, 12, "7")));
+        env->server.once("api/inputqascore", ScriptedReply::json(qaRecord(42, 12, "8")));
+        editor = typeInto(a->answerTable(), 0, 0);
+        QVERIFY(editor);
+        editor->selectAll();
+        QTest::keyClicks(editor, QStringLiteral("8"));
+        QVERIFY(env->server.waitFor("api/inputqascore", 3));
+        QByteArrayList keys;
+        for (const RecordedRequest& r : env->server.requestsFor("api/inputqascore"))
+            keys << r.headers.value("idempotency-key");
+        QCOMPARE(values("api/inputqascore", "score"), (QStringList{"7", "7", "8"}));
+        QVERIFY(!keys[0].isEmpty());
+        QCOMPARE(keys[1], keys[0]);
+        QVERIFY(keys[2] != keys[0]);
     }
 
     void endForgetsTheScoresOnTheClient() {

@@ -154,6 +154,31 @@ private Q_SLOTS:
         QCOMPARE(table->viewport()->geometry().top(), oneLine + table->frameWidth());
     }
 
+    void aLaoHeadingWithoutBlanksStillWrapsInANarrowColumn() {
+        env->translation.switchLang("lo");
+        build({}, 900);
+        table->setColumns(
+            {TableColumn::plain("Score class room", [](const Json&) { return QString(); }),
+             TableColumn::plain("Score activity", [](const Json&) { return QString(); })},
+            {});
+        fill(1);
+        const QString heading = table->model()->headerData(0, Qt::Horizontal).toString();
+        QVERIFY(!heading.contains(' '));  // one Lao "word": no word boundary to wrap at
+        QHeaderView* header = table->horizontalHeader();
+        const QFontMetrics fm(header->font());
+        const QString other = table->model()->headerData(1, Qt::Horizontal).toString();
+        const QRect wide(0, 0, 1000, 1000);
+        const int oneLine =
+            qMax(fm.height(), qMax(fm.boundingRect(wide, Qt::TextWordWrap, heading).height(),
+                                   fm.boundingRect(wide, Qt::TextWordWrap, other).height())) +
+            16;
+        QVERIFY(ui::waitUntil([&] { return header->height() == oneLine; }));
+        window->resize(160, 500);
+        QVERIFY(ui::waitUntil(
+            [&] { return header->sectionSize(0) - 16 < fm.horizontalAdvance(heading); }));
+        QVERIFY(ui::waitUntil([&] { return header->height() > oneLine; }));
+    }
+
     void anEmptyListShowsTheHeaderAlone() {
         build({{1, config::ColumnWidth::fixed(100)}, {2, config::ColumnWidth::fixed(100)}});
         fill(0);

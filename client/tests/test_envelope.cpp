@@ -116,6 +116,22 @@ private Q_SLOTS:
         QCOMPARE(keys.size(), 2);
     }
 
+    // A resend of one value is a new post under its first attempt's key.
+    void aChosenIdempotencyKeyIsSentInsteadOfANewOne() {
+        env->server.on("api/echo", ScriptedReply::json(Json::object()));
+        const api::Form form = api::Form().add("x", "1").withIdempotencyKey("value-7-key");
+        send(*env, "api/echo", form);
+        send(*env, "api/echo", form);
+        send(*env, "api/echo", api::Form(form).withIdempotencyKey({}));
+        const auto requests = env->server.requestsFor("api/echo");
+        QCOMPARE(requests.size(), 3);
+        QCOMPARE(requests[0].headers.value("idempotency-key"), QByteArray("value-7-key"));
+        QCOMPARE(requests[1].headers.value("idempotency-key"), QByteArray("value-7-key"));
+        const QByteArray fresh = requests[2].headers.value("idempotency-key");
+        QVERIFY2(!QUuid::fromString(QString::fromLatin1(fresh)).isNull(), fresh.constData());
+        QCOMPARE(requests[2].value("x"), QStringLiteral("1"));
+    }
+
     void getSendsNoBody() {
         env->server.on("api/apitoken", ScriptedReply::text("abc"));
         QObject context;

@@ -55,7 +55,14 @@ class TestExamAnswer : public QObject {
     Q_OBJECT
     std::unique_ptr<TestEnv> env;
 
-    void setNow(const QDateTime& t) { env->clock.set(t); }
+    // Moves the clock to `t`; forward, the delays that fall due on the way run, as they would.
+    void setNow(const QDateTime& t) {
+        const QDateTime now = env->clock.now();
+        if (t > now)
+            env->clock.advance(now.msecsTo(t));
+        else
+            env->clock.set(t);
+    }
     ExamAnswer* open(const Json& examRecord = exam(), bool waitForAnswers = true,
                      ServerClock clock = ServerClock()) {
         env->loggedIn(7, "tok-s");
@@ -64,7 +71,7 @@ class TestExamAnswer : public QObject {
         env->nav()->push(screen);
         if (waitForAnswers && !env->server.waitFor("api/liststudentanswer")) return nullptr;
         if (waitForAnswers && !ui::waitUntil([&] {
-                return !screen->saver().unsaved() && ui::find<QWidget>(screen, "question_0");
+                return !screen->saver().unsavedCount() && ui::find<QWidget>(screen, "question_0");
             }))
             return nullptr;
         QTest::qWait(10);  // the earlier answers are applied
@@ -83,6 +90,16 @@ class TestExamAnswer : public QObject {
         QStringList out;
         for (const auto& r : env->server.requestsFor("api/answerquestion"))
             out << r.value("question_id") + ":" + r.value("answer_id");
+        return out;
+    }
+
+    // The distinct Idempotency-Keys the answers went under.
+    QSet<QByteArray> idempotencyKeys() {
+        QSet<QByteArray> out;
+        for (const auto& r : env->server.requestsFor("api/answerquestion")) {
+            const QByteArray key = r.headers.value("idempotency-key");
+            if (!key.isEmpty()) out.insert(key);
+        }
         return out;
     }
 
@@ -249,7 +266,7 @@ private Q_SLOTS:
         pick(s, 2, 2);
         QVERIFY(ui::find<QPushButton>(s, "answerDoneButton")->isVisible());
         QVERIFY(env->server.waitFor("api/answerquestion", 3));
-        QVERIFY(ui::waitUntil([&] { return s->saver().unsaved() == 0; }));
+        QVERIFY(ui::waitUntil([&] { return s->saver().unsavedCount() == 0; }));
         // Changing a choice sends the new one; the button stays.
         pick(s, 1, 3);
         QVERIFY(env->server.waitFor("api/answerquestion", 4));
@@ -321,7 +338,8 @@ private Q_SLOTS:
         pixel.save(&buffer, "PNG");
         ScriptedReply picture = ScriptedReply::text(png);
         picture.contentType = "image/png";
-        env->server.on("", picture);
+        for (const char* path : {"/files/photo.PNG", "/files/png", "/files/broken.jpg"})
+            env->server.on(QString::fromLatin1(path), picture);
         ExamAnswer* s = open();
         QVERIFY(s);
         QWidget* first = ui::find<QWidget>(s, "question_0");
@@ -330,10 +348,7 @@ private Q_SLOTS:
         for (RemoteImage* i : images) names << i->name();
         QCOMPARE(names, (QStringList{"photo.PNG", "png", "broken.jpg"}));
         QVERIFY(ui::waitUntil([&] { return images[0]->state() == ImageCache::State::Ready; }));
-        const auto files = env->server.requestsFor("");
-        QVERIFY(std::any_of(files.begin(), files.end(), [](const RecordedRequest& r) {
-            return r.target == "/files/photo.PNG";
-        }));
+        QVERIFY(env->server.countFor("/files/photo.PNG") >= 1);
         QStringList texts;
         for (QLabel* l : first->findChildren<QLabel*>("valueText")) texts << l->text();
         QCOMPARE(texts, (QStringList{"x.jpeg", "y.Png"}));
@@ -369,7 +384,7 @@ private Q_SLOTS:
         // Waits of 1, 2 and 4 seconds, each checked a moment too early first.
         int sent = 1;
         for (const int wait : {1000, 2000, 4000}) {
-            QCOMPARE(s->saver().retryAt(101), env->clock.now().addMSecs(wait));
+            QCOMPARE(s->saver().retryAt("101"), env->clock.now().addMSecs(wait));
             const QDateTime due = env->clock.now().addMSecs(wait);
             setNow(due.addMSecs(-1));
             s->tick();
@@ -378,13 +393,14 @@ private Q_SLOTS:
             setNow(due);
             s->tick();
             QVERIFY(env->server.waitFor("api/answerquestion", ++sent));
-            QVERIFY(ui::waitUntil([&] { return !s->saver().underWay(101); }));
+            QVERIFY(ui::waitUntil([&] { return !s->saver().underWay("101"); }));
             if (sent < 4) QCOMPARE(s->markText(0), QStringLiteral("ຍັງບໍ່ໄດ້ບັນທຶກ"));
         }
         QCOMPARE(sent, 4);
         QVERIFY(s->markText(0).isEmpty());
-        QCOMPARE(s->saver().unsaved(), 0);
+        QCOMPARE(s->saver().unsavedCount(), 0);
         QCOMPARE(answerIds(), (QStringList{"101:2", "101:2", "101:2", "101:2"}));
+        QCOMPARE(idempotencyKeys().size(), 1);  // every resend of one choice under its key
         setNow(t0.addSecs(60));
         s->tick();
         QTest::qWait(20);
@@ -400,7 +416,7 @@ private Q_SLOTS:
         QVERIFY(env->server.waitFor("api/answerquestion"));
         s->tick();
         QVERIFY(s->markText(0).isEmpty());
-        setNow(env->clock.now().addMSecs(AnswerSaver::kGraceMs));
+        setNow(env->clock.now().addMSecs(ExamAnswer::kGraceMs));
         s->tick();
         QCOMPARE(s->markText(0), QStringLiteral("ຍັງບໍ່ໄດ້ບັນທຶກ"));
         env->server.releaseOne("api/answerquestion");
@@ -433,7 +449,7 @@ private Q_SLOTS:
         QTest::qWait(30);
         QCOMPARE(env->server.countFor("api/answerquestion"), 1);
         QCOMPARE(s->markText(0), mark);
-        QCOMPARE(s->saver().unsaved(), 1);
+        QCOMPARE(s->saver().unsavedCount(), 1);
         // A new choice is the student's to send.
         pick(s, 0, 2);
         QVERIFY(env->server.waitFor("api/answerquestion", 2));
@@ -450,12 +466,12 @@ private Q_SLOTS:
             "api/answerquestion",
             ScriptedReply::json(Json{{"error", "The exam has not started yet."}}, 409));
         pick(s, 0, 1);
-        QVERIFY(ui::waitUntil([&] { return !s->saver().underWay(101); }));
+        QVERIFY(ui::waitUntil([&] { return !s->saver().underWay("101"); }));
         QCOMPARE(s->markText(0), QStringLiteral("ຍັງບໍ່ໄດ້ບັນທຶກ"));
         setNow(kStart.addSecs(3));
         s->tick();
         QVERIFY(env->server.waitFor("api/answerquestion", 2));
-        QVERIFY(ui::waitUntil([&] { return s->saver().unsaved() == 0; }));
+        QVERIFY(ui::waitUntil([&] { return s->saver().unsavedCount() == 0; }));
     }
 
     // Two quick changes once raced; now the second waits for the first and only the
@@ -476,7 +492,7 @@ private Q_SLOTS:
         QVERIFY(radio(s, 0, 2)->isChecked());
         env->server.releaseOne("api/answerquestion");
         QVERIFY(env->server.waitFor("api/answerquestion", 3));
-        QVERIFY(ui::waitUntil([&] { return s->saver().unsaved() == 0; }));
+        QVERIFY(ui::waitUntil([&] { return s->saver().unsavedCount() == 0; }));
         QTest::qWait(30);
         QCOMPARE(answerIds(), (QStringList{"101:1", "102:5", "101:3"}));
     }
@@ -487,20 +503,20 @@ private Q_SLOTS:
         ExamAnswer* s = open();
         QVERIFY(s);
         pick(s, 0, 0);
-        QVERIFY(ui::waitUntil([&] { return s->saver().unsaved() == 0; }));
+        QVERIFY(ui::waitUntil([&] { return s->saver().unsavedCount() == 0; }));
         env->server.once("api/answerquestion",
                          ScriptedReply::json(Json{{"error", "lost"}}, 502).heldBack());
         pick(s, 0, 1);
         QVERIFY(env->server.waitFor("api/answerquestion", 2));
         pick(s, 0, 0);
-        QCOMPARE(s->saver().unsaved(), 1);  // B may still land after A
+        QCOMPARE(s->saver().unsavedCount(), 1);  // B may still land after A
         env->server.releaseOne("api/answerquestion");
-        QVERIFY(ui::waitUntil([&] { return !s->saver().underWay(101); }));
+        QVERIFY(ui::waitUntil([&] { return !s->saver().underWay("101"); }));
         QCOMPARE(s->markText(0), QStringLiteral("ຍັງບໍ່ໄດ້ບັນທຶກ"));
         setNow(env->clock.now().addSecs(1));
         s->tick();
         QVERIFY(env->server.waitFor("api/answerquestion", 3));
-        QVERIFY(ui::waitUntil([&] { return s->saver().unsaved() == 0; }));
+        QVERIFY(ui::waitUntil([&] { return s->saver().unsavedCount() == 0; }));
         QCOMPARE(answerIds(), (QStringList{"101:1", "101:2", "101:1"}));
     }
 
@@ -513,12 +529,13 @@ private Q_SLOTS:
         QVERIFY(env->server.waitFor("api/answerquestion"));
         pick(s, 0, 3);
         env->server.releaseOne("api/answerquestion");
-        QVERIFY(ui::waitUntil([&] { return !s->saver().underWay(101); }));
+        QVERIFY(ui::waitUntil([&] { return !s->saver().underWay("101"); }));
         setNow(env->clock.now().addSecs(1));
         s->tick();
         QVERIFY(env->server.waitFor("api/answerquestion", 2));
-        QVERIFY(ui::waitUntil([&] { return s->saver().unsaved() == 0; }));
+        QVERIFY(ui::waitUntil([&] { return s->saver().unsavedCount() == 0; }));
         QCOMPARE(answerIds(), (QStringList{"101:1", "101:4"}));
+        QCOMPARE(idempotencyKeys().size(), 2);  // a new choice, a new key
     }
 
     // The countdown once trusted the student's computer. Now the server's Date moves it.
@@ -616,7 +633,7 @@ private Q_SLOTS:
         pick(s, 0, 0);
         pick(s, 1, 0);
         QVERIFY(env->server.waitFor("api/answerquestion", 2));
-        QVERIFY(ui::waitUntil([&] { return s->saver().unsaved() == 0; }));
+        QVERIFY(ui::waitUntil([&] { return s->saver().unsavedCount() == 0; }));
         env->server.once("api/answerquestion", ScriptedReply::json(Json{{"error", "down"}}, 503));
         pick(s, 2, 0);
         QVERIFY(ui::waitUntil([&] { return !s->markText(2).isEmpty(); }));
@@ -638,7 +655,7 @@ private Q_SLOTS:
         QVERIFY(ui::waitUntil([&] { return ui::overlay(s, "completionDialog") == nullptr; }));
         pick(s, 2, 1);  // the student may go on changing answers
         QVERIFY(env->server.waitFor("api/answerquestion", 5));
-        QVERIFY(ui::waitUntil([&] { return s->saver().unsaved() == 0; }));
+        QVERIFY(ui::waitUntil([&] { return s->saver().unsavedCount() == 0; }));
         ui::click(ui::find<QPushButton>(s, "answerDoneButton"));
         dialog = ui::overlay(s, "completionDialog");
         QVERIFY(!ui::find<QLabel>(dialog, "unsavedWarning")->isVisible());

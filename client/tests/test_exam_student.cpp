@@ -250,6 +250,48 @@ private Q_SLOTS:
         QVERIFY(!error->isVisible());
     }
 
+    void aRefusedTokenIsRenewedAndTheCheckSentOnceMore_data() {
+        QTest::addColumn<bool>("stillRefused");
+        QTest::newRow("the new token is taken") << false;
+        QTest::newRow("the server refuses it too") << true;
+    }
+    void aRefusedTokenIsRenewedAndTheCheckSentOnceMore() {
+        QFETCH(bool, stillRefused);
+        env->server.once("api/apitoken", ScriptedReply::text("tok-stale"));
+        ExamStudent* s = open();
+        QVERIFY(s);
+        const int tokens = env->server.countFor("api/apitoken");
+        const ScriptedReply expired =
+            ScriptedReply::json(Json{{"error", "The exam screen has expired."}}, 401);
+        env->server.once("api/checkexam", expired);
+        if (stillRefused) env->server.once("api/checkexam", expired);
+        check(s);
+        QVERIFY(env->server.waitFor("api/checkexam", 2));
+        QCOMPARE(env->server.countFor("api/apitoken"), tokens + 1);
+        QCOMPARE(env->server.last("api/checkexam").value("tokenID"), QStringLiteral("tok-s"));
+        if (stillRefused) {
+            QVERIFY(ui::waitUntil([&] { return s->codeError() && !s->checking(); }));
+            QVERIFY(ui::overlays(s).isEmpty());
+        } else {
+            QVERIFY(waitForDialog(s));
+            QVERIFY(!s->codeError());
+        }
+        QTest::qWait(30);
+        QCOMPARE(env->server.countFor("api/checkexam"), 2);  // renewed once, not in a loop
+    }
+
+    void wrongCodesDoNotRenewTheToken() {
+        ExamStudent* s = open();
+        QVERIFY(s);
+        const int tokens = env->server.countFor("api/apitoken");
+        env->server.once("api/checkexam", ScriptedReply::json(Json{{"error", "not found"}}, 404));
+        check(s);
+        QVERIFY(ui::waitUntil([&] { return s->codeError() && !s->checking(); }));
+        QTest::qWait(30);
+        QCOMPARE(env->server.countFor("api/checkexam"), 1);
+        QCOMPARE(env->server.countFor("api/apitoken"), tokens);
+    }
+
     // The server's clock, not the student's computer, decides whether the exam may start.
     void theServersClockDecidesTheStart() {
         ExamStudent* s = open();

@@ -77,21 +77,25 @@ private Q_SLOTS:
         QVERIFY(ui::waitUntil(
             [&] { return env->top<Login>() && ui::overlay(env->top<Login>(), "alertLoss"); }));
         Login* first = env->top<Login>();
-        QCOMPARE(env->console, QStringList{"Errors api token"});
+        QCOMPARE(env->console.first(), QStringLiteral("Errors api token"));
+        QVERIFY2(env->console.size() == 1, qPrintable(env->console.join('|')));
         QVERIFY(first->tokenLoading());
         QCOMPARE(env->prefs->apiToken(), std::nullopt);
         Overlay* alert = ui::overlay(first, "alertLoss");
         QVERIFY(ui::waitUntil(
             [&] { return ui::find<QAbstractButton>(alert, "refreshButton")->isVisible(); }));
         ui::click(ui::find<QAbstractButton>(alert, "refreshButton"));
-        // A fresh login screen stacks on the old one and shows the spinner until its token arrives.
-        QCOMPARE(env->nav()->count(), 2);
+        // A fresh login screen takes the old one's place and shows the spinner until its
+        // token arrives; there is no back arrow to the old spinner.
+        QCOMPARE(env->nav()->count(), 1);
+        QPointer<Login> old(first);
         Login* second = env->top<Login>();
         QVERIFY(second != first);
+        QVERIFY(!second->appBar()->showsBack());
         QVERIFY(second->tokenLoading());
         QVERIFY(ui::waitUntil([&] { return !second->tokenLoading(); }));
         QCOMPARE(env->prefs->apiToken(), std::optional<QString>("tok-2"));
-        QVERIFY(ui::waitUntil([&] { return ui::overlays(first).isEmpty(); }));
+        QVERIFY(ui::waitUntil([&] { return old.isNull(); }));
     }
 
     void validatorsRefuseOnlyEmptyInputs() {
@@ -181,6 +185,55 @@ private Q_SLOTS:
         ui::click(ui::find<QAbstractButton>(login, "loginButton"));
         QVERIFY(login->loggingIn());
         QVERIFY(failed->isVisible());
+    }
+
+    void aTokenLeftWaitingIsRenewedBeforeTheLogin_data() {
+        QTest::addColumn<int>("minutes");
+        QTest::addColumn<QString>("sent");
+        QTest::addColumn<int>("tokens");
+        QTest::newRow("fresh") << 9 << "tok-old" << 1;
+        QTest::newRow("left open") << 11 << "tok-new" << 2;
+        QTest::newRow("overnight") << 14 * 60 << "tok-new" << 2;
+    }
+    void aTokenLeftWaitingIsRenewedBeforeTheLogin() {
+        QFETCH(int, minutes);
+        QFETCH(QString, sent);
+        QFETCH(int, tokens);
+        const QDateTime opened(QDate(2026, 3, 2), QTime(17, 0));
+        env->clock.set(opened);
+        env->server.once("api/apitoken", ScriptedReply::text("tok-old"));
+        Login* login = loginScreen();
+        QVERIFY(login);
+        QCOMPARE(env->prefs->apiToken(), std::optional<QString>("tok-old"));
+        env->clock.set(opened.addSecs(minutes * 60));
+        env->server.once("api/apitoken", ScriptedReply::text("tok-new").after(50));
+        env->server.once("api/login", ScriptedReply::json(Json{{"id", 3}, {"username", "noy"}}));
+        fill(login, "noy", "secret");
+        ui::click(ui::find<QAbstractButton>(login, "loginButton"));
+        QVERIFY(ui::waitUntil([&] { return env->top<Home>() != nullptr; }));
+        QCOMPARE(env->server.last("api/login").value("tokenID"), sent);
+        QCOMPARE(env->server.countFor("api/apitoken"), tokens);
+        QCOMPARE(env->prefs->apiToken(), std::optional<QString>(sent));
+    }
+
+    void aRefusedLoginGetsANewTokenForTheNextAttempt() {
+        env->server.once("api/apitoken", ScriptedReply::text("tok-expired"));
+        Login* login = loginScreen();
+        QVERIFY(login);
+        env->server.once("api/login", ScriptedReply::json(
+                                          Json{{"error", "The login screen has expired."}}, 401));
+        fill(login, "noy", "secret");
+        ui::click(ui::find<QAbstractButton>(login, "loginButton"));
+        QVERIFY(ui::waitUntil([&] { return login->loginFailed() && !login->loggingIn(); }));
+        QCOMPARE(env->server.last("api/login").value("tokenID"), QStringLiteral("tok-expired"));
+        QVERIFY(env->server.waitFor("api/apitoken", 2));
+        QVERIFY(ui::waitUntil([&] { return env->prefs->apiToken() == "tok-1"; }));
+        // The password is not sent again by itself.
+        QCOMPARE(env->server.countFor("api/login"), 1);
+        env->server.once("api/login", ScriptedReply::json(Json{{"id", 3}, {"username", "noy"}}));
+        ui::click(ui::find<QAbstractButton>(login, "loginButton"));
+        QVERIFY(ui::waitUntil([&] { return env->top<Home>() != nullptr; }));
+        QCOMPARE(env->server.last("api/login").value("tokenID"), QStringLiteral("tok-1"));
     }
 
     void aLoginWithoutAnyConnectionFails() {

@@ -1,4 +1,5 @@
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -141,6 +142,28 @@ private Q_SLOTS:
         QCOMPARE(last(screen)->errorText(), QStringLiteral("Please enter student last name"));
         QTest::qWait(50);
         QCOMPARE(env->server.countFor("api/addstudent"), 0);
+    }
+
+    void aMessageGoesOnceItsInputIsFilled() {
+        Student* screen = open();
+        QVERIFY(screen);
+        ui::click(button(screen));
+        QVERIFY(!code(screen)->errorText().isEmpty());
+        QVERIFY(!first(screen)->errorText().isEmpty());
+        QVERIFY(!last(screen)->errorText().isEmpty());
+        // Typing clears only the message of the input typed into.
+        ui::type(first(screen), "Keo");
+        QCOMPARE(first(screen)->errorText(), QString());
+        QVERIFY(!code(screen)->errorText().isEmpty());
+        QVERIFY(!ui::find<QLabel>(code(screen), "fieldError")->isHidden());
+        QVERIFY(ui::find<QLabel>(first(screen), "fieldError")->isHidden());
+        // Choosing a row to edit fills every input: no "please enter" is left under them.
+        ui::clickCell(screen->table(), 0, 2, 1);
+        QCOMPARE(code(screen)->text(), QStringLiteral("ST001"));
+        QCOMPARE(code(screen)->errorText(), QString());
+        QCOMPARE(last(screen)->errorText(), QString());
+        QVERIFY(ui::find<QLabel>(last(screen), "fieldError")->isHidden());
+        QCOMPARE(ui::find<QLineEdit>(code(screen), "input")->property("invalid").toBool(), false);
     }
 
     void failedAdds_data() {
@@ -338,7 +361,7 @@ private Q_SLOTS:
         QCOMPARE(env->server.countFor("api/liststudent"), 1);
     }
 
-    void anImportThatGetsNoAnswerShowsTheSecondAlert() {
+    void anImportThatGetsNoAnswerSaysTheServerIsOutOfReach() {
         Student* screen = open();
         QVERIFY(screen);
         env->translation.switchLang("en");
@@ -349,9 +372,9 @@ private Q_SLOTS:
         QVERIFY(ui::waitUntil([&] { return openDialogs(screen) == QStringList{"fileError"}; }));
         QVERIFY(!env->console.isEmpty());
         QCOMPARE(env->console.last(), QStringLiteral("Wrong import csv student"));
-        QCOMPARE(
-            ui::find<QLabel>(ui::overlay(screen, "fileError"), "message")->text(),
-            QStringLiteral("Your file format is incorrect\nPlease check your file and reimport"));
+        // The file is not blamed when no answer came.
+        QCOMPARE(ui::find<QLabel>(ui::overlay(screen, "fileError"), "message")->text(),
+                 QStringLiteral("Cannot reach the server"));
         QCOMPARE(env->server.countFor("api/liststudent"), 1);
     }
 

@@ -13,12 +13,15 @@ protected:
     void SetUp() override {
         ApiTest::SetUp();
         if (IsSkipped()) return;
-        a = signUpAndLogIn("teacher_a");
+        const ClassFixture c = makeClass({.teacher = "teacher_a",
+                                          .classRoom = "A's class",
+                                          .subject = "A's subject",
+                                          .students = {{"A001", "Ann", "Arm"}},
+                                          .examRoom = true});
+        a = c.t;
         b = signUpAndLogIn("teacher_b");
-        classRoom = addClassRoom(a, "A's class");
-        subject = addSubject(a, classRoom, "A's subject");
-        student = addStudent(a, classRoom, "A001", "Ann", "Arm");
-        examRoom = addExamRoom(subject);
+        classRoom = c.classRoom, subject = c.subject, student = c.students[0];
+        examRoom = c.examRoom;
     }
 
     // Every teacher action with fields that would be accepted from A.

@@ -5,16 +5,14 @@
 namespace sorvane::test {
 namespace {
 
-class Attendance : public ApiTest {
+class Attendance : public ClassTest {
 protected:
     void SetUp() override {
-        ApiTest::SetUp();
+        ClassTest::SetUp();
         if (IsSkipped()) return;
-        t = signUpAndLogIn("teacher");
-        classRoom = addClassRoom(t, "5A");
-        subject = addSubject(t, classRoom, "Maths");
-        ana = addStudent(t, classRoom, "S001", "Ana");
-        bua = addStudent(t, classRoom, "S002", "Bua");
+        setUpClass({.students = {{"S001", "Ana"}, {"S002", "Bua"}}});
+        ana = students[0];
+        bua = students[1];
         setLocalClock("2025-03-05 08:10:00");
     }
 
@@ -54,8 +52,7 @@ protected:
         return out;
     }
 
-    Teacher t;
-    long long classRoom = 0, subject = 0, ana = 0, bua = 0;
+    long long ana = 0, bua = 0;
 };
 
 using ::testing::ElementsAre;

@@ -47,13 +47,13 @@ protected:
 // answered once, so an answer acknowledged before the backup began must be in
 // the copy with the choice that was acknowledged.
 TEST_P(Backup, aBackupTakenUnderLoadHoldsEveryAnswerAcknowledgedBeforeIt) {
-    const Teacher t = signUpAndLogIn("teacher");
-    const long long room = addClassRoom(t, "5A");
-    const long long subject = addSubject(t, room, "Maths");
     constexpr int kStudents = 4, kQuestions = 60;
-    std::vector<long long> students;
-    for (int i = 0; i < kStudents; ++i)
-        students.push_back(addStudent(t, room, "S" + std::to_string(i)));
+    ClassSpec spec;
+    for (int i = 0; i < kStudents; ++i) spec.students.push_back({"S" + std::to_string(i)});
+    const ClassFixture c = makeClass(spec);
+    const Teacher& t = c.t;
+    const long long subject = c.subject;
+    const std::vector<long long>& students = c.students;
     setLocalClock("2025-03-05 07:00:00");
     const long long exam =
         createExam(t, subject, "2025-03-05 08:00", "2025-03-05 10:00", "ExamCode01");

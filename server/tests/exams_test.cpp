@@ -11,14 +11,12 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::MatchesRegex;
 
-class Exams : public ApiTest {
+class Exams : public ClassTest {
 protected:
     void SetUp() override {
-        ApiTest::SetUp();
+        ClassTest::SetUp();
         if (IsSkipped()) return;
-        t = signUpAndLogIn("teacher");
-        classRoom = addClassRoom(t, "5A");
-        subject = addSubject(t, classRoom, "Maths");
+        setUpClass();
         setLocalClock("2025-03-01 10:00:00");
     }
 
@@ -51,9 +49,6 @@ protected:
         EXPECT_EQ(r.status, 200) << r.body;
         return r.json();
     }
-
-    Teacher t;
-    long long classRoom = 0, subject = 0;
 };
 
 TEST_P(Exams, ExamRoomRecordsHaveTheTypesTheScreensRead) {

@@ -116,8 +116,9 @@ TEST_P(Hardening, OversizedTargetsAndHeadersAreAnsweredOrCut) {
 }
 
 TEST_P(Hardening, AnswersTellBrowsersNotToSniffOrKeepThem) {
-    const Teacher t = signUpAndLogIn("teacher");
-    const long long room = addExamRoom(addSubject(t, addClassRoom(t, "5A"), "Maths"));
+    const ClassFixture c = makeClass({.examRoom = true});
+    const Teacher& t = c.t;
+    const long long room = c.examRoom;
     Reply token = get("/index.php?r=api/apitoken");
     EXPECT_EQ(token.header("cache-control"), "no-store");
     EXPECT_EQ(token.header("x-content-type-options"), "nosniff");
@@ -272,8 +273,9 @@ TEST_P(Hardening, LogoutRevokesTheTokenAtOnce) {
 }
 
 TEST_P(Hardening, TextFieldsAreCappedAndTheRefusalNamesTheField) {
-    const Teacher t = signUpAndLogIn("teacher");
-    const long long exam = addExamRoom(addSubject(t, addClassRoom(t, "5A"), "Maths"));
+    const ClassFixture c = makeClass({.examRoom = true});
+    const Teacher& t = c.t;
+    const long long exam = c.examRoom;
     const auto signUp = [&](const std::string& field, const std::string& value) {
         Fields f{{"tokenID", newToken()}, {"first_name", "Ka"}, {"last_name", "Vong"},
                  {"phone_number", "020"}, {"email", "ka@x.la"}, {"username", "ka" + field},
@@ -377,18 +379,15 @@ TEST_P(BehindProxy, ManyUserNamesFromOneAddressAreLimitedToo) {
 SORVANE_ON_EVERY_DATABASE(BehindProxy);
 
 // A class of two students and an exam room open now.
-class ExamEntry : public Hardening {
+class ExamEntry : public ClassTest {
 protected:
     void configure(AppOptions& options) override {
         options.settings.checkExamFailuresPerAddress = 25;
     }
     void SetUp() override {
-        Hardening::SetUp();
+        ClassTest::SetUp();
         if (IsSkipped()) return;
-        t = signUpAndLogIn("teacher");
-        classRoom = addClassRoom(t, "5A");
-        subject = addSubject(t, classRoom, "Maths");
-        students = {addStudent(t, classRoom, "S001"), addStudent(t, classRoom, "S002")};
+        setUpClass({.students = {{"S001"}, {"S002"}}});
         setLocalClock("2025-03-05 07:00:00");
         exam = createExam(t, subject, "2025-03-05 08:00", "2025-03-05 09:30", "ExamCode01");
         setLocalClock("2025-03-05 08:30:00");
@@ -401,9 +400,7 @@ protected:
     Reply openExam(const std::string& token) {
         return post("studentexam", {{"tokenID", token}, {"exam_id", std::to_string(exam)}});
     }
-    Teacher t;
-    long long classRoom = 0, subject = 0, exam = 0;
-    std::vector<long long> students;
+    long long exam = 0;
 };
 
 TEST_P(ExamEntry, WrongCheckInsAreLimitedPerTokenAndRightOnesStayFree) {

@@ -107,13 +107,13 @@ protected:
     void SetUp() override {
         ApiTest::SetUp();
         if (IsSkipped()) return;
-        const Teacher t = signUpAndLogIn("somchai");
-        ids.token = t.token;
-        ids.teacher = t.id;
-        ids.classRoom = addClassRoom(t, "5A");
-        ids.subject = addSubject(t, ids.classRoom, "Maths");
-        ids.student = addStudent(t, ids.classRoom, "S001");
-        ids.exam = createExam(t, ids.subject, "2025-06-20 08:00", "2025-06-20 09:30", "Code000001");
+        const ClassFixture c = makeClass({.teacher = "somchai", .students = {{"S001"}}});
+        ids.token = c.t.token;
+        ids.teacher = c.t.id;
+        ids.classRoom = c.classRoom;
+        ids.subject = c.subject;
+        ids.student = c.students[0];
+        ids.exam = createExam(c.t, c.subject, "2025-06-20 08:00", "2025-06-20 09:30", "Code000001");
     }
 
     long long count(const std::string& table) {

@@ -12,20 +12,17 @@ using ::testing::HasSubstr;
 const std::string kPng = bytes("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x01\0\0\0\x01\x08\x02\0\0\0");
 const std::string kJpeg = bytes("\xFF\xD8\xFF\xE0\0\x10JFIF\0\x01\x01\0\0\x01\0\x01\0\0\xFF\xD9");
 
-class Images : public ApiTest {
+class Images : public ClassTest {
 protected:
     void SetUp() override {
-        ApiTest::SetUp();
+        ClassTest::SetUp();
         if (IsSkipped()) return;
-        t = signUpAndLogIn("teacher");
-        examRoom = addExamRoom(addSubject(t, addClassRoom(t, "5A"), "Maths"));
+        setUpClass({.examRoom = true});
     }
     Reply upload(const std::string& fileName, const std::string& bytes) {
         return post("uploadimage", tokenOnly(t, {{"class_room_id", std::to_string(examRoom)}}),
                     {{"uploadimg", fileName, bytes}});
     }
-    Teacher t;
-    long long examRoom = 0;
 };
 
 TEST_P(Images, PicturesAreStoredUnderAServerNameAndServedBack) {

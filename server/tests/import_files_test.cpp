@@ -93,6 +93,7 @@ TEST_P(ImportFiles, ARepeatedCodeIsRefusedNamingBothRows) {
         Reply r = upload(room, name, importFile(name));
         EXPECT_EQ(r.status, 422);
         EXPECT_EQ(r.json(), Json({{"error", "Row 4: the student code ST001 is also in row 2."},
+                                  {"code", "import_refused"},
                                   {"reason", "duplicate_code"},
                                   {"row", 4},
                                   {"column", "student_code"},
@@ -151,8 +152,9 @@ TEST_P(ImportWithFaultyReader, ACrashingReaderAnswers422AndTheServerLivesOn) {
         SCOPED_TRACE(fault);
         Reply r = upload(room, "class.xlsx", fault);
         EXPECT_EQ(r.status, 422);
-        EXPECT_EQ(r.json(),
-                  Json({{"error", "The file could not be read."}, {"reason", "unreadable"}}));
+        EXPECT_EQ(r.json(), Json({{"error", "The file could not be read."},
+                                  {"code", "import_refused"},
+                                  {"reason", "unreadable"}}));
     }
     EXPECT_THAT(logText(), HasSubstr("importcsv: the spreadsheet reader ended by signal 6"));
     Reply ok = upload(room, "formats.lo.ods", importFile("formats.lo.ods"));

@@ -8,29 +8,18 @@ namespace {
 // A small worked example of the three sums, with the weights 5 (class room),
 // 30 (activity) and 60 (exam) and four students: Ana, Bua, Chan (who joined
 // on the second day) and Dao (who has no records at all).
-class Reports : public ApiTest {
+class Reports : public ClassTest {
 protected:
     void SetUp() override {
-        ApiTest::SetUp();
+        ClassTest::SetUp();
         if (IsSkipped()) return;
-        t = signUpAndLogIn("teacher");
-        classRoom = addClassRoom(t, "5A");
-        subject = subjectWithWeights("Maths", "5", "30", "60");
-        ana = addStudent(t, classRoom, "S001", "Ana");
-        bua = addStudent(t, classRoom, "S002", "Bua");
-        chan = addStudent(t, classRoom, "S003", "Chan");
-        dao = addStudent(t, classRoom, "S004", "Dao");
-    }
-
-    long long subjectWithWeights(const std::string& title, const std::string& classRoomWeight,
-                                 const std::string& activityWeight, const std::string& examWeight) {
-        Reply r = post("addsubject", as(t, {{"class_room_id", std::to_string(classRoom)},
-                                            {"title", title},
-                                            {"score_class_room", classRoomWeight},
-                                            {"score_activity", activityWeight},
-                                            {"score_exam", examWeight}}));
-        EXPECT_EQ(r.status, 200) << r.body;
-        return std::stoll(r.json()["id"].get<std::string>());
+        setUpClass(
+            {.weights = {"5", "30", "60"},
+             .students = {{"S001", "Ana"}, {"S002", "Bua"}, {"S003", "Chan"}, {"S004", "Dao"}}});
+        ana = students[0];
+        bua = students[1];
+        chan = students[2];
+        dao = students[3];
     }
 
     void ok(const std::string& action, const Fields& fields) {
@@ -119,8 +108,7 @@ protected:
                     {std::to_string(dao), d}};
     }
 
-    Teacher t;
-    long long classRoom = 0, subject = 0, ana = 0, bua = 0, chan = 0, dao = 0;
+    long long ana = 0, bua = 0, chan = 0, dao = 0;
 };
 
 // round(5 x days come / days with a row): Ana 2 of 3 -> 3, Bua 1 of 3 -> 2,
@@ -190,7 +178,7 @@ TEST_P(Reports, ExamScoreIsTheShareOfRightAnswersOverAllExams) {
 // Weights that are not whole numbers count as 0; without exam rooms the exam
 // score is 0 whatever the weight.
 TEST_P(Reports, WeightsThatAreNotWholeNumbersCountAsZero) {
-    const long long art = subjectWithWeights("Art", "ten", "3.5", "60");
+    const long long art = addSubject(t, classRoom, "Art", {"ten", "3.5", "60"});
     attendanceDay(art, "2025-03-05", {ana, bua}, {bua});
     qaScore(art, ana, "4");
     EXPECT_EQ(sums("sumscoreclassroom", art), table(0, 0, 0, 0));

@@ -16,17 +16,13 @@ using ::testing::UnorderedElementsAre;
 
 // A class of three students, an exam room from 08:00 to 09:30 with three
 // questions, and the server's clock in the middle of it.
-class StudentExam : public ApiTest {
+class StudentExam : public ClassTest {
 protected:
     void SetUp() override {
-        ApiTest::SetUp();
+        ClassTest::SetUp();
         if (IsSkipped()) return;
-        t = signUpAndLogIn("teacher");
-        classRoom = addClassRoom(t, "5A");
-        subject = addSubject(t, classRoom, "Maths");
-        students = {addStudent(t, classRoom, "S001", "Ana", "Kham"),
-                    addStudent(t, classRoom, "S002", "Bua", "Vong"),
-                    addStudent(t, classRoom, "S003", "Chan", "Sy")};
+        setUpClass({.students = {
+                        {"S001", "Ana", "Kham"}, {"S002", "Bua", "Vong"}, {"S003", "Chan", "Sy"}}});
         setLocalClock("2025-03-05 07:00:00");
         exam = createExam(t, subject, kStart, kEnd, "ExamCode01");
         for (int i = 1; i <= 3; ++i)
@@ -85,9 +81,8 @@ protected:
 
     static constexpr const char* kStart = "2025-03-05 08:00";
     static constexpr const char* kEnd = "2025-03-05 09:30";
-    Teacher t;
-    long long classRoom = 0, subject = 0, exam = 0;
-    std::vector<long long> students, questions;
+    long long exam = 0;
+    std::vector<long long> questions;
     Json teacherQuestions;
 };
 

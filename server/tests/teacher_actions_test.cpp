@@ -13,14 +13,14 @@ protected:
     void SetUp() override {
         ApiTest::SetUp();
         if (IsSkipped()) return;
-        t = signUpAndLogIn("teacher");
-        const long long room = addClassRoom(t, "5A");
-        classRoom = std::to_string(room);
-        subject = std::to_string(addSubject(t, room, "Maths"));
-        student = std::to_string(addStudent(t, room, "S001"));
+        const ClassFixture c = makeClass({.students = {{"S001"}}});
+        t = c.t;
+        classRoom = std::to_string(c.classRoom);
+        subject = std::to_string(c.subject);
+        student = std::to_string(c.students[0]);
         setLocalClock("2025-03-05 08:30:00");
-        const long long examId = createExam(t, std::stoll(subject), "2025-03-05 08:00",
-                                            "2025-03-05 09:30", "ExamCode01");
+        const long long examId =
+            createExam(t, c.subject, "2025-03-05 08:00", "2025-03-05 09:30", "ExamCode01");
         exam = std::to_string(examId);
         question = std::to_string(createQuestion(t, examId, "Q", 1));
         studentToken = newToken();

@@ -1,6 +1,7 @@
 // A connection that drops after the server has done the work but before its answer
-// reaches the client: Qt's network stack sends the POST again on its own. The server
-// must recognise the copy and create the record once.
+// reaches the client: Qt's network stack sends the POST again on its own, and when that
+// copy's answer is lost too, the client's sender sends the value again later. The server
+// must recognise each copy and create the record once.
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -8,6 +9,7 @@
 #include <optional>
 
 #include "common/api.h"
+#include "common/keyed_sender.h"
 #include "config/config.h"
 #include "server_process.h"
 #include "test_env.h"
@@ -15,7 +17,7 @@
 namespace {
 
 // Passes bytes between the client and the server, and can cut the connection at the
-// first bytes of the next answer instead of passing them on.
+// first bytes of the next answers instead of passing them on.
 class DroppingProxy : public QObject {
 public:
     DroppingProxy(QString host, quint16 port) : m_host(std::move(host)), m_port(port) {
@@ -25,7 +27,7 @@ public:
     QString address() const {
         return "http://127.0.0.1:" + QString::number(m_listener.serverPort());
     }
-    void dropNextAnswer() { m_dropNext = true; }
+    void dropNextAnswers(int count = 1) { m_drop = count; }
     // How many times `action` went through to the server.
     int forwarded(const QByteArray& action) const {
         const QByteArray marker = QByteArray("r=").append(action).append(' ');
@@ -51,8 +53,8 @@ private:
             });
             connect(upstream, &QTcpSocket::readyRead, client, [this, client, upstream] {
                 const QByteArray bytes = upstream->readAll();
-                if (m_dropNext) {
-                    m_dropNext = false;
+                if (m_drop > 0) {
+                    --m_drop;
                     client->abort();
                     return;
                 }
@@ -67,7 +69,7 @@ private:
     QTcpServer m_listener;
     QString m_host;
     quint16 m_port;
-    bool m_dropNext = false;
+    int m_drop = 0;
     QByteArray m_sent;
 };
 
@@ -88,7 +90,7 @@ class E2eRepeatedPost : public QObject {
     std::unique_ptr<TestEnv> env;
 
     // Signs a teacher up and logs in directly through the server, as the login screen would.
-    void logIn() {
+    void logIn(const char* username) {
         QObject context;
         std::optional<api::Reply> token;
         api::get(&context, "api/apitoken", [&](const api::Reply& r) { token = r; });
@@ -101,12 +103,12 @@ class E2eRepeatedPost : public QObject {
                                                    .add("last_name", "Phommachanh")
                                                    .add("phone_number", "02055555555")
                                                    .add("email", "noy@example.com")
-                                                   .add("username", "noy")
+                                                   .add("username", username)
                                                    .add("password", "a long secret"));
         QVERIFY(signUp && signUp->status == 200);
         auto login =
             post("api/login",
-                 api::Form::withToken().add("username", "noy").add("password", "a long secret"));
+                 api::Form::withToken().add("username", username).add("password", "a long secret"));
         QVERIFY(login && login->status == 200);
         env->prefs->setUserId(login->body["id"].get<qint64>());
     }
@@ -123,9 +125,9 @@ private Q_SLOTS:
         DroppingProxy proxy(server.host(), server.port());
         QVERIFY(proxy.listen());
         config::setServerAddress(proxy.address());
-        logIn();
+        logIn("noy");
 
-        proxy.dropNextAnswer();
+        proxy.dropNextAnswers();
         auto added =
             post("api/addclassroom", api::Form::withTeacher().add("class_room_name", "5A"));
         QVERIFY(added.has_value());
@@ -140,6 +142,71 @@ private Q_SLOTS:
         QVERIFY(list->body.is_array());
         QCOMPARE(list->body.size(), std::size_t(1));
         QCOMPARE(list->body[0]["id"], added->body["id"]);
+    }
+
+    // A question-and-answer score creates a record per post. Its first attempt is stored
+    // but both its answer and that of Qt's own copy are lost; the sender's resend, a
+    // second later, goes under the same key and gets the record already made.
+    void aScoreResentAfterALostAnswerIsStoredOnce() {
+        DroppingProxy proxy(server.host(), server.port());
+        QVERIFY(proxy.listen());
+        config::setServerAddress(proxy.address());
+        logIn("khamla");
+        QVERIFY(!QTest::currentTestFailed());
+        auto room = post("api/addclassroom", api::Form::withTeacher().add("class_room_name", "5B"));
+        QVERIFY(room && room->isOk());
+        auto student = post("api/addstudent", api::Form::withToken()
+                                                  .add("student_code", "ST001")
+                                                  .add("first_name", "Somphone")
+                                                  .add("last_name", "Keo")
+                                                  .add("class_room_id", room->body["id"]));
+        QVERIFY(student && student->isOk());
+        auto subject = post("api/addsubject", api::Form::withTeacher()
+                                                  .add("class_room_id", room->body["id"])
+                                                  .add("title", "Maths")
+                                                  .add("score_class_room", "10")
+                                                  .add("score_activity", "30")
+                                                  .add("score_exam", "60"));
+        QVERIFY(subject && subject->isOk());
+        const api::Form score = api::Form::withTeacher()
+                                    .add("subject_id", subject->body["id"])
+                                    .add("student_id", student->body["id"])
+                                    .add("activity_id", 1)
+                                    .add("score", "7");
+
+        KeyedSender sender;
+        sender.setResend({{1000}});
+        QObject context;
+        int attempts = 0;
+        std::optional<api::Reply> stored;
+        proxy.dropNextAnswers(2);
+        sender.submit("qa", [&](const KeyedSender::Attempt& attempt, KeyedSender::Finish finish) {
+            ++attempts;
+            api::post(&context, "api/inputqascore",
+                      api::Form(score).withIdempotencyKey(attempt.idempotencyKey),
+                      [&, finish](const api::Reply& r) {
+                          const KeyedSender::Outcome outcome = KeyedSender::outcomeOf(r);
+                          if (outcome == KeyedSender::Outcome::Saved) stored = r;
+                          finish(outcome);
+                      });
+        });
+        QVERIFY(ui::waitUntil([&] { return sender.state("qa") == KeyedSender::State::Waiting; },
+                              15000));
+        QCOMPARE(proxy.forwarded("api/inputqascore"), 2);
+        env->clock.advance(1000);
+        QVERIFY(ui::waitUntil([&] { return stored.has_value(); }, 15000));
+        QCOMPARE(attempts, 2);
+        QCOMPARE(proxy.forwarded("api/inputqascore"), 3);
+        QCOMPARE(json::textOf(stored->body["score"]), QStringLiteral("7"));
+
+        auto history = post("api/listhistoryactivity", api::Form::withTeacher()
+                                                           .add("subject_id", subject->body["id"])
+                                                           .add("student_id", student->body["id"])
+                                                           .add("activity_id", 1));
+        QVERIFY(history && history->isOk());
+        QVERIFY(history->body.is_array());
+        QCOMPARE(history->body.size(), std::size_t(1));
+        QCOMPARE(history->body[0]["id"], stored->body["id"]);
     }
 };
 

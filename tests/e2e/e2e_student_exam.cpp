@@ -24,6 +24,7 @@ class E2eStudentExam : public QObject {
     QTemporaryDir dir;
     ServerProcess server;
     std::unique_ptr<TestEnv> env;
+    Clock realClock;
     Json studentId;
 
     // One request in the client's own envelope, waited for.
@@ -125,6 +126,8 @@ private Q_SLOTS:
     }
     void init() {
         env = std::make_unique<TestEnv>();
+        // The exam runs by the wall clock here, and the resends' delays with it.
+        services().clock = &realClock;
         config::setServerAddress(server.address());
     }
     void cleanup() { env.reset(); }
@@ -158,9 +161,9 @@ private Q_SLOTS:
         pick(exam, 0, 0);
         pick(exam, 1, 1);
         pick(exam, 2, 2);
-        QVERIFY(ui::waitUntil([&] { return exam->saver().unsaved() == 0; }, 15000));
+        QVERIFY(ui::waitUntil([&] { return exam->saver().unsavedCount() == 0; }, 15000));
         pick(exam, 0, 3);
-        QVERIFY(ui::waitUntil([&] { return exam->saver().unsaved() == 0; }, 15000));
+        QVERIFY(ui::waitUntil([&] { return exam->saver().unsavedCount() == 0; }, 15000));
 
         // The server goes away; the answers made meanwhile are marked.
         server.stop();
@@ -178,7 +181,7 @@ private Q_SLOTS:
 
         // It comes back on the same address; the resends get through on their own.
         QVERIFY(server.start(dir.path(), server.host() + ":" + QString::number(server.port())));
-        QVERIFY(ui::waitUntil([&] { return exam->saver().unsaved() == 0; }, 30000));
+        QVERIFY(ui::waitUntil([&] { return exam->saver().unsavedCount() == 0; }, 30000));
         QVERIFY(exam->markText(1).isEmpty() && exam->markText(2).isEmpty());
         QVERIFY(
             ui::waitUntil([&] { return !ui::find<QLabel>(done, "unsavedWarning")->isVisible(); }));

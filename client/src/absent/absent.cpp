@@ -59,6 +59,12 @@ void appendTexts(const Json& list, const char* key, QStringList& texts, Dropdown
 // Whether an edit's answer confirms the change: status 200 with a body.
 bool stored(const api::Reply& r) { return r.isOk() && r.hasBody(); }
 
+// The sender sends nothing again here: a change that did not land is told to the teacher,
+// and the list is reloaded to show what the server holds.
+KeyedSender::Outcome outcomeOf(const api::Reply& r) {
+    return stored(r) ? KeyedSender::Outcome::Saved : KeyedSender::Outcome::Refused;
+}
+
 }  // namespace
 
 Absent::Absent(QWidget* parent) : Screen("Check Absent", true, parent) {
@@ -393,17 +399,18 @@ void Absent::editAbsent(bool value, const Json& student) {
                                .add(QStringLiteral("student_id"), student.value("id", Json()))
                                .add(QStringLiteral("absent"), value ? 1 : 0);
     const QString name = fullName(student);
-    m_sender.submit(laneOf(m_subjectId, *id), QStringLiteral("absent"),
-                    [this, form, name](SerialSender::Finished finished) {
-                        api::post(this, QStringLiteral("api/editabsent"), form,
-                                  [this, name, finished](const api::Reply& r) {
-                                      finished();
-                                      if (stored(r)) return;
-                                      if (r.failed())
-                                          console::write(QStringLiteral("Wrong Edit Absent"));
-                                      editFailed(name);
-                                  });
-                    });
+    m_sender.submit(
+        laneOf(m_subjectId, *id), QStringLiteral("absent"),
+        [this, form, name](const KeyedSender::Attempt& attempt, const KeyedSender::Finish& finish) {
+            api::post(this, QStringLiteral("api/editabsent"),
+                      api::Form(form).withIdempotencyKey(attempt.idempotencyKey),
+                      [this, name, finish](const api::Reply& r) {
+                          finish(outcomeOf(r));
+                          if (stored(r)) return;
+                          if (r.failed()) console::write(QStringLiteral("Wrong Edit Absent"));
+                          editFailed(name);
+                      });
+        });
 }
 
 void Absent::editAbsentReason(bool value, const Json& student) {
@@ -414,20 +421,21 @@ void Absent::editAbsentReason(bool value, const Json& student) {
                                .add(QStringLiteral("student_id"), student.value("id", Json()))
                                .add(QStringLiteral("reason"), value ? 1 : 0);
     const QString name = fullName(student);
-    m_sender.submit(laneOf(m_subjectId, *id), QStringLiteral("reason"),
-                    [this, form, name](SerialSender::Finished finished) {
-                        api::post(this, QStringLiteral("api/editabsentreason"), form,
-                                  [this, name, finished](const api::Reply& r) {
-                                      finished();
-                                      if (stored(r)) {
-                                          checkGenerateDate(m_listStudent);
-                                          return;
-                                      }
-                                      if (r.failed())
-                                          console::write(QStringLiteral("Wrong Edit Absent"));
-                                      editFailed(name);
-                                  });
-                    });
+    m_sender.submit(
+        laneOf(m_subjectId, *id), QStringLiteral("reason"),
+        [this, form, name](const KeyedSender::Attempt& attempt, const KeyedSender::Finish& finish) {
+            api::post(this, QStringLiteral("api/editabsentreason"),
+                      api::Form(form).withIdempotencyKey(attempt.idempotencyKey),
+                      [this, name, finish](const api::Reply& r) {
+                          finish(outcomeOf(r));
+                          if (stored(r)) {
+                              checkGenerateDate(m_listStudent);
+                              return;
+                          }
+                          if (r.failed()) console::write(QStringLiteral("Wrong Edit Absent"));
+                          editFailed(name);
+                      });
+        });
 }
 
 void Absent::editFailed(const QString& studentName) {

@@ -4,8 +4,8 @@
 #include <QStringList>
 #include <optional>
 
-#include "absent/serial_sender.h"
 #include "common/api.h"
+#include "common/keyed_sender.h"
 #include "common/screen.h"
 
 class DataTable;
@@ -105,7 +105,7 @@ private:
     QHash<qint64, bool> m_present;
     QHash<qint64, bool> m_reason;
 
-    SerialSender m_sender;
+    KeyedSender m_sender;       // no resends: a change that fails is told
     quint64 m_clock = 0;        // counts checks sent and box changes, in order
     quint64 m_latestCheck = 0;  // the check whose answer counts; 0: none
     QHash<qint64, quint64> m_changedAt;

@@ -24,7 +24,7 @@
 #include "subject/requests.h"
 
 // Scores. Every keystroke in a score input is a save of the whole text. Saves go through
-// a LatestSender keyed by student (and subject and activity), so the server gets them in
+// a KeyedSender keyed by student (and subject and activity), so the server gets them in
 // the order they were typed and never an older text after a newer one; a save that did
 // not reach the server is marked on the row ("Not saved yet") and sent again. The typed
 // text stays in the input until the server's own rows replace it.
@@ -155,9 +155,13 @@ Activity::Activity(QWidget* parent)
 
     // A saved score keeps its typed text until the server's rows are reloaded: until
     // then it is the best known score.
-    connect(&m_scores, &LatestSender::changed, this, [this] { m_scoreTable->refresh(); });
-    connect(&m_answers, &LatestSender::changed, this, [this](const QString& key) {
-        if (m_answers.state(key) == LatestSender::State::Saved) m_typedAnswers.remove(key);
+    // A save that fails for a passing reason goes again after 1, 2, 4, ... at most 30 s.
+    const KeyedSender::Resend resend{KeyedSender::doublingDelays(1000, 30000)};
+    m_scores.setResend(resend);
+    m_answers.setResend(resend);
+    connect(&m_scores, &KeyedSender::changed, this, [this] { m_scoreTable->refresh(); });
+    connect(&m_answers, &KeyedSender::changed, this, [this](const QString& key) {
+        if (m_answers.state(key) == KeyedSender::State::Saved) m_typedAnswers.remove(key);
         m_qaTable->refresh();
     });
     m_tick.setInterval(1000);
@@ -317,6 +321,9 @@ void Activity::retranslate() {
     m_qaListHeading->setText(tx("List Students"));
     m_randomText->setText(tx("Random Student"));
     m_endText->setText(tx("End"));
+    // The buttons draw their text in a label of their own.
+    m_randomButton->setAccessibleName(tx("Random Student"));
+    m_endButton->setAccessibleName(tx("End"));
     redraw();
 }
 
@@ -398,13 +405,13 @@ QString Activity::answerKey(const Json& student) const {
 }
 
 bool Activity::scoreUnsaved(const Json& student) const {
-    const LatestSender::State s = m_scores.state(scoreKey(student));
-    return s == LatestSender::State::Waiting || s == LatestSender::State::Refused;
+    const KeyedSender::State s = m_scores.state(scoreKey(student));
+    return s == KeyedSender::State::Waiting || s == KeyedSender::State::Refused;
 }
 
 bool Activity::answerUnsaved(const Json& student) const {
-    const LatestSender::State s = m_answers.state(answerKey(student));
-    return s == LatestSender::State::Waiting || s == LatestSender::State::Refused;
+    const KeyedSender::State s = m_answers.state(answerKey(student));
+    return s == KeyedSender::State::Waiting || s == KeyedSender::State::Refused;
 }
 
 // --- selections and lists
@@ -516,7 +523,7 @@ void Activity::checkGenerateScore(const Json& students) {
                           m_generated = true;
                           // The server's rows now hold every score whose save has ended.
                           for (auto it = m_typedScores.begin(); it != m_typedScores.end();) {
-                              if (m_scores.state(it.key()) == LatestSender::State::Saved)
+                              if (m_scores.state(it.key()) == KeyedSender::State::Saved)
                                   it = m_typedScores.erase(it);
                               else
                                   ++it;
@@ -586,10 +593,12 @@ void Activity::editInputScore(const QString& text, const Json& student) {
                                .add(QStringLiteral("student_id"), student.value("id", Json()))
                                .add(QStringLiteral("activity_id"), m_activityId)
                                .add(QStringLiteral("score"), json::toStd(text));
-    m_scores.submit(key, [this, form](LatestSender::Finish finish) {
-        api::post(this, QStringLiteral("api/editinpuscore"), form, [finish](const api::Reply& r) {
-            const LatestSender::Outcome outcome = LatestSender::outcomeOf(r);
-            if (outcome == LatestSender::Outcome::Saved)
+    m_scores.submit(key, [this, form](const KeyedSender::Attempt& attempt,
+                                      const KeyedSender::Finish& finish) {
+        const api::Form keyed = api::Form(form).withIdempotencyKey(attempt.idempotencyKey);
+        api::post(this, QStringLiteral("api/editinpuscore"), keyed, [finish](const api::Reply& r) {
+            const KeyedSender::Outcome outcome = KeyedSender::outcomeOf(r);
+            if (outcome == KeyedSender::Outcome::Saved)
                 console::write(QStringLiteral("done"));
             else if (r.failed())
                 console::write(QStringLiteral("Wrong Edit input score"));
@@ -607,15 +616,17 @@ void Activity::InputQAScore(const QString& text, const Json& student) {
     const Json subjectId = m_subjectId;
     const Json activityId = m_activityId;
     const quint64 set = m_qaSet;
-    m_answers.submit(
-        key, [this, text, studentId, subjectId, activityId, set](LatestSender::Finish finish) {
-            runAnswerSave(text, studentId, subjectId, activityId, set, std::move(finish));
-        });
+    m_answers.submit(key, [this, text, studentId, subjectId, activityId, set](
+                              const KeyedSender::Attempt& attempt, KeyedSender::Finish finish) {
+        runAnswerSave(text, studentId, subjectId, activityId, set, attempt.idempotencyKey,
+                      std::move(finish));
+    });
     m_qaTable->refresh();
 }
 
 void Activity::runAnswerSave(const QString& text, const Json& studentId, Json subjectId,
-                             Json activityId, quint64 set, LatestSender::Finish finish) {
+                             Json activityId, quint64 set, const QByteArray& key,
+                             KeyedSender::Finish finish) {
     // Records of an ended set are no longer shown, but a save typed before "End" still
     // replaces that set's own record.
     Json& records = set == m_qaSet ? m_qaScores : m_endedQa[set];
@@ -627,20 +638,20 @@ void Activity::runAnswerSave(const QString& text, const Json& studentId, Json su
         console::write(json::textOf(deleteId));
         const api::Form form = api::Form::withTeacher().add(QStringLiteral("delete_id"), deleteId);
         api::post(this, QStringLiteral("api/deleteqascore"), form, [=, this](const api::Reply& r) {
-            const LatestSender::Outcome outcome = LatestSender::outcomeOf(r);
+            const KeyedSender::Outcome outcome = KeyedSender::outcomeOf(r);
             // 404: it is deleted already, which is all that was asked.
-            if (outcome != LatestSender::Outcome::Saved && r.status != 404) {
+            if (outcome != KeyedSender::Outcome::Saved && r.status != 404) {
                 console::write(QStringLiteral("Wrong Delete Q&A score"));
                 finish(outcome);
                 return;
             }
-            if (outcome == LatestSender::Outcome::Saved) console::write(QStringLiteral("delete"));
+            if (outcome == KeyedSender::Outcome::Saved) console::write(QStringLiteral("delete"));
             Json& now = set == m_qaSet ? m_qaScores : m_endedQa[set];
             Json kept = Json::array();
             for (const Json& rec : now)
                 if (rec.value("id", Json()) != deleteId) kept.push_back(rec);
             now = std::move(kept);
-            runAnswerSave(text, studentId, subjectId, activityId, set, finish);
+            runAnswerSave(text, studentId, subjectId, activityId, set, key, finish);
         });
         return;
     }
@@ -648,11 +659,14 @@ void Activity::runAnswerSave(const QString& text, const Json& studentId, Json su
                                .add(QStringLiteral("subject_id"), subjectId)
                                .add(QStringLiteral("student_id"), studentId)
                                .add(QStringLiteral("activity_id"), activityId)
-                               .add(QStringLiteral("score"), json::toStd(text));
+                               .add(QStringLiteral("score"), json::toStd(text))
+                               // Each attempt of one score under one key: a resend whose
+                               // first answer was lost gets the record already made.
+                               .withIdempotencyKey(key);
     api::post(this, QStringLiteral("api/inputqascore"), form,
               [this, set, finish](const api::Reply& r) {
-                  LatestSender::Outcome outcome = LatestSender::outcomeOf(r);
-                  if (outcome == LatestSender::Outcome::Saved) {
+                  KeyedSender::Outcome outcome = KeyedSender::outcomeOf(r);
+                  if (outcome == KeyedSender::Outcome::Saved) {
                       const bool usable = r.body.is_object() && r.body.contains("id") &&
                                           !r.body.at("id").is_null() &&
                                           records::stringOf(r.body, "score");
@@ -660,7 +674,7 @@ void Activity::runAnswerSave(const QString& text, const Json& studentId, Json su
                           (set == m_qaSet ? m_qaScores : m_endedQa[set]).push_back(r.body);
                       } else {
                           console::write(QStringLiteral("Wrong input Q&A score"));
-                          outcome = LatestSender::Outcome::Refused;
+                          outcome = KeyedSender::Outcome::Refused;
                       }
                   } else if (r.failed()) {
                       console::write(QStringLiteral("Wrong input Q&A score"));

@@ -6,9 +6,9 @@
 #include <optional>
 
 #include "activity/activity_histort.h"
-#include "activity/latest_sender.h"
 #include "common/api.h"
 #include "common/form.h"
+#include "common/keyed_sender.h"
 #include "common/screen.h"
 
 class DataTable;
@@ -94,7 +94,7 @@ private:
     QString scoreKey(const Json& student) const;
     QString answerKey(const Json& student) const;
     void runAnswerSave(const QString& text, const Json& student, Json subjectId, Json activityId,
-                       quint64 set, LatestSender::Finish finish);
+                       quint64 set, const QByteArray& key, KeyedSender::Finish finish);
 
     DropdownField* m_classRoom;
     DropdownField* m_subject;
@@ -140,8 +140,8 @@ private:
 
     // Typed scores that the server may not have yet, by save key; they stand in the inputs
     // until the server's own rows say otherwise.
-    LatestSender m_scores;
-    LatestSender m_answers;
+    KeyedSender m_scores;
+    KeyedSender m_answers;
     QHash<QString, QString> m_typedScores;
     QHash<QString, QString> m_typedAnswers;
     QHash<quint64, Json> m_endedQa;  // records of ended sets whose saves are still on their way

@@ -6,6 +6,8 @@
 
 #include "app/routes.h"
 #include "common/navigator.h"
+#include "common/notices.h"
+#include "common/prefs.h"
 #include "common/services.h"
 #include "common/translation.h"
 
@@ -20,13 +22,29 @@ MyApp::MyApp(QWidget* parent) : QWidget(parent) {
     m_navigator = new Navigator(m_stack, this);
     services().navigator = m_navigator;
     services().openDrawer = routes::openDrawer;
+    m_notices = new Notices(this);
+    services().notices = m_notices;
+    services().endSession = [this] {
+        services().prefs->clear();
+        m_navigator->replaceAll(routes::login());
+        // What was waiting belongs to the session that ended; Undo cannot reach the server now.
+        m_notices->clear();
+        m_notices->show(
+            Notices::Text([] { return tx("Your session has ended, please log in again"); }));
+    };
     setWindowTitle(tx("Sorvane"));
+    // Below this the Lao table headers and the forms no longer fit.
+    setMinimumSize(640, 480);
     resize(1200, 800);
     m_navigator->push(routes::home());
 }
 
 MyApp::~MyApp() {
     if (services().navigator == m_navigator) services().navigator = nullptr;
+    if (services().notices == m_notices) {
+        services().notices = nullptr;
+        services().endSession = nullptr;
+    }
 }
 
 void MyApp::changeEvent(QEvent* event) {

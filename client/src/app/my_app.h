@@ -3,6 +3,7 @@
 #include <QWidget>
 
 class Navigator;
+class Notices;
 class QStackedWidget;
 
 // The root of the application: the window with its title, theme and navigation stack,
@@ -13,6 +14,7 @@ public:
     explicit MyApp(QWidget* parent = nullptr);
     ~MyApp() override;
     Navigator* navigator() const { return m_navigator; }
+    Notices* notices() const { return m_notices; }
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -20,4 +22,5 @@ protected:
 private:
     QStackedWidget* m_stack;
     Navigator* m_navigator;
+    Notices* m_notices;
 };

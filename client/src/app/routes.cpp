@@ -3,12 +3,13 @@
 #include "absent/absent.h"
 #include "activity/activity.h"
 #include "classroom/class_room.h"
+#include "exam/exam.h"
 #include "exam/exam_answer.h"
 #include "exam/exam_student.h"
+#include "exam/question.h"
 #include "home/home.h"
 #include "login/login.h"
 #include "menu/menu.h"
-#include "modules/placeholder.h"
 #include "register/register.h"
 #include "report/report.h"
 #include "student/student.h"
@@ -25,13 +26,11 @@ QWidget* classRoom() { return new ClassRoom; }
 QWidget* subject() { return new Subject; }
 QWidget* absent() { return new Absent; }
 QWidget* activity() { return new Activity; }
-QWidget* exam() { return new ModulePlaceholder("Class exam", true); }
+QWidget* exam() { return new Exam; }
 QWidget* report() { return new Report; }
 
-// Nothing opens this one yet: its placeholder borrows the title of the screen that will
-// open it.
-QWidget* question(const Json&, const QString&, const QString&) {
-    return new ModulePlaceholder("Class exam", false);
+QWidget* question(const Json& examRoom, const QString& subjectTitle, const QString& classRoomName) {
+    return new Question(examRoom, subjectTitle, classRoomName);
 }
 QWidget* examStudent() { return new ExamStudent; }
 QWidget* examAnswer(const Json& exam, const Json& student, std::optional<qint64> clockOffsetMs) {

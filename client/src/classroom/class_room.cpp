@@ -13,6 +13,7 @@
 #include "common/services.h"
 #include "common/theme.h"
 #include "common/translation.h"
+#include "common/undo.h"
 #include "common/wave_spinner.h"
 #include "config/config.h"
 
@@ -79,6 +80,8 @@ void ClassRoom::listDataClassRoom() {
                               [this](const Json& list) { m_editor.showList(list); });
 }
 
+void ClassRoom::reappeared() { listDataClassRoom(); }
+
 void ClassRoom::addClassRoom() {
     const api::Form form = api::Form::withTeacher().add(QStringLiteral("class_room_name"),
                                                         json::toStd(m_className->text()));
@@ -107,10 +110,12 @@ void ClassRoom::editClassRoom(qint64 id) {
 
 void ClassRoom::deleteDataClassRoom(qint64 id) {
     const api::Form form = api::Form::withTeacher().add(QStringLiteral("id"), id);
-    api::post(this, QStringLiteral("api/deleteclassroom"), form, [this](const api::Reply& r) {
+    api::post(this, QStringLiteral("api/deleteclassroom"), form, [this, id](const api::Reply& r) {
         api::whenOk(r, QStringLiteral("Wrong delete class room"), [&] {
             console::write(json::textOf(r.body));
             listDataClassRoom();
+            undo::offerRestore(this, "Class room deleted", QStringLiteral("classroom"), id,
+                               [this] { listDataClassRoom(); });
         });
     });
 }

@@ -32,6 +32,8 @@ public:
 
 protected:
     void retranslate() override;
+    // Back from a class room's students: the counts may have changed.
+    void reappeared() override;
 
 private:
     void tableListClassRoom();

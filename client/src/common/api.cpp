@@ -7,11 +7,14 @@
 #include <QNetworkReply>
 #include <QPointer>
 #include <QUuid>
+#include <map>
 
 #include "common/console.h"
+#include "common/notices.h"
 #include "common/prefs.h"
 #include "common/records.h"
 #include "common/services.h"
+#include "common/translation.h"
 #include "config/config.h"
 
 namespace api {
@@ -47,15 +50,53 @@ bool isJsonType(const QString& contentType) {
            mime.endsWith(QLatin1String("+json"));
 }
 
-void finish(QNetworkReply* reply, const Callback& done) {
+// The client's own words for the server's refusal codes (docs/api.md); a code not here
+// shows the server's English words.
+const char* refusalKey(const std::string& code) {
+    static const std::map<std::string, const char*> keys = {
+        {"username_taken", "This user name is already taken, please choose another one"},
+        {"student_code_taken", "Another student of this class room already has this code"},
+        {"exam_code_taken", "This exam code is already used, please make a new code"},
+        {"empty_field", "Please fill in every field, not only with spaces"},
+        {"file_too_large", "The file is too large"},
+        {"file_missing", "Please choose a file"},
+        {"import_unreadable", "The file could not be read as a list of students"},
+        {"too_many_attempts", "Too many failed logins, please wait a minute and try again"},
+        {"wrong_login", "Username and password incorrect.!"},
+        {"restore_clash", "It cannot come back: another record now has its place"},
+        {"not_deleted", "It is not deleted"},
+        {"busy", "The server is busy, please try again"},
+    };
+    const auto found = keys.find(code);
+    return found == keys.end() ? nullptr : found->second;
+}
+
+// After the screen has had the answer: the notice, or the end of the session.
+void tellTeacher(const QString& path, const Reply& r, bool toldByScreen) {
+    if (!isTeacherRequest(path)) return;
+    Services& s = services();
+    const bool sessionPath = path != QLatin1String("api/login") &&
+                             path != QLatin1String("api/apitoken") &&
+                             path != QLatin1String("api/submitsignup");
+    if (r.status == 401 && sessionPath && s.prefs && s.prefs->userId() && s.endSession) {
+        s.endSession();
+        return;
+    }
+    if (toldByScreen) return;
+    // The login screen shows a refused user name or password itself.
+    if (path == QLatin1String("api/login") && r.status == 401) return;
+    if (failureText(r).isEmpty() || !s.notices) return;
+    s.notices->show(Notices::Text([r] { return failureText(r); }));
+}
+
+Reply replyOf(QNetworkReply* reply) {
     Reply r;
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const QByteArray raw = reply->readAll();
     if (!status.isValid()) {
         r.networkError = true;
         r.errorText = reply->errorString();
-        done(r);
-        return;
+        return r;
     }
     r.status = status.toInt();
     r.headers = reply->rawHeaderPairs();
@@ -73,7 +114,7 @@ void finish(QNetworkReply* reply, const Callback& done) {
         r.body = raw.toStdString();
     }
     r.errorText = raw.isEmpty() ? reply->errorString() : QString::fromUtf8(raw);
-    done(r);
+    return r;
 }
 
 // Holds a request's callback as a child of its context. Qt may free a connection's functor
@@ -82,22 +123,31 @@ void finish(QNetworkReply* reply, const Callback& done) {
 // run, or with its context.
 class PendingReply : public QObject {
 public:
-    PendingReply(QObject* context, Callback done) : QObject(context), m_done(std::move(done)) {}
+    PendingReply(QObject* context, QString path, bool toldByScreen, Callback done)
+        : QObject(context),
+          m_path(std::move(path)),
+          m_toldByScreen(toldByScreen),
+          m_done(std::move(done)) {}
     void finish(QNetworkReply* reply) {
         const Callback done = std::move(m_done);
         m_done = nullptr;
         deleteLater();
-        api::finish(reply, done);
+        const Reply r = replyOf(reply);
+        done(r);
+        tellTeacher(m_path, r, m_toldByScreen);
     }
 
 private:
+    QString m_path;
+    bool m_toldByScreen;
     Callback m_done;
 };
 
-void track(QObject* context, QNetworkReply* reply, Callback done) {
+void track(QObject* context, const QString& path, bool toldByScreen, QNetworkReply* reply,
+           Callback done) {
     // The reply cleans itself up even when its screen is gone and the callback is dropped.
     QObject::connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
-    auto* pending = new PendingReply(context, std::move(done));
+    auto* pending = new PendingReply(context, path, toldByScreen, std::move(done));
     QObject::connect(reply, &QNetworkReply::finished, pending,
                      [pending, reply] { pending->finish(reply); });
 }
@@ -111,6 +161,30 @@ QNetworkRequest requestFor(const QString& path) {
 }
 
 }  // namespace
+
+bool isTeacherRequest(const QString& path) {
+    static const QStringList studentExam = {
+        QStringLiteral("api/checkexam"), QStringLiteral("api/studentexam"),
+        QStringLiteral("api/liststudentanswer"), QStringLiteral("api/answerquestion")};
+    return !studentExam.contains(path);
+}
+
+QString failureText(const Reply& r) {
+    if (r.localError) return {};
+    if (r.networkError) return tx("Cannot reach the server");
+    if (r.status >= 500) return tx("The server had a problem");
+    if (r.status < 400) return {};
+    if (r.isJson && r.body.is_object()) {
+        const auto code = r.body.find("code");
+        if (code != r.body.end() && code->is_string()) {
+            if (const char* key = refusalKey(code->get<std::string>())) return tx(key);
+        }
+        const auto words = r.body.find("error");
+        if (words != r.body.end() && words->is_string() && !words->get<std::string>().empty())
+            return json::fromStd(words->get<std::string>());
+    }
+    return tx("The server refused the request");
+}
 
 QByteArray Reply::header(const QByteArray& name) const {
     for (const auto& [key, value] : headers)
@@ -133,6 +207,11 @@ Form Form::withTeacher() {
 
 Form& Form::add(const QString& name, const Json& value) {
     flatten(name, value);
+    return *this;
+}
+
+Form& Form::withIdempotencyKey(QByteArray key) {
+    m_idempotencyKey = std::move(key);
     return *this;
 }
 
@@ -198,14 +277,16 @@ void post(QObject* context, const QString& path, const Form& form, Callback done
     // Qt sends a POST again by itself when a kept-alive connection drops before the
     // answer; under the same key the server answers that copy without a second record.
     request.setRawHeader("Idempotency-Key",
-                         QUuid::createUuid().toString(QUuid::WithoutBraces).toLatin1());
+                         form.idempotencyKey().isEmpty()
+                             ? QUuid::createUuid().toString(QUuid::WithoutBraces).toLatin1()
+                             : form.idempotencyKey());
     QNetworkReply* reply = manager()->post(request, multi);
     multi->setParent(reply);
-    track(context, reply, std::move(done));
+    track(context, path, form.isToldByScreen(), reply, std::move(done));
 }
 
 void get(QObject* context, const QString& path, Callback done) {
-    track(context, manager()->get(requestFor(path)), std::move(done));
+    track(context, path, false, manager()->get(requestFor(path)), std::move(done));
 }
 
 void postForList(QObject* context, const QString& path, const Form& form, const QString& failure,

@@ -37,9 +37,25 @@ public:
 
     const QList<Part>& parts() const { return m_parts; }
 
+    // The screen shows this request's failures itself (an alert with the reason): no
+    // notice repeats them. An ended session is still handled.
+    Form& toldByScreen() {
+        m_toldByScreen = true;
+        return *this;
+    }
+    bool isToldByScreen() const { return m_toldByScreen; }
+
+    // The request's Idempotency-Key instead of a new one per post: a resend of the same
+    // value after a lost answer carries its first attempt's key, so that the server
+    // answers it from what it kept rather than storing it again. Empty: a new key.
+    Form& withIdempotencyKey(QByteArray key);
+    const QByteArray& idempotencyKey() const { return m_idempotencyKey; }
+
 private:
     void flatten(const QString& name, const Json& value);
     QList<Part> m_parts;
+    bool m_toldByScreen = false;
+    QByteArray m_idempotencyKey;
 };
 
 struct Reply {
@@ -68,7 +84,18 @@ struct Reply {
 
 using Callback = std::function<void(const Reply&)>;
 
+// What a failed exchange means to the teacher, translated: "Cannot reach the server", the
+// server's reason for a refusal (the client's words for its "code", else the server's
+// own), or "The server had a problem". Empty for a success or when nothing was sent.
+QString failureText(const Reply& reply);
+
+// Whether a failure of `path` is told to the teacher: not for the student's exam, whose
+// screens say what happened themselves and whose token is not a login.
+bool isTeacherRequest(const QString& path);
+
 // Sends a POST; `done` runs on the UI thread, and never once `context` has been destroyed.
+// Whatever the screen does with the answer, a failed teacher request also raises a notice
+// (failureText), and a 401 to a logged-in teacher ends the session (Services::endSession).
 // `done` and what it captures are released on the UI thread too: right after it has run,
 // or with `context`.
 void post(QObject* context, const QString& path, const Form& form, Callback done);

@@ -1,11 +1,13 @@
 #include "common/app_bar.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QToolButton>
 
 #include "common/icons.h"
 #include "common/theme.h"
+#include "common/translation.h"
 
 namespace {
 QToolButton* barButton(const char* name, const char* icon, QWidget* parent) {
@@ -44,6 +46,17 @@ AppBar::AppBar(QWidget* parent) : QWidget(parent) {
     connect(m_backButton, &QToolButton::clicked, this, &AppBar::backPressed);
     connect(m_menuButton, &QToolButton::clicked, this, &AppBar::menuPressed);
     setLeads(false, false);
+    retranslate();
+}
+
+void AppBar::retranslate() {
+    m_backButton->setAccessibleName(tx("Back"));
+    m_menuButton->setAccessibleName(tx("Menu"));
+}
+
+void AppBar::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange) retranslate();
+    QWidget::changeEvent(event);
 }
 
 void AppBar::setTitle(const QString& title) { m_title->setText(title); }

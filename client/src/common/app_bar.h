@@ -22,7 +22,11 @@ Q_SIGNALS:
     void backPressed();
     void menuPressed();
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
+    void retranslate();
     QLabel* m_title;
     QToolButton* m_backButton;
     QToolButton* m_menuButton;

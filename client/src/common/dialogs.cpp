@@ -127,6 +127,7 @@ Overlay* AlertLoss(QWidget* host, std::function<void()> retry) {
     closeMark->setObjectName(QStringLiteral("closeMark"));
     closeMark->setIcon(icons::icon(QStringLiteral("close"), 22, theme::grey));
     closeMark->setAutoRaise(true);
+    closeMark->setAccessibleName(tx("Close"));
     top->addWidget(closeMark);
     layout->addLayout(top);
     layout->addWidget(icons::label(QStringLiteral("warning_amber"), 64, QColor(0xff, 0xa0, 0x00)),
@@ -145,6 +146,7 @@ Overlay* AlertLoss(QWidget* host, std::function<void()> retry) {
     refresh->setIcon(icons::icon(QStringLiteral("refresh"), 24, theme::white));
     refresh->setIconSize(QSize(24, 24));
     refresh->setMinimumHeight(40);
+    refresh->setAccessibleName(tx("Try again"));
     layout->addWidget(refresh);
 
     auto* overlay = new Overlay(host, body, Overlay::Placement::Center);

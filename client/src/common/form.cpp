@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QStyle>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 #include "common/theme.h"
@@ -43,6 +44,13 @@ bool Field::validate() {
     return m_errorKey == nullptr;
 }
 
+void Field::valueChanged() {
+    if (!m_errorKey) return;
+    m_errorKey = nullptr;
+    m_error->hide();
+    setInvalid(false);
+}
+
 QString Field::errorText() const { return m_errorKey ? m_error->text() : QString(); }
 
 void Field::setInvalid(bool invalid) {
@@ -66,6 +74,7 @@ TextField::TextField(const char* labelKey, QWidget* parent) : Field(labelKey, pa
     m_input = new QLineEdit(this);
     m_input->setObjectName(QStringLiteral("input"));
     addControl(m_input);
+    connect(m_input, &QLineEdit::textChanged, this, [this] { valueChanged(); });
     retranslate();
 }
 
@@ -79,6 +88,7 @@ void TextField::setPassword(bool hidden) {
 void TextField::retranslate() {
     Field::retranslate();
     m_input->setPlaceholderText(tx(m_labelKey));
+    m_input->setAccessibleName(tx(m_labelKey));
 }
 
 DropdownField::DropdownField(const char* labelKey, const char* hintKey, QWidget* parent)
@@ -86,12 +96,16 @@ DropdownField::DropdownField(const char* labelKey, const char* hintKey, QWidget*
     m_combo = new QComboBox(this);
     m_combo->setObjectName(QStringLiteral("combo"));
     m_combo->setEditable(false);
+    // The combo's own item painter takes the combo's colours, grey while the hint shows;
+    // this one takes the list's, so the items read as the choices they are.
+    m_combo->setItemDelegate(new QStyledItemDelegate(m_combo));
     addControl(m_combo);
     connect(m_combo, qOverload<int>(&QComboBox::activated), this, [this](int index) {
         if (m_rebuilding || index < 0) return;
         const QString text = m_combo->itemText(index);
         m_selected = text;
         showAsHint(false);
+        valueChanged();
         Q_EMIT chosen(text);
     });
     rebuild();
@@ -104,6 +118,7 @@ void DropdownField::setItems(const QStringList& items) {
 }
 
 void DropdownField::setSelected(const QString& text) {
+    if (text != m_selected) valueChanged();
     m_selected = text;
     rebuild();
 }
@@ -135,6 +150,7 @@ void DropdownField::showAsHint(bool hint) {
 void DropdownField::retranslate() {
     Field::retranslate();
     m_combo->setPlaceholderText(tx(m_hintKey));
+    m_combo->setAccessibleName(tx(m_labelKey));
 }
 
 bool FormGroup::validate() {

@@ -16,7 +16,8 @@ using Validator = std::function<const char*(const QString&)>;
 Validator notEmpty(const char* message);
 
 // A labelled field with its validator's message under it. Messages appear only when the
-// form asks for validation.
+// form asks for validation, and go as soon as the value changes: a message about an
+// empty input must not stay under the text that was typed or filled in since.
 class Field : public QWidget {
     Q_OBJECT
 public:
@@ -33,6 +34,8 @@ protected:
     virtual void retranslate();
     void addControl(QWidget* control);
     void setInvalid(bool invalid);
+    // Drops the shown message, if any, once the value has changed.
+    void valueChanged();
     const char* m_labelKey;
     QLabel* m_label;
 

@@ -31,6 +31,7 @@ void Navigator::pop() {
     if (QWidget* below = top()) m_stack->setCurrentWidget(below);
     discard(leaving);
     Q_EMIT changed();
+    if (auto* s = qobject_cast<Screen*>(top())) s->reappeared();
 }
 
 void Navigator::replaceAll(QWidget* screen) {

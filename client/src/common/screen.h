@@ -22,6 +22,9 @@ public:
     void setCanGoBack(bool canGoBack);
     void setTitleKey(const char* titleKey);
     void setTitleText(const QString& text);
+    // Runs when the screen above this one has gone and this one is on top again: a screen
+    // whose list shows what other screens change (counts) loads it again.
+    virtual void reappeared() {}
 
 public Q_SLOTS:
     void openDrawer();

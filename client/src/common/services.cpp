@@ -11,8 +11,8 @@ void Clock::after(int ms, QObject* context, std::function<void()> fn) {
     QTimer::singleShot(ms, context, std::move(fn));
 }
 
-std::optional<PickedFile> FilePicker::pickFile(QWidget* parent) {
-    const QString path = QFileDialog::getOpenFileName(parent);
+std::optional<PickedFile> FilePicker::pickFile(QWidget* parent, const QString& filter) {
+    const QString path = QFileDialog::getOpenFileName(parent, QString(), QString(), filter);
     if (path.isEmpty()) return std::nullopt;
     return PickedFile{QFileInfo(path).fileName(), path};
 }
@@ -32,9 +32,16 @@ bool PrintDialog::choosePrinter(QWidget* parent, QPrinter& printer) {
 }
 
 int RandomSource::bounded(int bound) {
-    // A fresh generator per call, seeded by the platform.
-    QRandomGenerator generator(QRandomGenerator::system()->generate());
-    return static_cast<int>(generator.bounded(static_cast<quint32>(bound)));
+    // Straight from the system's cryptographically secure source: exam codes let students
+    // into an exam and must not be guessable from earlier ones. Draws at or above the
+    // largest multiple of `bound` are redrawn, so that every value is equally likely.
+    const auto range = static_cast<quint64>(bound);
+    const quint64 limit = (quint64(1) << 32) - (quint64(1) << 32) % range;
+    quint64 draw = 0;
+    do {
+        draw = QRandomGenerator::system()->generate();
+    } while (draw >= limit);
+    return static_cast<int>(draw % range);
 }
 
 Services& services() {

@@ -9,6 +9,7 @@
 class Prefs;
 class Translation;
 class Navigator;
+class Notices;
 class QPrinter;
 class QObject;
 class QWidget;
@@ -31,7 +32,9 @@ struct PickedFile {
 class FilePicker {
 public:
     virtual ~FilePicker() = default;
-    virtual std::optional<PickedFile> pickFile(QWidget* parent);
+    // `filter` as Qt's file dialogs take it, "Excel (*.xlsx *.xls);;All Files (*)" (the
+    // first is chosen); empty: every file.
+    virtual std::optional<PickedFile> pickFile(QWidget* parent, const QString& filter = {});
 };
 
 // The native save dialog; replaced in tests. `suggestedName` is the file name offered
@@ -52,7 +55,7 @@ public:
     virtual bool choosePrinter(QWidget* parent, QPrinter& printer);
 };
 
-// Random numbers seeded by the platform; replaced in tests.
+// Random numbers from the platform's cryptographically secure source; replaced in tests.
 class RandomSource {
 public:
     virtual ~RandomSource() = default;
@@ -72,6 +75,11 @@ struct Services {
     std::function<void(QWidget* host)> openDrawer;
     SaveFilePicker* savePicker = nullptr;
     PrintDialog* printDialog = nullptr;
+    // The non-blocking notices of the window; set by the app (none: nothing is shown).
+    Notices* notices = nullptr;
+    // Forgets the login as logout does and starts over at the login screen, telling the
+    // teacher why; set by the app, which knows the screens.
+    std::function<void()> endSession;
 };
 
 Services& services();

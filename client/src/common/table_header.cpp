@@ -12,6 +12,13 @@ using cells::kPad;
 
 namespace {
 constexpr int kIcon = 20;
+
+// Lao is written without blanks between words, so a heading may offer no word boundary
+// to wrap at; it then breaks between letters rather than running out of its column.
+int wrapFlag(const QFontMetrics& fm, const QRect& box, const QString& text) {
+    const QRect words = fm.boundingRect(box, Qt::TextWordWrap, text);
+    return words.width() > box.width() ? Qt::TextWrapAnywhere : Qt::TextWordWrap;
+}
 }  // namespace
 
 TableHeader::TableHeader(DataTable* table) : QHeaderView(Qt::Horizontal, table), m_table(table) {
@@ -28,7 +35,7 @@ bool TableHeader::fitHeight() {
             model() ? model()->headerData(i, Qt::Horizontal).toString() : QString();
         if (text.isEmpty()) continue;
         const QRect box(0, 0, qMax(1, sectionSize(i) - 2 * kPad), 10000);
-        h = qMax(h, fm.boundingRect(box, Qt::TextWordWrap, text).height() + 2 * kPad);
+        h = qMax(h, fm.boundingRect(box, wrapFlag(fm, box, text), text).height() + 2 * kPad);
     }
     if (h == m_height) return false;
     m_height = h;
@@ -61,8 +68,8 @@ void TableHeader::paintSection(QPainter* p, const QRect& rect, int logical) cons
         const int align =
             model()->headerData(logical, Qt::Horizontal, Qt::TextAlignmentRole).toInt();
         p->setPen(cells::textColor());
-        p->drawText(rect.adjusted(kPad, kPad / 2, -kPad, -kPad / 2), align | Qt::TextWordWrap,
-                    text);
+        const QRect box = rect.adjusted(kPad, kPad / 2, -kPad, -kPad / 2);
+        p->drawText(box, align | wrapFlag(QFontMetrics(font()), box, text), text);
     }
     p->restore();
 }

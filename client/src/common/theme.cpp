@@ -19,7 +19,9 @@ bool loadFonts() {
             QFontDatabase::addApplicationFont(QStringLiteral(":/assets/fonts/Phetsarath_OT.ttf"));
         const int icons = QFontDatabase::addApplicationFont(
             QStringLiteral(":/assets/fonts/MaterialIcons-Regular.ttf"));
-        return text >= 0 && icons >= 0;
+        const int code =
+            QFontDatabase::addApplicationFont(QStringLiteral(":/assets/fonts/DejaVuSansMono.ttf"));
+        return text >= 0 && icons >= 0 && code >= 0;
     }();
     return loaded;
 }
@@ -44,6 +46,9 @@ void apply(QApplication& app) {
         "QLineEdit:focus, QPlainTextEdit:focus, QComboBox:focus { border: 2px solid #2196f3; }"
         "QLineEdit[invalid=\"true\"], QComboBox[invalid=\"true\"] { border: 2px solid #d32f2f; }"
         "QComboBox[hint=\"true\"] { color: #9e9e9e; }"
+        // Only the hint is grey: the items of the open list are ordinary choices.
+        "QComboBox QAbstractItemView { color: #212121; }"
+        "QComboBox QAbstractItemView::item { min-height: 30px; padding: 0 8px; }"
         "QComboBox::drop-down { border: none; width: 28px; }"
         "QPushButton[role=\"primary\"] { background: #2196f3; color: white; border: none;"
         "  border-radius: 4px; padding: 8px 16px; font-weight: bold; }"
@@ -56,6 +61,13 @@ void apply(QApplication& app) {
 QFont font(int pointSize, bool bold) {
     QFont f(QString::fromLatin1(textFamily), pointSize);
     f.setBold(bold);
+    return f;
+}
+
+QFont codeFont(int pointSize, bool bold) {
+    QFont f(QString::fromLatin1(codeFamily), pointSize);
+    f.setBold(bold);
+    f.setStyleHint(QFont::Monospace);
     return f;
 }
 
@@ -98,11 +110,16 @@ QPushButton* iconButton(const QString& iconName, const QColor& background, QWidg
     b->setIconSize(QSize(20, 20));
     b->setMinimumHeight(40);
     b->setCursor(Qt::PointingHandCursor);
-    b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none;"
-                                    " border-radius: 4px; padding: 8px 16px; font-weight: bold; }"
-                                    "QPushButton:pressed { background: %2; }")
-                         .arg(css(background), css(background.darker(115))));
+    setButtonGround(b, background);
     return b;
+}
+
+void setButtonGround(QPushButton* button, const QColor& background) {
+    button->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; color: white; border: none;"
+                       " border-radius: 4px; padding: 8px 16px; font-weight: bold; }"
+                       "QPushButton:pressed { background: %2; }")
+            .arg(css(background), css(background.darker(115))));
 }
 
 }  // namespace theme

@@ -27,6 +27,9 @@ inline const QColor lightGrey{0xee, 0xee, 0xee};
 inline const QColor white{0xff, 0xff, 0xff};
 
 inline const char* const textFamily = "Phetsarath OT";
+// Exam codes are copied by hand from a board or a sheet: a face that tells 0 from O and
+// 1 from l and I, which Phetsarath OT's Latin letters do not.
+inline const char* const codeFamily = "DejaVu Sans Mono";
 
 // Registers the embedded fonts; false when one cannot be loaded.
 bool loadFonts();
@@ -34,6 +37,7 @@ bool loadFonts();
 void apply(QApplication& app);
 
 QFont font(int pointSize, bool bold = false);
+QFont codeFont(int pointSize, bool bold = false);
 QString css(const QColor& c);
 
 QLabel* heading(const QString& text, int pointSize, QWidget* parent = nullptr);
@@ -43,5 +47,7 @@ QVBoxLayout* scrollPanel(QWidget* content);
 // A filled button with a white icon before its text.
 QPushButton* iconButton(const QString& iconName, const QColor& background,
                         QWidget* parent = nullptr);
+// Another ground for such a button, for one whose role changes (create, then edit).
+void setButtonGround(QPushButton* button, const QColor& background);
 
 }  // namespace theme

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLibraryInfo>
 
 QString JsonTranslator::translate(const char*, const char* sourceText, const char*, int) const {
     if (!sourceText) return {};
@@ -22,6 +23,7 @@ Translation::Translation(QStringList supported, QString fallback, QString assetD
 
 Translation::~Translation() {
     if (m_translator) QCoreApplication::removeTranslator(m_translator.get());
+    if (m_qtTranslator) QCoreApplication::removeTranslator(m_qtTranslator.get());
 }
 
 QString Translation::chooseLanguage(const QString& systemLocaleName, const QStringList& supported,
@@ -77,6 +79,13 @@ bool Translation::switchLang(const QString& code) {
     // Dates and numbers, and the calendar's month names, follow the language.
     QLocale::setDefault(QLocale(code));
     QCoreApplication::installTranslator(m_translator.get());
+    if (m_qtTranslator) QCoreApplication::removeTranslator(m_qtTranslator.get());
+    m_qtTranslator = std::make_unique<QTranslator>();
+    if (m_qtTranslator->load(QLocale(code), QStringLiteral("qtbase"), QStringLiteral("_"),
+                             QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(m_qtTranslator.get());
+    else
+        m_qtTranslator.reset();
     // Redraw every open screen now rather than on the next turn of the event loop.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
     Q_EMIT languageChanged(code);

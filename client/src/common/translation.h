@@ -61,6 +61,8 @@ private:
     QString m_assetDir;
     QString m_current;
     std::unique_ptr<JsonTranslator> m_translator;
+    // Qt's own texts (the file dialog's buttons), where Debian ships them for the language.
+    std::unique_ptr<QTranslator> m_qtTranslator;
 };
 
 // The shown text of an English interface text in the current language.

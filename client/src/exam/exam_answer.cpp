@@ -77,11 +77,9 @@ QWidget* valueView(const QString& value, ImageCache* images, QWidget* parent) {
     return scroll;
 }
 
-// Whether asking again later may get another answer: none came at all, or the server
-// was at fault or overloaded. A refusal stays a refusal.
-bool worthRetrying(int status) {
-    return status == 0 || status >= 500 || status == 408 || status == 429;
-}
+// The waits before the 1st, 2nd, ... resend in a row, of answers and of the lists alike.
+const KeyedSender::Resend kResend{KeyedSender::doublingDelays(1000, 10000),
+                                  KeyedSender::Resend::Backoff::PerKey};
 
 // The questions must be records with a numeric "id", a "question" and a list of choice
 // records; anything else is a list that cannot be shown.
@@ -101,9 +99,8 @@ void requireQuestions(const Json& list) {
 }  // namespace
 
 void ExamAnswer::Retry::failed(const QDateTime& now) {
-    const QList<int> delays = AnswerSaver::retryDelaysMs();
-    at = now.addMSecs(delays.at(qMin(failures, static_cast<int>(delays.size()) - 1)));
     ++failures;
+    at = now.addMSecs(kResend.delayMs(failures));
 }
 
 ExamAnswer::ExamAnswer(Json exam, Json student, ServerClock clock, QWidget* parent)
@@ -155,6 +152,11 @@ ExamAnswer::ExamAnswer(Json exam, Json student, ServerClock clock, QWidget* pare
     areaLayout->addStretch();
     scroll->setWidget(area);
     m_pages->addWidget(scroll);
+
+    // Answers wait for the start and stop at the end, both by the server's clock.
+    m_saver.setResend(kResend);
+    m_saver.setHold([this] { return outsideTheExam(); });
+    connect(&m_saver, &KeyedSender::changed, this, &ExamAnswer::redrawMarks);
 
     buildBadge();
     retranslate();
@@ -252,16 +254,18 @@ void ExamAnswer::tick() {
 
 // --- requests --------------------------------------------------------------
 
-// Sends whatever is due: the lists until they have loaded, then the answers. Answers
-// wait for the start and stop at the end, both by the server's clock.
+// Sends whatever is due: the lists until they have loaded, then the answers the exam's
+// time held back.
 void ExamAnswer::pump() {
     const QDateTime local = services().clock->now();
     if (m_questionLoad.due(local)) listDataQuestion();
     if (!m_questions.empty() && m_answerLoad.due(local)) listDataStudentAnswer(m_questions);
+    m_saver.resume();
+}
+
+bool ExamAnswer::outsideTheExam() const {
     const QDateTime server = m_clock.now();
-    if (m_end && server > *m_end) return;
-    if (m_start && server < *m_start) return;
-    for (const AnswerSaver::Outgoing& o : m_saver.due(local)) answerQuestion(o);
+    return (m_end && server > *m_end) || (m_start && server < *m_start);
 }
 
 void ExamAnswer::listDataQuestion() {
@@ -280,7 +284,7 @@ void ExamAnswer::questionsArrived(const api::Reply& r) {
     const QDateTime local = services().clock->now();
     bool loaded = false;
     // 409: the exam is not shown yet, which changes at its start.
-    bool again = r.exchangeFailed() && (worthRetrying(r.status) || r.status == 409);
+    bool again = r.exchangeFailed() && (KeyedSender::worthRetrying(r) || r.status == 409);
     api::whenOk(r, QStringLiteral("Wrong List Question"), [&] {
         requireQuestions(r.body);
         // An exam of a single question is an exam too; an empty list is none yet.
@@ -322,7 +326,7 @@ void ExamAnswer::answersArrived(const api::Reply& r) {
     if (r.localError || r.exchangeFailed()) {
         console::write(r.errorText);
         console::write(QStringLiteral("Wrong List Student Answer"));
-        if (worthRetrying(r.status))
+        if (KeyedSender::worthRetrying(r))
             m_answerLoad.failed(services().clock->now());
         else
             m_answerLoad.done = true;
@@ -343,41 +347,41 @@ void ExamAnswer::answersArrived(const api::Reply& r) {
     redraw();
 }
 
-void ExamAnswer::answerQuestion(const AnswerSaver::Outgoing& answer) {
+void ExamAnswer::answerQuestion(const Answer& answer, const KeyedSender::Attempt& attempt,
+                                KeyedSender::Finish finish) {
     const api::Form form = api::Form::withToken()
                                .add(QStringLiteral("question_id"), answer.questionId)
                                .add(QStringLiteral("answer_id"), answer.choiceId)
                                .add(QStringLiteral("student_id"), field(m_student, "id"))
                                .add(QStringLiteral("count_question"), m_count)
-                               .add(QStringLiteral("exam_id"), field(m_exam, "id"));
+                               .add(QStringLiteral("exam_id"), field(m_exam, "id"))
+                               .withIdempotencyKey(attempt.idempotencyKey);
     api::post(this, QStringLiteral("api/answerquestion"), form,
-              [this, answer](const api::Reply& r) { answerEnded(answer, r); });
+              [this, answer, finish = std::move(finish)](const api::Reply& r) {
+                  answerEnded(answer, r, finish);
+              });
 }
 
-void ExamAnswer::answerEnded(const AnswerSaver::Outgoing& sent, const api::Reply& r) {
+void ExamAnswer::answerEnded(const Answer& sent, const api::Reply& r,
+                             const KeyedSender::Finish& finish) {
     m_clock.learn(r);
-    using Outcome = AnswerSaver::Outcome;
-    Outcome outcome = Outcome::Failed;
-    if (r.localError) {
-        outcome = Outcome::Failed;
-    } else if (r.exchangeFailed()) {
+    using Outcome = KeyedSender::Outcome;
+    Outcome outcome = Outcome::Retry;
+    if (r.exchangeFailed()) {
         console::write(r.errorText);
         console::write(QStringLiteral("Wrong Answer Question"));
-        const int s = r.status;
-        if (s == 409) {
-            // Refused outside the exam's time: early on the start is still to come by the
-            // server's clock, and it will take the answer soon; late the end has passed.
-            outcome = earlyInTheExam() ? Outcome::Failed : Outcome::Closed;
-        } else if (!worthRetrying(s)) {
+        // A 409 is a refusal outside the exam's time: early on the start is still to come
+        // by the server's clock, and it will take the answer soon; late the end has passed.
+        const bool closed = r.status == 409 && !earlyInTheExam();
+        if (closed || (r.status != 409 && !KeyedSender::worthRetrying(r))) {
             outcome = Outcome::Refused;
+            m_closed.insert(sent.question, closed);
         }
-    } else if (r.status == 200) {
+    } else if (!r.localError && r.status == 200) {
         console::write(QStringLiteral("answer"));
         outcome = Outcome::Saved;
     }
-    m_saver.ended(sent, outcome, services().clock->now());
-    pump();
-    redrawMarks();
+    finish(outcome);
 }
 
 // --- answering -------------------------------------------------------------
@@ -392,8 +396,11 @@ void ExamAnswer::choose(int position, int choice) {
     if (!m_examOpen) return;
     m_answers.insert(e.id, choiceId);
     m_chosenHere.insert(e.id);
-    m_saver.choose(e.id, choiceId, e.rawId, e.rawChoiceIds.at(choice));
-    pump();
+    const Answer answer{e.id, e.rawId, e.rawChoiceIds.at(choice)};
+    m_saver.submit(QString::number(e.id),
+                   [this, answer](const KeyedSender::Attempt& attempt, KeyedSender::Finish finish) {
+                       answerQuestion(answer, attempt, std::move(finish));
+                   });
     redraw();
 }
 
@@ -505,25 +512,29 @@ void ExamAnswer::redrawMarks() {
     const QDateTime now = services().clock->now();
     for (Entry& e : m_entries) {
         QString text;
-        switch (m_saver.mark(e.id, now)) {
-            case AnswerSaver::Mark::None:
+        const KeyedSender::Status s = m_saver.status(QString::number(e.id));
+        switch (s.state) {
+            case KeyedSender::State::Saved:
                 break;
-            case AnswerSaver::Mark::NotSaved:
+            case KeyedSender::State::Sending:
+                // A first attempt is marked only once it takes long.
+                if (s.failures > 0 || !s.sentAt.isValid() || s.sentAt.msecsTo(now) >= kGraceMs)
+                    text = tx("Not saved yet");
+                break;
+            case KeyedSender::State::Waiting:
                 text = tx("Not saved yet");
                 break;
-            case AnswerSaver::Mark::Closed:
-                text = tx("Not saved: the exam time is over");
-                break;
-            case AnswerSaver::Mark::Refused:
-                text = tx("Not saved: the server refused this answer");
+            case KeyedSender::State::Refused:
+                text = m_closed.value(e.id) ? tx("Not saved: the exam time is over")
+                                            : tx("Not saved: the server refused this answer");
                 break;
         }
         e.mark->setText(text);
         e.mark->setVisible(!text.isEmpty());
     }
-    if (m_unsavedWarning &&
-        m_unsavedWarning->isVisibleTo(m_completion) != (m_saver.unsaved() > 0)) {
-        m_unsavedWarning->setVisible(m_saver.unsaved() > 0);
+    const bool unsaved = m_saver.anyUnsaved();
+    if (m_unsavedWarning && m_unsavedWarning->isVisibleTo(m_completion) != unsaved) {
+        m_unsavedWarning->setVisible(unsaved);
         m_completion->open();  // fits the dialog to its new height
     }
 }
@@ -570,7 +581,7 @@ void ExamAnswer::AlertDone(const QString& message) {
     connect(more, &QPushButton::clicked, overlay, &Overlay::dismiss);
     m_completion = overlay;
     m_unsavedWarning = warning;
-    warning->setVisible(m_saver.unsaved() > 0);
+    warning->setVisible(m_saver.anyUnsaved());
     overlay->open();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QPointer>
@@ -9,8 +10,8 @@
 #include <optional>
 
 #include "common/api.h"
+#include "common/keyed_sender.h"
 #include "common/screen.h"
-#include "exam/answer_saver.h"
 #include "exam/server_clock.h"
 
 class DoneExam;
@@ -36,7 +37,14 @@ public:
 
     void listDataQuestion();
     void listDataStudentAnswer(const Json& questions);
-    void answerQuestion(const AnswerSaver::Outgoing& answer);
+    // One choice to save: the ids as the server sent them.
+    struct Answer {
+        qint64 question = 0;
+        Json questionId;
+        Json choiceId;
+    };
+    void answerQuestion(const Answer& answer, const KeyedSender::Attempt& attempt,
+                        KeyedSender::Finish finish);
     // Clears the exam-open flag once less than a minute is left, then redraws.
     void checkTimeEnd();
     // Redraws the countdown badge, or the time-finished panel in its place.
@@ -55,7 +63,10 @@ public:
     int questionCount() const { return m_count; }
     const QMap<qint64, qint64>& answers() const { return m_answers; }
     bool examOpen() const { return m_examOpen; }
-    const AnswerSaver& saver() const { return m_saver; }
+    // The answers on their way, by question id as text.
+    const KeyedSender& saver() const { return m_saver; }
+    // A first attempt shows no mark while it is this young.
+    static constexpr int kGraceMs = 3000;
     const ServerClock& serverClock() const { return m_clock; }
     // What the badge shows ("" while the time-finished panel stands there).
     QString badgeText() const;
@@ -103,7 +114,10 @@ private:
     void pump();
     void questionsArrived(const api::Reply& reply);
     void answersArrived(const api::Reply& reply);
-    void answerEnded(const AnswerSaver::Outgoing& sent, const api::Reply& reply);
+    void answerEnded(const Answer& sent, const api::Reply& reply,
+                     const KeyedSender::Finish& finish);
+    // Outside the exam's time by the server's clock: the server takes no answer then.
+    bool outsideTheExam() const;
     qint64 minutesLeft() const;
     // Nearer the start than the end, by the server's clock.
     bool earlyInTheExam() const;
@@ -121,7 +135,8 @@ private:
     QMap<qint64, bool> m_fold;
     QSet<qint64> m_chosenHere;  // questions the student chose on this screen
     bool m_examOpen = true;
-    AnswerSaver m_saver;
+    KeyedSender m_saver;
+    QHash<qint64, bool> m_closed;  // a refused answer was refused as too late
     Retry m_questionLoad;
     Retry m_answerLoad;
     QTimer m_tick;

@@ -12,6 +12,7 @@
 #include "common/icons.h"
 #include "common/navigator.h"
 #include "common/overlay.h"
+#include "common/prefs.h"
 #include "common/services.h"
 #include "common/theme.h"
 #include "common/time_util.h"
@@ -157,12 +158,38 @@ void ExamStudent::submitCheckExam() {
     if (!m_form.validate()) return;
     m_checking = true;
     redraw();
+    sendCheckExam(true);
+}
+
+void ExamStudent::sendCheckExam(bool mayRenewToken) {
     const api::Form form =
         api::Form::withToken()
             .add(QStringLiteral("code_student"), json::toStd(m_studentCode->text()))
             .add(QStringLiteral("code_exam"), json::toStd(m_examCode->text()));
     api::post(this, QStringLiteral("api/checkexam"), form,
-              [this](const api::Reply& r) { checked(r); });
+              [this, mayRenewToken](const api::Reply& r) {
+                  if (mayRenewToken && r.status == 401) {
+                      renewTokenAndCheck(r);
+                  } else {
+                      checked(r);
+                  }
+              });
+}
+
+// The server answers 401 only about the token (wrong codes are 404): one that waited past
+// its idle time, as on a class room computer left at the login screen overnight. Every
+// student would be told that the codes are wrong; a new token and one more check instead.
+void ExamStudent::renewTokenAndCheck(const api::Reply& refused) {
+    api::get(this, QStringLiteral("api/apitoken"), [this, refused](const api::Reply& t) {
+        const bool isText = !t.isJson || t.body.is_string();
+        if (t.failed() || t.status != 200 || !t.hasBody() || !isText) {
+            console::write(QStringLiteral("Errors api token"));
+            checked(refused);
+            return;
+        }
+        services().prefs->setApiToken(json::fromStd(t.body.get<std::string>()));
+        sendCheckExam(false);
+    });
 }
 
 void ExamStudent::checked(const api::Reply& r) {

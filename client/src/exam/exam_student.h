@@ -41,6 +41,8 @@ private:
     void buildForm();
     void redraw();
     void checked(const api::Reply& reply);
+    void sendCheckExam(bool mayRenewToken);
+    void renewTokenAndCheck(const api::Reply& refused);
     void openAnswering(const Json& exam, const Json& student);
 
     bool m_checking = false;

@@ -95,6 +95,8 @@ void Home::checkLoginned() {
 }
 
 void Home::retranslate() {
-    for (const Card& card : m_cards)
+    for (const Card& card : m_cards) {
         card.button->findChild<QLabel*>(QStringLiteral("cardLabel"))->setText(tx(card.labelKey));
+        card.button->setAccessibleName(tx(card.labelKey));
+    }
 }

@@ -24,6 +24,12 @@
 #include "common/wave_spinner.h"
 #include "config/config.h"
 
+namespace {
+// Older than this, the token is renewed before it is used to log in. Well below any idle
+// time a school would set on the server; a new token costs the server nothing.
+constexpr qint64 kTokenFreshSeconds = 10 * 60;
+}  // namespace
+
 Login::Login(QWidget* parent) : Screen("Sorvane", false, parent) {
     setObjectName(QStringLiteral("login"));
     m_pages = new QStackedLayout(content());
@@ -166,23 +172,40 @@ void Login::ApiToken() {
     QPointer<Login> self(this);
     // The token is stored even when this screen has gone meanwhile; only the screen
     // itself is left alone then.
-    api::get(QCoreApplication::instance(), QStringLiteral("api/apitoken"),
-             [self](const api::Reply& r) {
-                 const bool isText = !r.isJson || r.body.is_string();
-                 if (!r.failed() && r.status == 200 && r.hasBody() && isText) {
-                     services().prefs->setApiToken(json::fromStd(r.body.get<std::string>()));
-                     if (self) {
-                         self->m_tokenLoading = false;
-                         self->redraw();
-                     }
-                     return;
-                 }
-                 // Another success status is no token either: the alert offers a retry
-                 // instead of leaving the spinner forever.
-                 console::write(QStringLiteral("Errors api token"));
-                 if (!self) return;
-                 dialogs::AlertLoss(self, [] { services().navigator->push(routes::login()); });
-             });
+    api::get(
+        QCoreApplication::instance(), QStringLiteral("api/apitoken"), [self](const api::Reply& r) {
+            const bool isText = !r.isJson || r.body.is_string();
+            if (!r.failed() && r.status == 200 && r.hasBody() && isText) {
+                services().prefs->setApiToken(json::fromStd(r.body.get<std::string>()));
+                if (self) {
+                    self->m_tokenAt = services().clock->now();
+                    self->m_tokenLoading = false;
+                    self->redraw();
+                }
+                return;
+            }
+            // Another success status is no token either: the alert offers a retry
+            // instead of leaving the spinner forever.
+            console::write(QStringLiteral("Errors api token"));
+            if (!self) return;
+            // A fresh login screen takes this one's place: one pushed above it would
+            // have a back arrow to this spinner, whose token request has ended.
+            dialogs::AlertLoss(self, [] { services().navigator->replaceAll(routes::login()); });
+        });
+}
+
+void Login::renewToken(std::function<void()> done) {
+    QPointer<Login> self(this);
+    api::get(this, QStringLiteral("api/apitoken"), [self, done](const api::Reply& r) {
+        const bool isText = !r.isJson || r.body.is_string();
+        if (!r.failed() && r.status == 200 && r.hasBody() && isText) {
+            services().prefs->setApiToken(json::fromStd(r.body.get<std::string>()));
+            if (self) self->m_tokenAt = services().clock->now();
+        } else {
+            console::write(QStringLiteral("Errors api token"));
+        }
+        if (self && done) done();
+    });
 }
 
 void Login::submitLogin() {
@@ -190,12 +213,24 @@ void Login::submitLogin() {
     if (!m_form.validate()) return;
     m_loggingIn = true;
     redraw();
+    // An old token would be refused, and the teacher told that the password is wrong.
+    if (m_tokenAt.isValid() && m_tokenAt.secsTo(services().clock->now()) >= kTokenFreshSeconds) {
+        renewToken([this] { sendLogin(); });
+        return;
+    }
+    sendLogin();
+}
+
+void Login::sendLogin() {
     const api::Form form = api::Form::withToken()
                                .add(QStringLiteral("username"), json::toStd(m_username->text()))
                                .add(QStringLiteral("password"), json::toStd(m_password->text()));
     api::post(this, QStringLiteral("api/login"), form, [this](const api::Reply& r) {
         if (r.failed() || r.localError || (r.status == 200 && !r.hasBody())) {
             console::write(QStringLiteral("Wrong Login"));
+            // A refusal may be of the token rather than of the password (the server had
+            // a shorter idle time, or was reset): the next attempt gets a new one.
+            if (r.status == 401) renewToken({});
             loginEnded(true);
             return;
         }

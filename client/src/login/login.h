@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QDateTime>
+#include <functional>
+
 #include "common/form.h"
 #include "common/screen.h"
 
@@ -33,6 +36,13 @@ private:
     void buildForm(QWidget* page);
     void redraw();
     void loginEnded(bool failed);
+    void sendLogin();
+    // Fetches a new token into the store, without touching the screen; `done` runs after.
+    void renewToken(std::function<void()> done);
+
+    // When this screen's token was stored: the server refuses a token that waited unused
+    // for its idle time, and a login screen may be left open overnight.
+    QDateTime m_tokenAt;
 
     bool m_tokenLoading = true;
     bool m_loggingIn = false;

@@ -142,7 +142,12 @@ void Menu::logOut() {
 
 void Menu::retranslate() {
     m_title->setText(tx("Sorvane"));
-    for (const Entry& e : m_entries) e.label->setText(tx(e.key));
+    for (const Entry& e : m_entries) {
+        e.label->setText(tx(e.key));
+        // The entry draws its text in a label: the button itself carries the name.
+        if (auto* entry = qobject_cast<QWidget*>(e.label->parent()))
+            entry->setAccessibleName(tx(e.key));
+    }
 }
 
 void Menu::changeEvent(QEvent* event) {

@@ -15,6 +15,7 @@
 #include "common/text_util.h"
 #include "common/theme.h"
 #include "common/translation.h"
+#include "common/undo.h"
 #include "common/wave_spinner.h"
 #include "config/config.h"
 #include "student/requests.h"
@@ -239,8 +240,12 @@ void Student::deleteStudent(qint64 id) {
     const api::Form form = api::Form::withToken()
                                .add(QStringLiteral("id"), id)
                                .add(QStringLiteral("class_room_id"), classRoomId(m_data));
-    api::post(this, QStringLiteral("api/deletestudent"), form, [this](const api::Reply& r) {
-        api::whenOk(r, QStringLiteral("Wrong delete student"), [&] { listDataStudent(); });
+    api::post(this, QStringLiteral("api/deletestudent"), form, [this, id](const api::Reply& r) {
+        api::whenOk(r, QStringLiteral("Wrong delete student"), [&] {
+            listDataStudent();
+            undo::offerRestore(this, "Student deleted", QStringLiteral("student"), id,
+                               [this] { listDataStudent(); });
+        });
     });
 }
 
@@ -259,7 +264,9 @@ void Student::selecteditStudent(const Json& record) {
 
 void Student::importExcel() {
     auto loading = dialogs::Loading(this);
-    const std::optional<PickedFile> file = services().filePicker->pickFile(this);
+    // Spreadsheets first, as the import expects one; any file stays within reach.
+    const std::optional<PickedFile> file = services().filePicker->pickFile(
+        this, tx("Excel (*.xlsx *.xls)") + QStringLiteral(";;") + tx("All Files (*)"));
     if (!file) {
         loading->close();
         return;
@@ -274,12 +281,18 @@ void Student::importExcel() {
     }
     const api::Form form = api::Form::withToken()
                                .add(QStringLiteral("class_room_id"), classRoomId(m_data))
-                               .addFile(QStringLiteral("upfile"), file->name, file->path);
+                               .addFile(QStringLiteral("upfile"), file->name, file->path)
+                               .toldByScreen();
     api::post(this, QStringLiteral("api/importcsv"), form, [this, loading](const api::Reply& r) {
         if (r.exchangeFailed()) {
             console::write(r.errorText);
             console::write(QStringLiteral("Wrong import csv student"));
             loading->close();
+            // With no answer at all, the file is not to blame.
+            if (r.networkError) {
+                importError(tx("Cannot reach the server"));
+                return;
+            }
             QString message =
                 tx("Your file format is incorrect\nPlease check your file and reimport");
             const QString reason = importReason(r);

@@ -14,6 +14,7 @@
 #include "common/services.h"
 #include "common/theme.h"
 #include "common/translation.h"
+#include "common/undo.h"
 #include "common/wave_spinner.h"
 #include "config/config.h"
 
@@ -183,10 +184,16 @@ void Subject::editSubject() {
     });
 }
 
+void Subject::reappeared() { listDataSubject(); }
+
 void Subject::deleteSubject(qint64 id) {
     const api::Form form = api::Form::withTeacher().add(QStringLiteral("id"), id);
-    api::post(this, QStringLiteral("api/deletesubject"), form, [this](const api::Reply& r) {
-        api::whenOk(r, QStringLiteral("Wrong delete subject"), [&] { listDataSubject(); });
+    api::post(this, QStringLiteral("api/deletesubject"), form, [this, id](const api::Reply& r) {
+        api::whenOk(r, QStringLiteral("Wrong delete subject"), [&] {
+            listDataSubject();
+            undo::offerRestore(this, "Subject deleted", QStringLiteral("subject"), id,
+                               [this] { listDataSubject(); });
+        });
     });
 }
 

@@ -224,6 +224,8 @@ void RecordingServer::onReadable(QTcpSocket* socket) {
         buffer.remove(0, consumed);
         const QUrl url(QStringLiteral("http://x") + request.target);
         request.action = QUrlQuery(url).queryItemValue(QStringLiteral("r"), QUrl::FullyDecoded);
+        // Addresses outside the API, such as stored files, are scripted by their path.
+        if (request.action.isEmpty()) request.action = url.path();
         parseMultipart(request);
         m_requests.append(request);
         Q_EMIT received(request);

@@ -29,7 +29,7 @@ struct RecordedPart {
 struct RecordedRequest {
     QByteArray method;
     QString target;  // path and query, as sent
-    QString action;  // the "r" query value, e.g. "api/login"
+    QString action;  // the "r" query value, e.g. "api/login"; else the path, "/files/a.png"
     QMap<QByteArray, QByteArray> headers;
     QByteArray body;
     QList<RecordedPart> parts;

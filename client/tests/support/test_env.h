@@ -52,8 +52,9 @@ private:
 
 class FakeFilePicker : public FilePicker {
 public:
-    std::optional<PickedFile> pickFile(QWidget*) override {
+    std::optional<PickedFile> pickFile(QWidget*, const QString& filter) override {
         ++asked;
+        filters << filter;
         if (m_next.empty()) return std::nullopt;
         auto f = m_next.front();
         m_next.pop_front();
@@ -62,6 +63,7 @@ public:
     // The next choice; std::nullopt is a cancelled dialog.
     void next(std::optional<PickedFile> f) { m_next.push_back(std::move(f)); }
     int asked = 0;
+    QStringList filters;  // the filter of each dialog, in order
 
 private:
     std::deque<std::optional<PickedFile>> m_next;

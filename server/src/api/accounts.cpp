@@ -43,18 +43,21 @@ const std::string& decoyHash(auth::PasswordCost cost) {
 http::Response login(ActionContext& ctx) {
     const std::string* token = ctx.form.text("tokenID");
     if (!token || token->empty()) {
-        throw ApiError(401, "The login screen has no token. Please open it again.");
+        throw ApiError(401, "The login screen has no token. Please open it again.",
+                       "login_screen_expired");
     }
     const std::string username = requireText(ctx, "username", "user name");
     const std::string* password = ctx.form.text("password");
-    if (!password || password->empty()) throw ApiError(422, "The password is empty.");
+    if (!password || password->empty())
+        throw ApiError(422, "The password is empty.", "empty_field");
     limitLength(*password, "password", kMaxShortText);
 
     const long long now = ctx.now();
     const std::string hash = auth::tokenHash(*token);
     auto tokenRow = store::findToken(ctx.sql, hash);
     if (!auth::openingTokenUsable(ctx, *token, tokenRow)) {
-        throw ApiError(401, "The login screen has expired. Please open it again.");
+        throw ApiError(401, "The login screen has expired. Please open it again.",
+                       "login_screen_expired");
     }
     // Both counters are taken before the password is checked and handed back
     // on success: a burst of guesses finds them full, however many run at once.
@@ -66,14 +69,16 @@ http::Response login(ActionContext& ctx) {
     if (auto taken = store::takeAttempt(ctx.sql, byName, now); !taken.allowed) {
         throw ApiError(429,
                        "Too many failed logins for this user name. Please wait a minute and try "
-                       "again.")
+                       "again.",
+                       "too_many_attempts")
             .withRetryAfter(taken.retryAfter);
     }
     if (auto taken = store::takeAttempt(ctx.sql, byAddress, now); !taken.allowed) {
         store::giveBackAttempt(ctx.sql, byName.key);
         throw ApiError(429,
                        "Too many failed logins from this computer. Please wait a minute and try "
-                       "again.")
+                       "again.",
+                       "too_many_attempts")
             .withRetryAfter(taken.retryAfter);
     }
     auto found = store::findTeacherLogin(ctx.sql, username);
@@ -92,7 +97,7 @@ http::Response login(ActionContext& ctx) {
     if (!ok) {
         // Old counters say nothing any more; keep the table small.
         store::pruneAttempts(ctx.sql, now - 3600);
-        throw ApiError(401, "The user name or password is incorrect.");
+        throw ApiError(401, "The user name or password is incorrect.", "wrong_login");
     }
     auth::storeOpeningToken(ctx, hash, tokenRow);
     store::bindTokenToTeacher(ctx.sql, hash, found->teacher.id, now);
@@ -120,7 +125,8 @@ http::Response submitSignUp(ActionContext& ctx) {
         }
         hash = auth::hashPassword(password, ctx.settings.passwordCost);
     }
-    const ApiError taken(409, "This user name is already taken. Please choose another one.");
+    const ApiError taken(409, "This user name is already taken. Please choose another one.",
+                         "username_taken");
     try {
         store::Transaction tx(ctx.sql, ctx.dialect);
         if (store::usernameTaken(ctx.sql, t.username)) throw taken;

@@ -7,6 +7,7 @@
 
 #include <soci/soci.h>
 
+#include "auth/context.hpp"
 #include "http/form.hpp"
 #include "http/response.hpp"
 #include "settings.hpp"
@@ -15,15 +16,16 @@
 namespace sorvane::api {
 
 // Everything one action needs; lives for one request on a worker thread.
-struct ActionContext {
-    const http::Form& form;
-    soci::session& sql;
-    store::Dialect dialect;
-    const Settings& settings;
-    // Where the request came from, for the per-address limits.
-    std::string_view clientAddress = {};
+// The form, session, settings and clock come from the part the access checks
+// read (auth::RequestContext).
+struct ActionContext : auth::RequestContext {
+    ActionContext(const http::Form& form, soci::session& sql, store::Dialect dialect,
+                  const Settings& settings, std::string_view clientAddress = {})
+        : RequestContext{form, sql, settings}, dialect(dialect), clientAddress(clientAddress) {}
 
-    long long now() const { return settings.now(); }
+    store::Dialect dialect;
+    // Where the request came from, for the per-address limits.
+    std::string_view clientAddress;
 };
 
 using ActionHandler = std::function<http::Response(ActionContext&)>;

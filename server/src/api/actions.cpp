@@ -29,6 +29,7 @@ void registerActions(Router& router) {
     registerAttendanceActions(router);
     registerActivityActions(router);
     registerReportActions(router);
+    registerRestoreActions(router);
 }
 
 }  // namespace sorvane::api

@@ -15,52 +15,11 @@ using http::ApiError;
 
 namespace {
 
-Json scoreRowJson(const store::ScoreRow& r) {
-    return Json{{"id", r.id},
-                {"student_id", r.studentId},
-                {"activity_id", r.activityId},
-                {"date", r.day},
-                {"send", r.send},
-                {"score", r.score}};
-}
-
-Json scoreRowsJson(const std::vector<store::ScoreRow>& rows) {
-    Json list = Json::array();
-    for (const auto& r : rows) list.push_back(scoreRowJson(r));
-    return list;
-}
-
-// "score" is a string here: the question-and-answer block reads it as the
-// text of its one-digit input, the empty text for a cleared score.
-Json qaScoreJson(const store::QaScore& s) {
-    return Json{{"id", s.id},
-                {"student_id", s.studentId},
-                {"subject_id", std::to_string(s.subjectId)},
-                {"activity_id", s.activityId},
-                {"score", s.score ? std::to_string(*s.score) : std::string()},
-                {"date", localDateTime(s.createdAt)}};
-}
-
-store::Subject chosenSubject(ActionContext& ctx, long long teacher) {
-    auto id = optionalId(ctx, "subject_id", "subject");
-    if (!id) throw ApiError(422, "Please choose a subject.");
-    return auth::requireSubject(ctx, teacher, *id);
-}
-
 long long chosenActivity(ActionContext& ctx) {
     auto id = optionalId(ctx, "activity_id", "activity");
     if (!id) throw ApiError(422, "Please choose an activity.");
     if (!store::findActivity(ctx.sql, *id)) throw ApiError(404, "This activity was not found.");
     return *id;
-}
-
-long long chosenStudent(ActionContext& ctx, long long teacher, const store::Subject& subject) {
-    const store::Student student =
-        auth::requireStudent(ctx, teacher, requireId(ctx, "student_id", "student"));
-    if (student.classRoomId != subject.classRoom.id) {
-        throw ApiError(404, "This student was not found in the subject's class room.");
-    }
-    return student.id;
 }
 
 // The list the request names: its subject and activity, today.
@@ -89,11 +48,7 @@ ApiError noRowToday() { return ApiError(404, "Today's score list has no row for 
 
 http::Response listActivity(ActionContext& ctx) {
     auth::requireTeacher(ctx);
-    Json list = Json::array();
-    for (const auto& a : store::listActivities(ctx.sql)) {
-        list.push_back(Json{{"id", a.id}, {"name", a.name}});
-    }
-    return http::json(list);
+    return listAnswer(store::listActivities(ctx.sql));
 }
 
 http::Response generate(ActionContext& ctx) {
@@ -103,20 +58,20 @@ http::Response generate(ActionContext& ctx) {
     store::Transaction tx(ctx.sql, ctx.dialect);
     store::generateScoreList(ctx.sql, list.key, students, ctx.now());
     tx.commit();
-    return http::json(scoreRowsJson(store::scoreList(ctx.sql, list.key)));
+    return listAnswer(store::scoreList(ctx.sql, list.key));
 }
 
 http::Response check(ActionContext& ctx) {
     const long long teacher = auth::requireTeacher(ctx);
-    return http::json(scoreRowsJson(store::scoreList(ctx.sql, chosenList(ctx, teacher).key)));
+    return listAnswer(store::scoreList(ctx.sql, chosenList(ctx, teacher).key));
 }
 
 http::Response remove(ActionContext& ctx) {
     const long long teacher = auth::requireTeacher(ctx);
     const ChosenList list = chosenList(ctx, teacher);
-    const Json removed = scoreRowsJson(store::scoreList(ctx.sql, list.key));
+    const auto removed = store::scoreList(ctx.sql, list.key);
     store::softDeleteScoreList(ctx.sql, list.key, ctx.now());
-    return http::json(removed);
+    return listAnswer(removed);
 }
 
 http::Response editNotSendHomwork(ActionContext& ctx) {
@@ -156,7 +111,7 @@ http::Response inputQaScore(ActionContext& ctx) {
     s.score = scoreField(ctx, std::nullopt);
     s.createdAt = ctx.now();
     s.id = store::insertQaScore(ctx.sql, s);
-    return http::json(qaScoreJson(s));
+    return recordAnswer(s);
 }
 
 http::Response deleteQaScore(ActionContext& ctx) {
@@ -164,7 +119,7 @@ http::Response deleteQaScore(ActionContext& ctx) {
     auto found = store::findQaScore(ctx.sql, teacher, requireId(ctx, "delete_id", "score"));
     if (!found) throw ApiError(404, "This answer score was not found.");
     store::softDeleteQaScore(ctx.sql, found->id, ctx.now());
-    return http::json(qaScoreJson(*found));
+    return recordAnswer(*found);
 }
 
 http::Response listHistoryActivity(ActionContext& ctx) {
@@ -172,22 +127,10 @@ http::Response listHistoryActivity(ActionContext& ctx) {
     const store::Subject subject = chosenSubject(ctx, teacher);
     const long long student = chosenStudent(ctx, teacher, subject);
     const long long activity = chosenActivity(ctx);
-    Json list = Json::array();
     if (activity == store::kQuestionAndAnswerActivity) {
-        // Every answer given counts as joined.
-        for (const auto& s : store::qaScoreHistory(ctx.sql, subject.id, student)) {
-            Json row = qaScoreJson(s);
-            row["send"] = 1;
-            list.push_back(row);
-        }
-    } else {
-        for (const auto& r : store::scoreHistory(ctx.sql, subject.id, activity, student)) {
-            Json row = scoreRowJson(r);
-            row["date"] = localDateTime(r.createdAt);
-            list.push_back(row);
-        }
+        return historyAnswer(store::qaScoreHistory(ctx.sql, subject.id, student));
     }
-    return http::json(list);
+    return historyAnswer(store::scoreHistory(ctx.sql, subject.id, activity, student));
 }
 
 }  // namespace

@@ -19,5 +19,6 @@ void registerAttendanceActions(Router& router);   // absent...generatedate, edit
 void registerActivityActions(Router& router);     // listactivity, score lists, Q&A scores,
                                                   // listhistoryactivity
 void registerReportActions(Router& router);       // sumscoreclassroom, -activity, -exam
+void registerRestoreActions(Router& router);      // restore (undo of a delete)
 
 }  // namespace sorvane::api

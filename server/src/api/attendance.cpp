@@ -14,36 +14,6 @@ using http::ApiError;
 
 namespace {
 
-Json rowJson(const store::AttendanceRow& r) {
-    return Json{{"id", r.id},
-                {"student_id", r.studentId},
-                {"date", r.day},
-                {"absent", r.absent},
-                {"reason", r.reason}};
-}
-
-Json rowsJson(const std::vector<store::AttendanceRow>& rows) {
-    Json list = Json::array();
-    for (const auto& r : rows) list.push_back(rowJson(r));
-    return list;
-}
-
-store::Subject chosenSubject(ActionContext& ctx, long long teacher) {
-    auto id = optionalId(ctx, "subject_id", "subject");
-    if (!id) throw ApiError(422, "Please choose a subject.");
-    return auth::requireSubject(ctx, teacher, *id);
-}
-
-// The student named by student_id, who must be in the subject's class room.
-long long chosenStudent(ActionContext& ctx, long long teacher, const store::Subject& subject) {
-    const store::Student student =
-        auth::requireStudent(ctx, teacher, requireId(ctx, "student_id", "student"));
-    if (student.classRoomId != subject.classRoom.id) {
-        throw ApiError(404, "This student was not found in the subject's class room.");
-    }
-    return student.id;
-}
-
 int flagField(const ActionContext& ctx, std::string_view field, std::string_view label) {
     auto value = parseInteger(requireText(ctx, field, label));
     if (!value || (*value != 0 && *value != 1)) {
@@ -60,22 +30,22 @@ http::Response generate(ActionContext& ctx) {
     store::Transaction tx(ctx.sql, ctx.dialect);
     store::generateAttendance(ctx.sql, subject.id, today, students, ctx.now());
     tx.commit();
-    return http::json(rowsJson(store::attendanceOfDay(ctx.sql, subject.id, today)));
+    return listAnswer(store::attendanceOfDay(ctx.sql, subject.id, today));
 }
 
 http::Response check(ActionContext& ctx) {
     const long long teacher = auth::requireTeacher(ctx);
     const store::Subject subject = chosenSubject(ctx, teacher);
-    return http::json(rowsJson(store::attendanceOfDay(ctx.sql, subject.id, localDate(ctx.now()))));
+    return listAnswer(store::attendanceOfDay(ctx.sql, subject.id, localDate(ctx.now())));
 }
 
 http::Response remove(ActionContext& ctx) {
     const long long teacher = auth::requireTeacher(ctx);
     const store::Subject subject = chosenSubject(ctx, teacher);
     const std::string today = localDate(ctx.now());
-    const Json removed = rowsJson(store::attendanceOfDay(ctx.sql, subject.id, today));
+    const auto removed = store::attendanceOfDay(ctx.sql, subject.id, today);
     store::softDeleteAttendanceOfDay(ctx.sql, subject.id, today, ctx.now());
-    return http::json(removed);
+    return listAnswer(removed);
 }
 
 ApiError noRowToday() {
@@ -113,7 +83,7 @@ http::Response history(ActionContext& ctx) {
     const long long teacher = auth::requireTeacher(ctx);
     const store::Subject subject = chosenSubject(ctx, teacher);
     const long long student = chosenStudent(ctx, teacher, subject);
-    return http::json(rowsJson(store::attendanceHistory(ctx.sql, subject.id, student)));
+    return listAnswer(store::attendanceHistory(ctx.sql, subject.id, student));
 }
 
 }  // namespace

@@ -19,7 +19,8 @@ std::pair<std::string, long long> localTimeField(const ActionContext& ctx, std::
     auto parsed = parseLocalDateTime(text);
     if (!parsed) {
         throw ApiError(
-            422, "The " + std::string(label) + " is not a date and time such as 2024-03-05 08:00.");
+            422, "The " + std::string(label) + " is not a date and time such as 2024-03-05 08:00.",
+            "invalid_date");
     }
     text[10] = ' ';
     if (text.size() == 16) text += ":00";
@@ -40,7 +41,8 @@ std::string examCode(const ActionContext& ctx) {
 
 ApiError codeTaken() {
     return ApiError(409,
-                    "This exam code is already used by another exam room. Please make a new code.");
+                    "This exam code is already used by another exam room. Please make a new code.",
+                    "exam_code_taken");
 }
 
 store::ExamRoomFields examFields(ActionContext& ctx, long long teacher) {
@@ -50,7 +52,9 @@ store::ExamRoomFields examFields(ActionContext& ctx, long long teacher) {
     f.subjectId = auth::requireSubject(ctx, teacher, *subject).id;
     auto [start, startAt] = localTimeField(ctx, "start_date", "start");
     auto [end, endAt] = localTimeField(ctx, "end_date", "end");
-    if (endAt <= startAt) throw ApiError(422, "The end of the exam must come after its start.");
+    if (endAt <= startAt)
+        throw ApiError(422, "The end of the exam must come after its start.",
+                       "exam_ends_before_start");
     f.startTime = std::move(start);
     f.endTime = std::move(end);
     f.urlAnswer = examCode(ctx);

@@ -1,7 +1,5 @@
 #include "api/fields.hpp"
 
-#include <charconv>
-
 namespace sorvane::api {
 
 std::string_view trimmed(std::string_view s) {
@@ -10,15 +8,6 @@ std::string_view trimmed(std::string_view s) {
     if (first == std::string_view::npos) return {};
     std::size_t last = s.find_last_not_of(blanks);
     return s.substr(first, last - first + 1);
-}
-
-std::optional<long long> parseInteger(std::string_view text) {
-    text = trimmed(text);
-    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-    long long value = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return value;
 }
 
 void limitLength(std::string_view text, std::string_view label, std::size_t maxCharacters) {
@@ -36,7 +25,7 @@ std::string requireText(const ActionContext& ctx, std::string_view field, std::s
                         std::size_t maxCharacters) {
     const std::string* value = ctx.form.text(field);
     if (!value || trimmed(*value).empty()) {
-        throw http::ApiError(422, "The " + std::string(label) + " is empty.");
+        throw http::ApiError(422, "The " + std::string(label) + " is empty.", "empty_field");
     }
     limitLength(*value, label, maxCharacters);
     return *value;
@@ -47,13 +36,16 @@ std::optional<long long> optionalId(const ActionContext& ctx, std::string_view f
     const std::string* value = ctx.form.text(field);
     if (!value || trimmed(*value).empty()) return std::nullopt;
     auto id = parseInteger(*value);
-    if (!id) throw http::ApiError(422, "The " + std::string(label) + " is not a valid number.");
+    if (!id)
+        throw http::ApiError(422, "The " + std::string(label) + " is not a valid number.",
+                             "not_a_number");
     return id;
 }
 
 long long requireId(const ActionContext& ctx, std::string_view field, std::string_view label) {
     auto id = optionalId(ctx, field, label);
-    if (!id) throw http::ApiError(422, "The " + std::string(label) + " is missing.");
+    if (!id)
+        throw http::ApiError(422, "The " + std::string(label) + " is missing.", "missing_field");
     return *id;
 }
 

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "api/action.hpp"
+#include "http/form.hpp"
 
 namespace sorvane::api {
 
@@ -30,7 +31,6 @@ std::optional<long long> optionalId(const ActionContext& ctx, std::string_view f
 // The text without the blanks around it.
 std::string_view trimmed(std::string_view text);
 
-// "12" -> 12; nothing for anything that is not a plain decimal integer.
-std::optional<long long> parseInteger(std::string_view text);
+using http::parseInteger;
 
 }  // namespace sorvane::api

@@ -22,7 +22,8 @@ std::optional<http::Response> keptAnswer(ActionContext& ctx, const std::string& 
     auto kept = store::findKeptAnswer(ctx.sql, scope, key);
     if (!kept) return std::nullopt;
     if (kept->action != action) {
-        return http::error(422, "This Idempotency-Key was already used for another request.");
+        return http::error(422, "This Idempotency-Key was already used for another request.",
+                           "idempotency_key_reused");
     }
     return http::Response{kept->status, kept->contentType, kept->body, {}};
 }
@@ -64,7 +65,8 @@ http::Response runOnce(ActionContext& ctx, const std::string& action, const std:
     // Rolled back. Another request under this key committed while this one ran.
     if (auto kept = keptAnswer(ctx, scope, key, action)) return *kept;
     if (refused) return *refused;
-    return http::error(409, "This request is already being handled. Please try again.");
+    return http::error(409, "This request is already being handled. Please try again.",
+                       "request_in_progress");
 }
 
 }  // namespace sorvane::api

@@ -3,9 +3,27 @@
 #include <set>
 
 #include "api/fields.hpp"
+#include "auth/access.hpp"
 #include "store/students.hpp"
 
 namespace sorvane::api {
+
+using http::ApiError;
+
+store::Subject chosenSubject(ActionContext& ctx, long long teacherId) {
+    auto id = optionalId(ctx, "subject_id", "subject");
+    if (!id) throw ApiError(422, "Please choose a subject.");
+    return auth::requireSubject(ctx, teacherId, *id);
+}
+
+long long chosenStudent(ActionContext& ctx, long long teacherId, const store::Subject& subject) {
+    const store::Student student =
+        auth::requireStudent(ctx, teacherId, requireId(ctx, "student_id", "student"));
+    if (student.classRoomId != subject.classRoom.id) {
+        throw ApiError(404, "This student was not found in the subject's class room.");
+    }
+    return student.id;
+}
 
 std::vector<long long> sentStudentsOf(const ActionContext& ctx, long long classRoomId) {
     std::vector<long long> out;

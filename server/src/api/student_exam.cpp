@@ -107,7 +107,7 @@ http::Response studentExam(ActionContext& ctx) {
     auto start = parseLocalDateTime(examRoom.fields.startTime);
     if (!start) throw std::runtime_error("stored exam time not readable");
     if (ctx.now() < *start - kQuestionsShownBeforeStart) {
-        throw ApiError(409, "The exam has not started yet.");
+        throw ApiError(409, "The exam has not started yet.", "exam_not_started");
     }
     JsonWriter out;
     out.beginArray();
@@ -144,8 +144,9 @@ http::Response answerQuestion(ActionContext& ctx) {
     auto start = parseLocalDateTime(examRoom.fields.startTime);
     auto end = parseLocalDateTime(examRoom.fields.endTime);
     if (!start || !end) throw std::runtime_error("stored exam time not readable");
-    if (now < *start) throw ApiError(409, "The exam has not started yet.");
-    if (now > *end) throw ApiError(409, "The exam time is over; the answer was not saved.");
+    if (now < *start) throw ApiError(409, "The exam has not started yet.", "exam_not_started");
+    if (now > *end)
+        throw ApiError(409, "The exam time is over; the answer was not saved.", "exam_over");
 
     if (!store::answerBelongsTo(ctx.sql, seat.examRoomId, question, answer)) {
         throw ApiError(404, "This answer is not one of this exam's questions.");

@@ -22,8 +22,9 @@ store::StudentFields studentFields(const ActionContext& ctx) {
 }
 
 ApiError codeTaken(const std::string& code) {
-    return ApiError(
-        409, "Another student of this class room already has the student code " + code + ".");
+    return ApiError(409,
+                    "Another student of this class room already has the student code " + code + ".",
+                    "student_code_taken");
 }
 
 // The class room named by class_room_id, which must be the teacher's.
@@ -104,7 +105,8 @@ http::Response deleteStudent(ActionContext& ctx) {
 // A refused import: the English sentence, and the same in fields that the
 // client puts into the teacher's language.
 http::Response importRefusal(int status, const import::Refusal& r, const std::string& message) {
-    Json body{{"error", message}, {"reason", r.reason}};
+    // The reason's fields let a client word each refusal; the code says it is one of them.
+    Json body{{"error", message}, {"code", "import_refused"}, {"reason", r.reason}};
     if (r.row > 0) body["row"] = r.row;
     if (!r.column.empty()) body["column"] = r.column;
     if (r.otherRow > 0) body["other_row"] = r.otherRow;

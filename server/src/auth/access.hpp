@@ -1,6 +1,6 @@
 #pragma once
 
-#include "api/action.hpp"
+#include "auth/context.hpp"
 #include "store/class_rooms.hpp"
 #include "store/exam_rooms.hpp"
 #include "store/students.hpp"
@@ -12,30 +12,30 @@ namespace sorvane::auth {
 // The teacher bound to the request's tokenID, or a refusal: 401 without a
 // usable token, 403 when a teacher_id field names someone else. Also keeps
 // the token alive.
-long long requireTeacher(api::ActionContext& ctx);
+long long requireTeacher(const RequestContext& ctx);
 // The two halves of requireTeacher, for actions that read the token together
 // with their rows: the hash of the sent tokenID (401 without one), then the
 // checks on the token read for it.
-std::string requireTokenHash(api::ActionContext& ctx);
-long long acceptTeacher(api::ActionContext& ctx, const std::string& hash,
+std::string requireTokenHash(const RequestContext& ctx);
+long long acceptTeacher(const RequestContext& ctx, const std::string& hash,
                         const std::optional<store::TokenRow>& row);
 
 // For login and the exam check-in: whether the sent token may be bound. A
 // stored token must have been used within the idle time; an unstored one must
 // be signed by this server and issued within it.
-bool openingTokenUsable(const api::ActionContext& ctx, const std::string& token,
+bool openingTokenUsable(const RequestContext& ctx, const std::string& token,
                         const std::optional<store::TokenRow>& row);
 // Stores a token that has only been signed so far, then prunes idle ones.
-void storeOpeningToken(api::ActionContext& ctx, const std::string& hash,
+void storeOpeningToken(const RequestContext& ctx, const std::string& hash,
                        const std::optional<store::TokenRow>& row);
 
 // The record with this id if it belongs to the teacher through its owner
 // chain (class room -> subject -> exam room; class room -> student) and
 // nothing on that chain is deleted; 404 otherwise, the same answer as for an
 // id that does not exist, so that ids of others reveal nothing.
-store::ClassRoom requireClassRoom(api::ActionContext& ctx, long long teacherId, long long id);
-store::Subject requireSubject(api::ActionContext& ctx, long long teacherId, long long id);
-store::Student requireStudent(api::ActionContext& ctx, long long teacherId, long long id);
-store::ExamRoom requireExamRoom(api::ActionContext& ctx, long long teacherId, long long id);
+store::ClassRoom requireClassRoom(const RequestContext& ctx, long long teacherId, long long id);
+store::Subject requireSubject(const RequestContext& ctx, long long teacherId, long long id);
+store::Student requireStudent(const RequestContext& ctx, long long teacherId, long long id);
+store::ExamRoom requireExamRoom(const RequestContext& ctx, long long teacherId, long long id);
 
 }  // namespace sorvane::auth

@@ -1,13 +1,14 @@
 #include "auth/exam_access.hpp"
 
 #include "auth/tokens.hpp"
+#include "http/response.hpp"
 #include "store/tokens.hpp"
 
 namespace sorvane::auth {
 
 using http::ApiError;
 
-ExamSeat requireExamSeat(api::ActionContext& ctx) {
+ExamSeat requireExamSeat(const RequestContext& ctx) {
     const std::string* token = ctx.form.text("tokenID");
     if (!token || token->empty()) {
         throw ApiError(401, "Please enter your student code and exam code first.");
@@ -32,7 +33,7 @@ ExamSeat requireExamSeat(api::ActionContext& ctx) {
     return ExamSeat{*row->studentId, *row->examRoomId};
 }
 
-store::Question requireQuestion(api::ActionContext& ctx, long long teacherId, long long id) {
+store::Question requireQuestion(const RequestContext& ctx, long long teacherId, long long id) {
     auto found = store::findQuestion(ctx.sql, teacherId, id);
     if (!found) throw ApiError(404, "This question was not found.");
     return *found;

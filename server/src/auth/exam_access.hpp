@@ -1,6 +1,6 @@
 #pragma once
 
-#include "api/action.hpp"
+#include "auth/context.hpp"
 #include "store/questions.hpp"
 
 namespace sorvane::auth {
@@ -14,9 +14,9 @@ struct ExamSeat {
 
 // The seat of the request's tokenID: 401 without a usable token or when the
 // token was never bound by the exam check. Keeps the token alive.
-ExamSeat requireExamSeat(api::ActionContext& ctx);
+ExamSeat requireExamSeat(const RequestContext& ctx);
 
 // A question of the teacher through its exam room; 404 otherwise.
-store::Question requireQuestion(api::ActionContext& ctx, long long teacherId, long long id);
+store::Question requireQuestion(const RequestContext& ctx, long long teacherId, long long id);
 
 }  // namespace sorvane::auth

@@ -2,6 +2,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -76,5 +77,9 @@ private:
 
 // Percent-decoding as used in query strings ("+" is a blank).
 std::string urlDecode(std::string_view text);
+
+// A form value read as a whole decimal number: blanks around it and a leading '+' are
+// allowed, nothing else.
+std::optional<long long> parseInteger(std::string_view text);
 
 }  // namespace sorvane::http

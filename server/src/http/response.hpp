@@ -33,8 +33,12 @@ Response json(const nlohmann::ordered_json& value, int status = 200);
 // JSON text already written (JsonWriter).
 Response jsonText(std::string body, int status = 200);
 Response text(std::string body, int status = 200);
-// A refusal: {"error": message}.
-Response error(int status, std::string_view message);
+// A refusal: {"error": message, "code": code}. The message is for people and may change;
+// the code is stable, for clients to choose their own words. Without a code, the one of
+// the status (defaultCode) is sent.
+Response error(int status, std::string_view message, std::string_view code = {});
+// The code of a refusal that names none: "not_found" for 404, and so on (docs/api.md).
+std::string_view defaultCode(int status);
 
 // An HTTP date (IMF-fixdate, "Sun, 06 Nov 1994 08:49:37 GMT") for Unix seconds, as the
 // Date header carries it; it does not depend on the process's locale.
@@ -44,9 +48,10 @@ std::string httpDate(long long unixSeconds);
 // teachers, so it says what was wrong in plain words.
 class ApiError : public std::runtime_error {
 public:
-    ApiError(int status, const std::string& message)
-        : std::runtime_error(message), m_status(status) {}
+    ApiError(int status, const std::string& message, std::string code = {})
+        : std::runtime_error(message), m_status(status), m_code(std::move(code)) {}
     int status() const { return m_status; }
+    const std::string& code() const { return m_code; }
     // Seconds the caller should wait before trying again (a Retry-After header); 0 for none.
     long long retryAfter() const { return m_retryAfter; }
     ApiError& withRetryAfter(long long seconds) {
@@ -56,6 +61,7 @@ public:
 
 private:
     int m_status;
+    std::string m_code;
     long long m_retryAfter = 0;
 };
 

@@ -103,7 +103,7 @@ Response Service::handle(const Request& request) const {
         }
         return error(404, "There is nothing at this address.");
     } catch (const ApiError& e) {
-        Response r = error(e.status(), e.what());
+        Response r = error(e.status(), e.what(), e.code());
         if (e.retryAfter() > 0)
             r.headers.emplace_back("Retry-After", std::to_string(e.retryAfter()));
         return r;

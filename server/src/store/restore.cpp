@@ -22,16 +22,28 @@ struct Kind {
     const char* table;
     const char* label;  // for messages
     ClashCheck clash = nullptr;
+    // The teacher who owns a row, by id (:id); nullptr: not restorable by a teacher.
+    const char* ownerQuery = nullptr;
 };
 
 // Every table with a deleted_at column belongs here.
 const std::vector<Kind>& kinds() {
     static const std::vector<Kind> list = {
-        {"classroom", "class_rooms", "class room"},
-        {"subject", "subjects", "subject"},
-        {"student", "students", "student", studentClash},
-        {"examroom", "exam_rooms", "exam room", examRoomClash},
-        {"question", "questions", "question"},
+        {"classroom", "class_rooms", "class room", nullptr,
+         "SELECT teacher_id FROM class_rooms WHERE id = :id"},
+        {"subject", "subjects", "subject", nullptr,
+         "SELECT c.teacher_id FROM subjects s JOIN class_rooms c ON c.id = s.class_room_id"
+         " WHERE s.id = :id"},
+        {"student", "students", "student", studentClash,
+         "SELECT c.teacher_id FROM students s JOIN class_rooms c ON c.id = s.class_room_id"
+         " WHERE s.id = :id"},
+        {"examroom", "exam_rooms", "exam room", examRoomClash,
+         "SELECT c.teacher_id FROM exam_rooms e JOIN subjects s ON s.id = e.subject_id"
+         " JOIN class_rooms c ON c.id = s.class_room_id WHERE e.id = :id"},
+        {"question", "questions", "question", nullptr,
+         "SELECT c.teacher_id FROM questions q JOIN exam_rooms e ON e.id = q.exam_room_id"
+         " JOIN subjects s ON s.id = e.subject_id JOIN class_rooms c ON c.id = s.class_room_id"
+         " WHERE q.id = :id"},
         {"attendance", "attendance", "attendance row", attendanceClash},
         {"score", "activity_scores", "score row", scoreClash},
         {"qascore", "qa_scores", "question-and-answer score"},
@@ -92,6 +104,35 @@ std::optional<std::string> scoreClash(soci::session& sql, long long id) {
 }
 
 }  // namespace
+
+bool teacherRestorable(const std::string& kind) {
+    const Kind* k = findKind(kind);
+    return k && k->ownerQuery;
+}
+
+OwnRestoreOutcome restoreOwnRecord(soci::session& sql, Dialect dialect, const std::string& kindName,
+                                   long long id, long long teacher) {
+    const Kind* kind = findKind(kindName);
+    if (!kind || !kind->ownerQuery) return {OwnRestore::NotFound, {}};
+
+    Transaction tx(sql, dialect);
+    long long owner = 0;
+    sql << kind->ownerQuery, use(id), into(owner);
+    if (!sql.got_data() || owner != teacher) return {OwnRestore::NotFound, {}};
+    long long deletedAt = 0;
+    soci::indicator ind = soci::i_null;
+    sql << std::string("SELECT deleted_at FROM ") + kind->table + " WHERE id = :id", use(id),
+        into(deletedAt, ind);
+    if (ind != soci::i_ok) return {OwnRestore::NotDeleted, {}};
+    if (kind->clash) {
+        if (auto clash = kind->clash(sql, id)) return {OwnRestore::Clash, *clash};
+    }
+    // What was deleted with the record (the students and subjects of a class room, the
+    // questions of an exam room) was never marked itself: it comes back with it.
+    sql << std::string("UPDATE ") + kind->table + " SET deleted_at = NULL WHERE id = :id", use(id);
+    tx.commit();
+    return {OwnRestore::Restored, {}};
+}
 
 std::vector<std::string> restorableKinds() {
     std::vector<std::string> out;

@@ -22,4 +22,21 @@ std::vector<std::string> restorableKinds();
 RestoreOutcome restoreRecord(soci::session& sql, Dialect dialect, const std::string& kind,
                              long long id);
 
+enum class OwnRestore { Restored, NotFound, NotDeleted, Clash };
+
+struct OwnRestoreOutcome {
+    OwnRestore result = OwnRestore::NotFound;
+    std::string clash;  // why a live record is in the way, for OwnRestore::Clash
+};
+
+// Kinds a teacher may bring back from the client: "classroom", "subject", "student",
+// "examroom", "question".
+bool teacherRestorable(const std::string& kind);
+
+// Brings back one of `teacher`'s own soft-deleted records, with the same checks as
+// restoreRecord. A record of another teacher (or of an unknown kind) is NotFound, so
+// that ids of other teachers' records cannot be probed.
+OwnRestoreOutcome restoreOwnRecord(soci::session& sql, Dialect dialect, const std::string& kind,
+                                   long long id, long long teacher);
+
 }  // namespace sorvane::store

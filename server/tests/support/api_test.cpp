@@ -202,12 +202,13 @@ long long ApiTest::addClassRoom(const Teacher& t, const std::string& name) {
     return r.status == 200 ? r.json()["id"].get<long long>() : 0;
 }
 
-long long ApiTest::addSubject(const Teacher& t, long long classRoomId, const std::string& title) {
+long long ApiTest::addSubject(const Teacher& t, long long classRoomId, const std::string& title,
+                              const Weights& weights) {
     Reply r = post("addsubject", as(t, {{"class_room_id", std::to_string(classRoomId)},
                                         {"title", title},
-                                        {"score_class_room", "10"},
-                                        {"score_activity", "30"},
-                                        {"score_exam", "60"}}));
+                                        {"score_class_room", weights.classRoom},
+                                        {"score_activity", weights.activity},
+                                        {"score_exam", weights.exam}}));
     EXPECT_EQ(r.status, 200) << r.body;
     return r.status == 200 ? std::stoll(r.json()["id"].get<std::string>()) : 0;
 }
@@ -252,6 +253,18 @@ long long ApiTest::createQuestion(const Teacher& t, long long examRoomId,
                                            {"answer_correct", std::to_string(correct)}}));
     EXPECT_EQ(r.status, 200) << r.body;
     return r.status == 200 ? std::stoll(r.json()["id"].get<std::string>()) : 0;
+}
+
+ClassFixture ApiTest::makeClass(const ClassSpec& spec) {
+    ClassFixture c;
+    c.t = signUpAndLogIn(spec.teacher);
+    c.classRoom = addClassRoom(c.t, spec.classRoom);
+    c.subject = addSubject(c.t, c.classRoom, spec.subject, spec.weights);
+    for (const NewStudent& s : spec.students) {
+        c.students.push_back(addStudent(c.t, c.classRoom, s.code, s.first, s.last));
+    }
+    if (spec.examRoom) c.examRoom = addExamRoom(c.subject);
+    return c;
 }
 
 Fields ApiTest::studentsField(const std::vector<long long>& ids) {

@@ -47,6 +47,41 @@ struct Teacher {
     std::string username;
 };
 
+// A subject's three weights, as the subject form sends them.
+struct Weights {
+    std::string classRoom = "10";
+    std::string activity = "30";
+    std::string exam = "60";
+};
+
+// One student of a class made by makeClass; the names default as addStudent's.
+struct NewStudent {
+    std::string code;
+    std::string first = "First";
+    std::string last = "Last";
+};
+
+// The class most suites start from: a teacher signed up and logged in (see
+// signUpAndLogIn), a class room, one subject of it, the class room's students
+// and, when asked, an exam room of the subject made by the store (addExamRoom).
+struct ClassSpec {
+    std::string teacher = "teacher";
+    std::string classRoom = "5A";
+    std::string subject = "Maths";
+    Weights weights = {};
+    std::vector<NewStudent> students = {};
+    bool examRoom = false;
+};
+
+// The ids of what makeClass made, under the names the suites give them.
+struct ClassFixture {
+    Teacher t;
+    long long classRoom = 0;
+    long long subject = 0;
+    std::vector<long long> students;  // in the order of ClassSpec::students
+    long long examRoom = 0;           // 0 unless asked for
+};
+
 // Starts sorvane-server in-process on a free port with a fresh database (a
 // temporary SQLite file, or a new schema in the PostgreSQL test database)
 // and talks HTTP to it. PostgreSQL cases skip when no database is given.
@@ -76,7 +111,8 @@ protected:
     static Fields tokenOnly(const Teacher& teacher, Fields extra = {});
 
     long long addClassRoom(const Teacher& t, const std::string& name);
-    long long addSubject(const Teacher& t, long long classRoomId, const std::string& title);
+    long long addSubject(const Teacher& t, long long classRoomId, const std::string& title,
+                         const Weights& weights = {});
     long long addStudent(const Teacher& t, long long classRoomId, const std::string& code,
                          const std::string& first = "First", const std::string& last = "Last");
     // An exam room made by the store, with a code of its own.
@@ -88,6 +124,8 @@ protected:
     // api/creatquestion with answers "<question> A" to "<question> D"; the question's id.
     long long createQuestion(const Teacher& t, long long examRoomId, const std::string& question,
                              int correct);
+    // Makes the class, in that order, each part through its helper above.
+    ClassFixture makeClass(const ClassSpec& spec = {});
     // students[i][id] for each id, as the attendance and report screens send them.
     static Fields studentsField(const std::vector<long long>& ids);
 
@@ -110,6 +148,16 @@ private:
     std::atomic<long long> m_clockOffset{0};
     std::mutex m_logMutex;
     std::string m_log;
+};
+
+// A suite whose cases all start from one class: its SetUp calls setUpClass
+// after ApiTest::SetUp, and the cases read t, classRoom, subject, students and
+// examRoom.
+class ClassTest : public ApiTest, protected ClassFixture {
+protected:
+    void setUpClass(const ClassSpec& spec = {}) {
+        static_cast<ClassFixture&>(*this) = makeClass(spec);
+    }
 };
 
 // A string literal with embedded NULs, all of it.

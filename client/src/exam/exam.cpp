@@ -1,0 +1,487 @@
+#include "exam/exam.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "app/routes.h"
+#include "classroom/requests.h"
+#include "common/console.h"
+#include "common/data_table.h"
+#include "common/dialogs.h"
+#include "common/icons.h"
+#include "common/navigator.h"
+#include "common/overlay.h"
+#include "common/records.h"
+#include "common/services.h"
+#include "common/theme.h"
+#include "common/time_util.h"
+#include "common/translation.h"
+#include "common/undo.h"
+#include "config/config.h"
+#include "exam/date_time_field.h"
+#include "exam/exam_code.h"
+#include "subject/requests.h"
+
+namespace {
+
+const QColor kBlueAccent(0x44, 0x8a, 0xff);
+const QColor kDeepPurple(0x67, 0x3a, 0xb7);
+const QColor kBrown(0x79, 0x55, 0x48);
+constexpr int kCodeColumn = 4;  // the code
+constexpr int kActionsColumn = 6;
+
+// The row's nested subject and its class room; an exam room record always has both.
+QString subjectTitleOf(const Json& examRoom) {
+    return cellValue(examRoom.value("subject", Json()), "title");
+}
+QString classRoomNameOf(const Json& examRoom) {
+    return cellValue(examRoom.value("subject", Json()).value("classRoom", Json()),
+                     "class_room_name");
+}
+
+QToolButton* cellIcon(const QString& name, const QColor& color, const QString& objectName,
+                      int px = 22) {
+    auto* b = new QToolButton;
+    b->setObjectName(objectName);
+    b->setIcon(icons::icon(name, px, color));
+    b->setIconSize(QSize(px, px));
+    b->setAutoRaise(true);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
+    return b;
+}
+
+// A cell's widget lets the table's own borders show through.
+QWidget* cellWidget(QHBoxLayout** row) {
+    auto* w = new QWidget;
+    w->setAttribute(Qt::WA_TranslucentBackground);
+    auto* l = new QHBoxLayout(w);
+    l->setContentsMargins(6, 0, 6, 0);
+    l->setSpacing(2);
+    *row = l;
+    return w;
+}
+
+// Whole minutes above 0, as the total time must be.
+const char* totalTimeCheck(const QString& v) {
+    static const QRegularExpression digits(QStringLiteral("^\\d+$"));
+    bool ok = false;
+    const qlonglong minutes = v.toLongLong(&ok);
+    if (!digits.match(v).hasMatch() || !ok || minutes <= 0)
+        return "Please check you start time or end time incorrect";
+    return nullptr;
+}
+
+Validator atLeast16(const char* message) {
+    return [message](const QString& v) -> const char* { return v.size() < 16 ? message : nullptr; };
+}
+
+}  // namespace
+
+Exam::Exam(QWidget* parent) : Screen("Class exam", true, parent) {
+    setObjectName(QStringLiteral("exam"));
+    QVBoxLayout* column = theme::scrollPanel(content());
+    buildForm(column);
+
+    auto* listRow = new QHBoxLayout;
+    m_listHeading = theme::heading(QString(), 16);
+    listRow->addWidget(m_listHeading);
+    listRow->addStretch();
+    m_toggle = new QToolButton;
+    m_toggle->setObjectName(QStringLiteral("formToggle"));
+    m_toggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_toggle->setIconSize(QSize(20, 20));
+    m_toggle->setAutoRaise(true);
+    m_toggle->setCursor(Qt::PointingHandCursor);
+    connect(m_toggle, &QToolButton::clicked, this, &Exam::toggleForm);
+    listRow->addWidget(m_toggle);
+    column->addSpacing(12);
+    column->addLayout(listRow);
+    column->addWidget(theme::divider(theme::red));
+    m_table = new DataTable;
+    m_table->setObjectName(QStringLiteral("examTable"));
+    column->addWidget(m_table);
+    tableListExam();
+    column->addStretch();
+
+    retranslate();
+    redraw();
+    listDataClassRoom();
+    codeGenerateRandomString();
+    listDataExam();
+}
+
+void Exam::buildForm(QVBoxLayout* column) {
+    m_formBlock = new QWidget;
+    m_formBlock->setObjectName(QStringLiteral("examForm"));
+    auto* form = new QVBoxLayout(m_formBlock);
+    form->setContentsMargins(0, 0, 0, 0);
+    form->setSpacing(10);
+    m_formHeading = theme::heading(QString(), 16);
+    form->addWidget(m_formHeading);
+    form->addWidget(theme::divider(theme::red));
+
+    m_classRoom = new DropdownField("Class Room", "Select Class Room");
+    m_classRoom->setObjectName(QStringLiteral("classRoomDropdown"));
+    m_classRoom->setValidator(notEmpty("Please select class room"));
+    connect(m_classRoom, &DropdownField::chosen, this, [this](const QString& name) {
+        m_classRoomName = name;
+        listDataSubject(name);
+    });
+    m_subject = new DropdownField("Subject", "Select Subject");
+    m_subject->setObjectName(QStringLiteral("subjectDropdown"));
+    m_subject->setValidator(notEmpty("Please select subject"));
+    connect(m_subject, &DropdownField::chosen, this,
+            [this](const QString& title) { m_subjectTitle = title; });
+    auto* choices = new QHBoxLayout;
+    choices->setSpacing(12);
+    choices->addWidget(m_classRoom, 1);
+    choices->addWidget(m_subject, 1);
+    form->addLayout(choices);
+
+    m_start = new DateTimeField("Start Date");
+    m_start->setObjectName(QStringLiteral("startField"));
+    m_start->setValidator(atLeast16("Please select  start date and time"));
+    m_end = new DateTimeField("End Date");
+    m_end->setObjectName(QStringLiteral("endField"));
+    m_end->setValidator(atLeast16("Please select  end date and time"));
+    for (DateTimeField* f : {m_start, m_end})
+        connect(f, &DateTimeField::changed, this, &Exam::totalTimeExam);
+    auto* times = new QHBoxLayout;
+    times->setSpacing(24);
+    times->addWidget(m_start, 1);
+    times->addWidget(m_end, 1);
+    form->addLayout(times);
+
+    m_totalTime = new TextField("Total Time");
+    m_totalTime->setObjectName(QStringLiteral("totalTime"));
+    m_totalTime->setValidator(totalTimeCheck);
+    m_code = new TextField("Code Exam");
+    m_code->setObjectName(QStringLiteral("examCode"));
+    m_code->input()->setFont(theme::codeFont(12, true));
+    // Both are worked out by the screen; a grey ground says that they are not typed in.
+    for (TextField* f : {m_totalTime, m_code}) {
+        f->input()->setReadOnly(true);
+        f->input()->setStyleSheet(QStringLiteral("QLineEdit { background: #f5f5f5; }"));
+    }
+    auto* figures = new QHBoxLayout;
+    figures->setSpacing(12);
+    figures->addWidget(m_totalTime, 1);
+    figures->addWidget(m_code, 1);
+    form->addLayout(figures);
+
+    for (Field* f :
+         std::initializer_list<Field*>{m_classRoom, m_subject, m_start, m_end, m_totalTime})
+        m_form.add(f);
+    m_button = theme::iconButton(QStringLiteral("arrow_forward"), kBlueAccent);
+    m_button->setObjectName(QStringLiteral("examButton"));
+    connect(m_button, &QPushButton::clicked, this, &Exam::submit);
+    form->addWidget(m_button);
+    column->addWidget(m_formBlock);
+}
+
+void Exam::tableListExam() {
+    auto start = [](const Json& r) { return cellValue(r, "start_time"); };
+    TableColumn quiz = TableColumn::actions(
+        {{QStringLiteral("quiz"), kBrown}},
+        [this](const Json& r, int) { openQuestion(r, subjectTitleOf(r), classRoomNameOf(r)); });
+    quiz.headerKey = "Question";
+    m_table->setColumns(
+        {
+            TableColumn::plain("Class room", classRoomNameOf),
+            TableColumn::plain("Subject", subjectTitleOf),
+            TableColumn::plain("Date Exam", [start](const Json& r) { return start(r).left(10); }),
+            TableColumn::plain("Time Exam",
+                               [start](const Json& r) -> QString {
+                                   return start(r).mid(10, 6) + QStringLiteral(" -") +
+                                          cellValue(r, "end_time").mid(10, 6);
+                               }),
+            // The code and the actions are widgets of their own (addRowWidgets).
+            TableColumn::plain("Code Exam", [](const Json&) { return QString(); }),
+            quiz,
+            TableColumn::plain(nullptr, [](const Json&) { return QString(); }),
+        },
+        config::examColumnWidths());
+}
+
+void Exam::addRowWidgets() {
+    for (int row = 0; row < m_table->rowCount(); ++row) {
+        const Json record = m_table->record(row);
+        QHBoxLayout* line = nullptr;
+        QWidget* code = cellWidget(&line);
+        code->setObjectName(QStringLiteral("codeCell"));
+        auto* text = new QLabel(cellValue(record, "url_answer"));
+        text->setObjectName(QStringLiteral("code"));
+        text->setFont(theme::codeFont(11, true));
+        text->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(theme::red)));
+        text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        auto* copy = cellIcon(QStringLiteral("content_copy"), theme::blueGrey,
+                              QStringLiteral("copyCode"), 20);
+        connect(copy, &QToolButton::clicked, this, [this, record] { copyCode(record); });
+        line->addWidget(text, 1);
+        line->addWidget(copy);
+        m_table->setIndexWidget(m_table->model()->index(row, kCodeColumn), code);
+
+        QWidget* actions = cellWidget(&line);
+        actions->setObjectName(QStringLiteral("actionsCell"));
+        line->addStretch();
+        if (isOpen(record)) {
+            auto* remove =
+                cellIcon(QStringLiteral("remove_circle"), theme::red, QStringLiteral("removeExam"));
+            connect(remove, &QToolButton::clicked, this,
+                    [this, record] { deleteExamRoom(record); });
+            auto* edit = cellIcon(QStringLiteral("edit"), theme::blue, QStringLiteral("editExam"));
+            connect(edit, &QToolButton::clicked, this, [this, record] { selecteditExam(record); });
+            line->addWidget(remove);
+            line->addWidget(new QLabel(QStringLiteral(" | ")));
+            line->addWidget(edit);
+        } else {
+            auto* duplicate = cellIcon(QStringLiteral("control_point_duplicate"), theme::grey,
+                                       QStringLiteral("duplicateExam"));
+            connect(duplicate, &QToolButton::clicked, this,
+                    [this, record] { duplicateExam(record); });
+            line->addWidget(duplicate);
+        }
+        line->addStretch();
+        m_table->setIndexWidget(m_table->model()->index(row, kActionsColumn), actions);
+    }
+}
+
+bool Exam::isOpen(const Json& examRoom) const {
+    // An end that cannot be read offers nothing that changes the exam room.
+    const auto end = timeutil::parseIsoLocal(cellValue(examRoom, "end_time"));
+    return end && timeutil::wholeMinutes(services().clock->now(), *end) > 0;
+}
+
+void Exam::retranslate() {
+    m_formHeading->setText(tx("Choose class room and subject"));
+    m_listHeading->setText(tx("Class Exam Room"));
+    redraw();
+}
+
+void Exam::redraw() {
+    m_formBlock->setVisible(m_formVisible);
+    m_button->setText(m_idEdit == 0 ? tx("Create Exam") : tx("Edit Exam"));
+    theme::setButtonGround(m_button, m_idEdit == 0 ? kBlueAccent : kDeepPurple);
+    m_toggle->setText(m_formVisible ? tx("Hidden Form") : tx("Create Exam Room"));
+    m_toggle->setIcon(icons::icon(m_formVisible ? QStringLiteral("remove") : QStringLiteral("add"),
+                                  20, theme::blue));
+}
+
+void Exam::toggleForm() {
+    m_formVisible = !m_formVisible;
+    redraw();
+}
+
+void Exam::submit() {
+    if (!m_form.validate()) return;
+    if (m_idEdit != 0)
+        editExamRoom();
+    else
+        creatExamRoom();
+}
+
+QString Exam::examCode() const { return m_code->text(); }
+QString Exam::totalTime() const { return m_totalTime->text(); }
+
+void Exam::codeGenerateRandomString() { m_code->setText(examcode::generate(*services().random)); }
+
+void Exam::totalTimeExam() {
+    const auto start = timeutil::parseIsoLocal(m_start->value());
+    const auto end = timeutil::parseIsoLocal(m_end->value());
+    if (!start || !end) return;
+    m_totalTime->setText(QString::number(timeutil::wholeMinutes(*start, *end)));
+}
+
+void Exam::resetAllFieldToNull() {
+    m_classRoomName.clear();
+    m_subjectTitle.clear();
+    m_classRoom->setSelected(QString());
+    m_subject->setSelected(QString());
+    m_start->clear();
+    m_end->clear();
+    m_code->clear();
+    m_totalTime->clear();
+}
+
+std::optional<Json> Exam::subjectId() const {
+    try {
+        return json::lookupId(m_listSubject, "title", m_subjectTitle);
+    } catch (const Json::exception&) {
+        return std::nullopt;  // a subject list that cannot be searched finds nothing
+    }
+}
+
+api::Form Exam::examFields() const {
+    return api::Form::withTeacher()
+        .add(QStringLiteral("subject_id"), subjectId().value_or(Json()))
+        .add(QStringLiteral("start_date"), json::toStd(m_start->value()))
+        .add(QStringLiteral("end_date"), json::toStd(m_end->value()))
+        .add(QStringLiteral("url_answer"), json::toStd(m_code->text()))
+        .add(QStringLiteral("time_answer"), json::toStd(m_totalTime->text()));
+}
+
+void Exam::listDataClassRoom() {
+    classroom::listClassRooms(this, QStringLiteral("Wrong List class room"),
+                              [this](const Json& list) {
+                                  const QStringList names = classroom::classRoomNames(list);
+                                  m_listClassRoom = list;
+                                  m_classRoomNames += names;
+                                  m_classRoom->setItems(m_classRoomNames);
+                              });
+}
+
+void Exam::listDataSubject(const QString& classRoomName) {
+    m_subjectTitles.clear();
+    m_subject->setItems(m_subjectTitles);
+    auto loading = dialogs::Loading(this);
+    try {
+        if (auto id = json::lookupId(m_listClassRoom, "class_room_name", classRoomName))
+            m_classRoomId = *id;
+    } catch (const Json::exception&) {
+    }
+    subject::listSubjectsOfClassRoom(this, m_classRoomId.value_or(Json()),
+                                     QStringLiteral("Wrong List subject"),
+                                     [this, loading](const Json& list) {
+                                         m_subjectTitles = subject::subjectTitles(list);
+                                         m_listSubject = list;
+                                         m_subject->setItems(m_subjectTitles);
+                                         loading->close();
+                                     });
+}
+
+void Exam::listDataExam() {
+    const api::Form form =
+        api::Form::withTeacher().add(QStringLiteral("subject_id"), subjectId().value_or(Json()));
+    api::post(this, QStringLiteral("api/listexam"), form, [this](const api::Reply& r) {
+        api::whenOk(r, QStringLiteral("Wrong List Exam"), [&] {
+            records::requireRecordList(r.body);
+            m_listExam = r.body;
+            if (m_listExam.empty()) m_formVisible = true;
+            m_table->setRecords(m_listExam);
+            addRowWidgets();
+            redraw();
+        });
+    });
+}
+
+void Exam::creatExamRoom() {
+    api::post(this, QStringLiteral("api/createexam"), examFields(), [this](const api::Reply& r) {
+        api::whenOk(r, QStringLiteral("Wrong Create Exam"), [&] {
+            // The editor reads the new exam room's id and subject from the answer.
+            records::requireRecord(r.body);
+            listDataExam();
+            openQuestion(r.body, m_subjectTitle, m_classRoomName);
+        });
+    });
+}
+
+void Exam::editExamRoom() {
+    const api::Form form = examFields().add(QStringLiteral("exam_id"), m_idEdit);
+    auto loading = dialogs::Loading(this);
+    api::post(this, QStringLiteral("api/editexam"), form, [this, loading](const api::Reply& r) {
+        api::whenOk(r, QStringLiteral("Wrong Edit Exam.!"), [&] {
+            listDataExam();
+            loading->close();
+            dialogs::AlertDone(this, tx("Successfull Edited.!"));
+            resetAllFieldToNull();
+            codeGenerateRandomString();
+            m_formVisible = true;
+            m_idEdit = 0;
+            redraw();
+        });
+        loading->close();
+    });
+}
+
+void Exam::deleteExamRoom(const Json& record) {
+    const api::Form form =
+        api::Form::withTeacher().add(QStringLiteral("exam_id"), record.value("id", Json()));
+    const std::optional<qint64> id = json::normaliseId(record.value("id", Json()));
+    api::post(this, QStringLiteral("api/deleteexam"), form, [this, id](const api::Reply& r) {
+        api::whenOk(r, QStringLiteral("Wrong Delete Exam"), [&] {
+            listDataExam();
+            dialogs::AlertDone(this, tx("Successfull Deleted.!"));
+            if (id)
+                undo::offerRestore(this, "Exam room deleted", QStringLiteral("examroom"), *id,
+                                   [this] { listDataExam(); });
+        });
+    });
+}
+
+void Exam::duplicateExam(const Json& record) {
+    auto loading = dialogs::Loading(this);
+    codeGenerateRandomString();
+    const api::Form form = api::Form::withTeacher()
+                               .add(QStringLiteral("exam_id"), record.value("id", Json()))
+                               .add(QStringLiteral("url_answer"), json::toStd(m_code->text()));
+    api::post(this, QStringLiteral("api/duplicateexam"), form,
+              [this, loading](const api::Reply& r) {
+                  api::whenOk(r, QStringLiteral("Wrong duplicate Exam"), [&] {
+                      listDataExam();
+                      loading->close();
+                      dialogs::AlertDone(this, tx("Successfull Duplicated.!"));
+                      codeGenerateRandomString();
+                  });
+                  loading->close();
+              });
+}
+
+void Exam::selecteditExam(const Json& record) {
+    const auto id = json::normaliseId(record.value("id", Json()));
+    const Json subject = record.value("subject", Json());
+    const auto title = records::stringOf(subject, "title");
+    const auto classRoom = records::stringOf(subject.value("classRoom", Json()), "class_room_name");
+    // A record that cannot fill the form leaves the form as it was.
+    if (!id || !title || !classRoom) return;
+    listDataSubject(*classRoom);
+    m_formVisible = true;
+    m_idEdit = *id;
+    m_subjectTitle = *title;
+    m_subject->setSelected(m_subjectTitle);
+    m_classRoomName = *classRoom;
+    m_classRoom->setSelected(m_classRoomName);
+    m_start->setText(cellValue(record, "start_time"));
+    m_end->setText(cellValue(record, "end_time"));
+    m_code->setText(cellValue(record, "url_answer"));
+    m_totalTime->setText(cellValue(record, "time_answer"));
+    redraw();
+}
+
+void Exam::copyCode(const Json& record) {
+    const QString code = cellValue(record, "url_answer");
+    QGuiApplication::clipboard()->setText(code);
+    // The success alert, with the code itself under the message, in the face that tells
+    // 0 from O, so that the teacher can read it out or copy it by hand.
+    QVBoxLayout* layout = nullptr;
+    QWidget* body = dialogs::panel(300, &layout);
+    layout->addWidget(icons::label(QStringLiteral("done_all"), 50, theme::green), 0,
+                      Qt::AlignHCenter);
+    auto* message = new QLabel(tx("Coppied code exam.!"));
+    message->setObjectName(QStringLiteral("message"));
+    message->setAlignment(Qt::AlignCenter);
+    message->setWordWrap(true);
+    message->setFont(theme::font(12));
+    layout->addWidget(message);
+    auto* shown = new QLabel(code);
+    shown->setObjectName(QStringLiteral("copiedCode"));
+    shown->setAlignment(Qt::AlignCenter);
+    shown->setFont(theme::codeFont(16, true));
+    shown->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(shown);
+    auto* alert = new Overlay(this, body);
+    alert->setObjectName(QStringLiteral("alertDone"));
+    alert->open();
+}
+
+void Exam::openQuestion(const Json& examRoom, const QString& subjectTitle,
+                        const QString& classRoomName) {
+    services().navigator->push(routes::question(examRoom, subjectTitle, classRoomName));
+}

@@ -1,0 +1,96 @@
+#pragma once
+
+#include <QStringList>
+#include <optional>
+
+#include "common/api.h"
+#include "common/form.h"
+#include "common/screen.h"
+
+class DataTable;
+class DateTimeField;
+class QLabel;
+class QPushButton;
+class QToolButton;
+
+// The teacher's exam rooms: a form that schedules one for a subject, with its times and
+// its exam code, and the table of exam rooms from which the question editor opens.
+class Exam : public Screen {
+    Q_OBJECT
+public:
+    explicit Exam(QWidget* parent = nullptr);
+
+    void listDataClassRoom();
+    void listDataSubject(const QString& classRoomName);
+    void listDataExam();
+    void creatExamRoom();
+    void editExamRoom();
+    void deleteExamRoom(const Json& record);
+    void duplicateExam(const Json& record);
+
+    void codeGenerateRandomString();
+    void totalTimeExam();
+    void selecteditExam(const Json& record);
+    void resetAllFieldToNull();
+    // Opens the question editor above this screen.
+    void openQuestion(const Json& examRoom, const QString& subjectTitle,
+                      const QString& classRoomName);
+
+    // The row actions of an exam room: remove and edit while its end lies at least a whole
+    // minute ahead, only duplicate after that.
+    bool isOpen(const Json& examRoom) const;
+
+    bool formVisible() const { return m_formVisible; }
+    qint64 editingId() const { return m_idEdit; }
+    QString examCode() const;
+    QString totalTime() const;
+    QString classRoomName() const { return m_classRoomName; }
+    QString subjectTitle() const { return m_subjectTitle; }
+    const QStringList& classRoomNames() const { return m_classRoomNames; }
+    const QStringList& subjectTitles() const { return m_subjectTitles; }
+    const Json& listExam() const { return m_listExam; }
+    DataTable* table() const { return m_table; }
+
+protected:
+    void retranslate() override;
+
+private:
+    void buildForm(class QVBoxLayout* column);
+    void submit();
+    void redraw();
+    void toggleForm();
+    void tableListExam();
+    // Widgets of the cells that are more than text: the code with its copy icon and the
+    // actions, which depend on the row's end time.
+    void addRowWidgets();
+    void copyCode(const Json& record);
+    std::optional<Json> subjectId() const;
+    api::Form examFields() const;
+
+    QWidget* m_formBlock;
+    QLabel* m_formHeading;
+    DropdownField* m_classRoom;
+    DropdownField* m_subject;
+    DateTimeField* m_start;
+    DateTimeField* m_end;
+    TextField* m_totalTime;
+    TextField* m_code;
+    FormGroup m_form;
+    QPushButton* m_button;
+    QLabel* m_listHeading;
+    QToolButton* m_toggle;
+    DataTable* m_table;
+
+    Json m_listExam = Json::array();
+    bool m_formVisible = true;
+    Json m_listClassRoom = Json::array();
+    QStringList m_classRoomNames;
+    Json m_listSubject = Json::array();
+    QStringList m_subjectTitles;
+    std::optional<Json> m_classRoomId;
+    // The class room name and subject title inputs, written by the drop-downs and by
+    // "edit", read by the id lookups.
+    QString m_classRoomName;
+    QString m_subjectTitle;
+    qint64 m_idEdit = 0;
+};

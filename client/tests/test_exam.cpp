@@ -1,0 +1,572 @@
+#include <QCalendarWidget>
+#include <QClipboard>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimeEdit>
+#include <QToolButton>
+#include <QtTest>
+
+#include "app/my_app.h"
+#include "common/app_bar.h"
+#include "common/data_table.h"
+#include "common/form.h"
+#include "exam/date_time_field.h"
+#include "exam/exam.h"
+#include "exam/exam_code.h"
+#include "exam/question.h"
+#include "test_env.h"
+
+namespace {
+
+// Two class rooms share the name "5A"; the later one is id 8.
+const char* const kRooms = R"([{"id": 3, "class_room_name": "5A", "count_student": 30},
+                               {"id": 4, "class_room_name": "6B", "count_student": 12},
+                               {"id": 8, "class_room_name": "5A", "count_student": 0}])";
+// Two subjects share the title "Maths"; the later one is id "25".
+const char* const kSubjects = R"([
+  {"id": "21", "title": "Maths", "score_class_room": "20", "score_activity": "30", "score_exam": "50",
+   "classRoom": {"id": 8, "class_room_name": "5A", "count_student": 0}},
+  {"id": "22", "title": "Physics", "score_class_room": "20", "score_activity": "30", "score_exam": "50",
+   "classRoom": {"id": 8, "class_room_name": "5A", "count_student": 0}},
+  {"id": "25", "title": "Maths", "score_class_room": "20", "score_activity": "30", "score_exam": "50",
+   "classRoom": {"id": 8, "class_room_name": "5A", "count_student": 0}}])";
+// The first ends at 09:30 on the test's day, the second ended days before.
+const char* const kExamRooms = R"([
+  {"id": "41", "subject_id": "21", "start_time": "2024-03-05 08:00:00", "end_time": "2024-03-05 09:30:00",
+   "url_answer": "O0lI1aB7xQ", "time_answer": "90",
+   "subject": {"id": "21", "title": "Maths", "classRoom": {"id": 8, "class_room_name": "5A"}}},
+  {"id": "40", "subject_id": "22", "start_time": "2024-03-01 13:00:00", "end_time": "2024-03-01 14:00:00",
+   "url_answer": "Zz9Kq2mW0o", "time_answer": "60",
+   "subject": {"id": "22", "title": "Physics", "classRoom": {"id": 4, "class_room_name": "6B"}}}])";
+
+const QDateTime kNow(QDate(2024, 3, 5), QTime(7, 30));
+
+Json examRooms() { return Json::parse(kExamRooms); }
+
+// The code that FakeRandom draws for these ten values.
+QString codeFor(std::initializer_list<int> values) {
+    QString code;
+    for (int v : values) code += QLatin1Char(examcode::kAlphabet[v % 62]);
+    return code;
+}
+
+}  // namespace
+
+class TestExam : public QObject {
+    Q_OBJECT
+    std::unique_ptr<TestEnv> env;
+
+    Exam* open() {
+        env->loggedIn(7, "tok-123");
+        env->startApp();
+        auto* screen = new Exam;
+        env->nav()->push(screen);
+        if (!ui::waitUntil([&] {
+                return !screen->classRoomNames().isEmpty() && screen->table()->rowCount() == 2;
+            }))
+            return nullptr;
+        return screen;
+    }
+    DropdownField* dropdown(Exam* s, const char* name) { return ui::find<DropdownField>(s, name); }
+    void choose(Exam* s, const char* name, int index) {
+        QComboBox* combo = dropdown(s, name)->combo();
+        combo->setCurrentIndex(index);
+        Q_EMIT combo->activated(index);
+    }
+    DateTimeField* start(Exam* s) { return ui::find<DateTimeField>(s, "startField"); }
+    DateTimeField* end(Exam* s) { return ui::find<DateTimeField>(s, "endField"); }
+    QAbstractButton* button(Exam* s) { return ui::find<QAbstractButton>(s, "examButton"); }
+    QToolButton* rowButton(Exam* s, int row, int column, const char* name) {
+        QWidget* cell = s->table()->indexWidget(s->table()->model()->index(row, column));
+        return cell ? cell->findChild<QToolButton*>(QString::fromLatin1(name)) : nullptr;
+    }
+    bool loadingShown(Exam* s) { return ui::overlay(s, "loadingDialog") != nullptr; }
+    // A class room and a subject chosen, and the subjects loaded.
+    void chooseMaths(Exam* s) {
+        choose(s, "classRoomDropdown", 0);
+        QVERIFY(ui::waitUntil([&] { return s->subjectTitles().size() == 3 && !loadingShown(s); }));
+        choose(s, "subjectDropdown", 0);  // the first "Maths"
+    }
+    void fillTimes(Exam* s) {
+        start(s)->pickDate(QDate(2024, 3, 5));
+        start(s)->pickTime(QTime(8, 0));
+        end(s)->pickDate(QDate(2024, 3, 5));
+        end(s)->pickTime(QTime(9, 30));
+    }
+
+private Q_SLOTS:
+    void init() {
+        env = std::make_unique<TestEnv>();
+        env->clock.set(kNow);
+        env->server.on("api/listclassroom", ScriptedReply::json(Json::parse(kRooms)));
+        env->server.on("api/listsubjectbyclassroom", ScriptedReply::json(Json::parse(kSubjects)));
+        env->server.on("api/listexam", ScriptedReply::json(examRooms()));
+    }
+    void cleanup() { env.reset(); }
+
+    void opensWithACodeAndTheUnfilteredList() {
+        env->random.push({0, 1, 2, 3, 52, 61, 17, 30, 44, 9});
+        Exam* screen = open();
+        QVERIFY(screen);
+        QCOMPARE(screen->examCode(), QStringLiteral("AaBb10iPWe"));
+        QCOMPARE(env->server.last("api/listclassroom").names(),
+                 (QStringList{"tokenID", "teacher_id"}));
+        const RecordedRequest list = env->server.last("api/listexam");
+        QCOMPARE(list.names(), (QStringList{"tokenID", "teacher_id"}));
+        QCOMPARE(list.value("teacher_id"), QStringLiteral("7"));
+        QCOMPARE(dropdown(screen, "classRoomDropdown")->items(), (QStringList{"5A", "6B", "5A"}));
+        QCOMPARE(
+            ui::rows(screen->table()),
+            (QList<QStringList>{{"5A", "Maths", "2024-03-05", " 08:00 - 09:30", "", "", ""},
+                                {"6B", "Physics", "2024-03-01", " 13:00 - 14:00", "", "", ""}}));
+        QWidget* codeCell = screen->table()->indexWidget(screen->table()->model()->index(0, 4));
+        QVERIFY(codeCell);
+        QCOMPARE(codeCell->findChild<QLabel*>("code")->text(), QStringLiteral("O0lI1aB7xQ"));
+        QCOMPARE(codeCell->findChild<QLabel*>("code")->font().family(),
+                 QStringLiteral("DejaVu Sans Mono"));
+        env->translation.switchLang("en");
+        QCOMPARE(screen->appBar()->title(), QStringLiteral("Class exam"));
+        QStringList headers;
+        for (int i = 0; i < screen->table()->columnCount(); ++i)
+            headers << screen->table()->headerText(i);
+        QCOMPARE(headers, (QStringList{"Class room", "Subject", "Date Exam", "Time Exam",
+                                       "Code Exam", "Question", ""}));
+        QCOMPARE(button(screen)->text(), QStringLiteral("Create Exam"));
+        QVERIFY(env->console.isEmpty());
+    }
+
+    void codesAreTenCharactersOfTheAlphabet() {
+        QCOMPARE(QString::fromLatin1(examcode::kAlphabet),
+                 QStringLiteral("AaBbCcDdEeFfGgHhIiJjKkLlMmNnOoPpQqRrSsTtUuVvWwXxYyZz1234567890"));
+        FakeRandom fake;
+        fake.push({61, 60, 51, 50, 0, 25, 26, 35, 52, 7});
+        QCOMPARE(examcode::generate(fake), QStringLiteral("09zZAmNr1d"));
+        // The platform's source: every character from the alphabet, and every value seen.
+        RandomSource system;
+        QSet<QString> codes;
+        QSet<QChar> seen;
+        for (int i = 0; i < 400; ++i) {
+            const QString code = examcode::generate(system);
+            QCOMPARE(code.size(), 10);
+            for (QChar c : code) {
+                QVERIFY2(QByteArray(examcode::kAlphabet).contains(char(c.toLatin1())),
+                         qPrintable(code));
+                seen.insert(c);
+            }
+            codes.insert(code);
+        }
+        QCOMPARE(codes.size(), 400);
+        QCOMPARE(seen.size(), 62);
+    }
+
+    void totalTimeFollowsThePickedTimes_data() {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<QString>("total");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("ninety") << "2024-03-05 08:00"
+                                << "2024-03-05 09:30"
+                                << "90" << true;
+        QTest::newRow("equal") << "2024-03-05 08:00"
+                               << "2024-03-05 08:00"
+                               << "0" << false;
+        QTest::newRow("one") << "2024-03-05 08:00"
+                             << "2024-03-05 08:01"
+                             << "1" << true;
+        QTest::newRow("end first") << "2024-03-05 08:00"
+                                   << "2024-03-05 07:30"
+                                   << "-30" << false;
+        QTest::newRow("seconds cut") << "2024-03-05 08:00:00"
+                                     << "2024-03-05 09:29:59"
+                                     << "89" << true;
+        QTest::newRow("across midnight") << "2024-03-05 23:30"
+                                         << "2024-03-06 00:45"
+                                         << "75" << true;
+    }
+    void totalTimeFollowsThePickedTimes() {
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QFETCH(QString, total);
+        QFETCH(bool, accepted);
+        Exam* screen = open();
+        QVERIFY(screen);
+        env->translation.switchLang("en");
+        start(screen)->setText(from);
+        end(screen)->setText(to);
+        QCOMPARE(screen->totalTime(), total);
+        ui::click(button(screen));
+        auto* field = ui::find<TextField>(screen, "totalTime");
+        QCOMPARE(field->errorText(),
+                 accepted ? QString() : QStringLiteral("Please check the start and end time"));
+    }
+
+    void thePickersComposeTheValue() {
+        Exam* screen = open();
+        QVERIFY(screen);
+        DateTimeField* f = start(screen);
+        QCOMPARE(f->value(), QString());
+        f->pickTime(QTime(8, 5, 30));
+        QCOMPARE(f->value(), QStringLiteral("08:05"));
+        // A time alone is no date-time: the total stays as it was.
+        QCOMPARE(screen->totalTime(), QString());
+        f->pickDate(QDate(2024, 3, 5));
+        QCOMPARE(f->value(), QStringLiteral("2024-03-05 08:05"));
+        QCOMPARE(f->dateButton()->text(), QStringLiteral("5 ມີນາ 2024"));
+        env->translation.switchLang("en");
+        QCOMPARE(f->dateButton()->text(), QStringLiteral("5 March 2024"));
+        QCOMPARE(f->timeButton()->text(), QStringLiteral("08:05"));
+
+        // The calendar offers 2000-01-01 to 2100-01-01 and closes on a choice.
+        env->translation.switchLang("lo");
+        Overlay* calendar = f->openCalendar();
+        auto* widget = calendar->findChild<QCalendarWidget*>("calendar");
+        QCOMPARE(widget->minimumDate(), QDate(2000, 1, 1));
+        QCOMPARE(widget->maximumDate(), QDate(2100, 1, 1));
+        QCOMPARE(widget->locale().monthName(3), QLocale(QLocale::Lao).monthName(3));
+        Q_EMIT widget->clicked(QDate(2030, 12, 31));
+        QVERIFY(ui::waitUntil([&] { return ui::overlay(screen, "calendarDialog") == nullptr; }));
+        QCOMPARE(f->value(), QStringLiteral("2030-12-31 08:05"));
+        f->pickDate(QDate(1999, 12, 31));  // outside the calendar: refused
+        QCOMPARE(f->value(), QStringLiteral("2030-12-31 08:05"));
+
+        // The clock is on 24 hours.
+        Overlay* clock = f->openClock();
+        auto* edit = clock->findChild<QTimeEdit*>("clock");
+        QCOMPARE(edit->displayFormat(), QStringLiteral("HH:mm"));
+        edit->setTime(QTime(17, 45));
+        ui::click(clock->findChild<QAbstractButton*>("clockOk"));
+        QCOMPARE(f->value(), QStringLiteral("2030-12-31 17:45"));
+    }
+
+    void anEmptyFormIsRefusedAndNothingIsSent() {
+        Exam* screen = open();
+        QVERIFY(screen);
+        env->translation.switchLang("en");
+        start(screen)->pickDate(QDate(2024, 3, 5));  // a date without a time is too short
+        ui::click(button(screen));
+        QCOMPARE(dropdown(screen, "classRoomDropdown")->errorText(),
+                 QStringLiteral("Please select class room"));
+        QCOMPARE(dropdown(screen, "subjectDropdown")->errorText(),
+                 QStringLiteral("Please select subject"));
+        QCOMPARE(start(screen)->errorText(), QStringLiteral("Please select start date and time"));
+        QCOMPARE(end(screen)->errorText(), QStringLiteral("Please select end date and time"));
+        QCOMPARE(ui::find<TextField>(screen, "totalTime")->errorText(),
+                 QStringLiteral("Please check the start and end time"));
+        // The keys keep their double blank; only the English table cleans it.
+        env->translation.switchLang("lo");
+        QCOMPARE(start(screen)->errorText(), QStringLiteral("ກະລຸນາເລືອກວັນທີ ແລະ ເວລາເລີ່ມ"));
+        QTest::qWait(50);
+        QCOMPARE(env->server.countFor("api/createexam"), 0);
+    }
+
+    void creatingSendsTheFormAndOpensTheQuestionEditor() {
+        env->random.push({0, 1, 2, 3, 4, 5, 6, 7, 8, 9});
+        Exam* screen = open();
+        QVERIFY(screen);
+        env->server.once("api/listsubjectbyclassroom",
+                         ScriptedReply::json(Json::parse(kSubjects)).after(100));
+        choose(screen, "classRoomDropdown", 0);
+        QVERIFY(loadingShown(screen));
+        QVERIFY(ui::waitUntil([&] { return screen->subjectTitles().size() == 3; }));
+        QVERIFY(ui::waitUntil([&] { return !loadingShown(screen); }));
+        const RecordedRequest subjects = env->server.last("api/listsubjectbyclassroom");
+        QCOMPARE(subjects.names(), (QStringList{"tokenID", "teacher_id", "class_room_id"}));
+        QCOMPARE(subjects.value("class_room_id"), QStringLiteral("8"));  // the later "5A"
+        choose(screen, "subjectDropdown", 0);
+        fillTimes(screen);
+        QCOMPARE(screen->totalTime(), QStringLiteral("90"));
+
+        Json created = examRooms().at(0);
+        created["id"] = "42";
+        created["url_answer"] = "AaBbCcDdEe";
+        env->server.once("api/createexam", ScriptedReply::json(created));
+        ui::click(button(screen));
+        QVERIFY(env->server.waitFor("api/createexam"));
+        const RecordedRequest r = env->server.last("api/createexam");
+        QCOMPARE(r.names(), (QStringList{"tokenID", "teacher_id", "subject_id", "start_date",
+                                         "end_date", "url_answer", "time_answer"}));
+        QCOMPARE(r.value("subject_id"), QStringLiteral("25"));  // the later "Maths"
+        QCOMPARE(r.value("start_date"), QStringLiteral("2024-03-05 08:00"));
+        QCOMPARE(r.value("end_date"), QStringLiteral("2024-03-05 09:30"));
+        QCOMPARE(r.value("url_answer"), QStringLiteral("AaBbCcDdEe"));
+        QCOMPARE(r.value("time_answer"), QStringLiteral("90"));
+        QVERIFY(!loadingShown(screen));  // create runs without the loading dialog
+
+        QVERIFY(ui::waitUntil([&] { return env->top<Question>() != nullptr; }));
+        QVERIFY(env->server.waitFor("api/listexam", 2));
+        QCOMPARE(env->server.last("api/listexam").value("subject_id"), QStringLiteral("25"));
+        Question* editor = env->top<Question>();
+        env->translation.switchLang("en");
+        QCOMPARE(editor->headerText(),
+                 QStringLiteral("Class Room: 5A, Subject Exam: Maths, Exam Code: AaBbCcDdEe"));
+        QVERIFY(env->server.waitFor("api/listquestion"));
+        QCOMPARE(env->server.last("api/listquestion").value("exam_id"), QStringLiteral("42"));
+
+        // Back on the exam rooms, the form still holds what was sent, its code included.
+        env->nav()->pop();
+        QCOMPARE(env->top<Exam>(), screen);
+        QCOMPARE(screen->examCode(), QStringLiteral("AaBbCcDdEe"));
+        QCOMPARE(screen->totalTime(), QStringLiteral("90"));
+        QCOMPARE(start(screen)->value(), QStringLiteral("2024-03-05 08:00"));
+        QCOMPARE(dropdown(screen, "subjectDropdown")->value(), QStringLiteral("Maths"));
+        QCOMPARE(screen->editingId(), 0);
+        QVERIFY(ui::overlays(screen).isEmpty());  // no alert after a create
+    }
+
+    void aSubjectOfTheFormerClassRoomSendsNoSubjectId() {
+        Exam* screen = open();
+        QVERIFY(screen);
+        chooseMaths(screen);
+        fillTimes(screen);
+        env->server.once("api/listsubjectbyclassroom", ScriptedReply::json(Json::array()));
+        choose(screen, "classRoomDropdown", 1);
+        QVERIFY(ui::waitUntil([&] { return !loadingShown(screen); }));
+        QCOMPARE(env->server.last("api/listsubjectbyclassroom").value("class_room_id"),
+                 QStringLiteral("4"));
+        QCOMPARE(screen->subjectTitles(), QStringList());
+        QCOMPARE(dropdown(screen, "subjectDropdown")->value(), QStringLiteral("Maths"));
+        env->server.once("api/createexam", ScriptedReply::json(examRooms().at(0)));
+        ui::click(button(screen));
+        QVERIFY(env->server.waitFor("api/createexam"));
+        QVERIFY(!env->server.last("api/createexam").has("subject_id"));
+    }
+
+    void rowActionsDependOnTheEndTime_data() {
+        QTest::addColumn<int>("secondsAhead");
+        QTest::addColumn<bool>("open");
+        QTest::newRow("61 s ahead") << 61 << true;
+        QTest::newRow("59 s ahead") << 59 << false;
+        QTest::newRow("ended") << -3600 << false;
+    }
+    void rowActionsDependOnTheEndTime() {
+        QFETCH(int, secondsAhead);
+        QFETCH(bool, open);
+        env->clock.set(QDateTime(QDate(2024, 3, 5), QTime(9, 30)).addSecs(-secondsAhead));
+        Exam* screen = this->open();
+        QVERIFY(screen);
+        QCOMPARE(rowButton(screen, 0, 6, "removeExam") != nullptr, open);
+        QCOMPARE(rowButton(screen, 0, 6, "editExam") != nullptr, open);
+        QCOMPARE(rowButton(screen, 0, 6, "duplicateExam") != nullptr, !open);
+        QVERIFY(rowButton(screen, 1, 6, "duplicateExam"));
+        QVERIFY(!rowButton(screen, 1, 6, "editExam"));
+    }
+
+    void editingSendsTheStoredTimesBackAndResetsAfterwards() {
+        Exam* screen = open();
+        QVERIFY(screen);
+        env->random.push({10, 11, 12, 13, 14, 15, 16, 17, 18, 19});
+        env->server.once("api/listsubjectbyclassroom",
+                         ScriptedReply::json(Json::parse(kSubjects)).after(100));
+        ui::click(rowButton(screen, 0, 6, "editExam"));
+        QVERIFY(loadingShown(screen));
+        QCOMPARE(screen->editingId(), 41);
+        QCOMPARE(dropdown(screen, "classRoomDropdown")->value(), QStringLiteral("5A"));
+        QCOMPARE(dropdown(screen, "subjectDropdown")->value(), QStringLiteral("Maths"));
+        QCOMPARE(start(screen)->value(), QStringLiteral("2024-03-05 08:00:00"));
+        QCOMPARE(end(screen)->value(), QStringLiteral("2024-03-05 09:30:00"));
+        QCOMPARE(screen->examCode(), QStringLiteral("O0lI1aB7xQ"));
+        QCOMPARE(screen->totalTime(), QStringLiteral("90"));
+        env->translation.switchLang("en");
+        QCOMPARE(button(screen)->text(), QStringLiteral("Edit Exam"));
+        QVERIFY(ui::waitUntil([&] { return !loadingShown(screen); }));
+
+        // A failed edit keeps the form and stays editing.
+        env->server.once("api/editexam", ScriptedReply::json({{"error", "taken"}}, 409));
+        ui::click(button(screen));
+        QVERIFY(loadingShown(screen));
+        QVERIFY(ui::waitUntil([&] { return env->console == QStringList{"Wrong Edit Exam.!"}; }));
+        QVERIFY(ui::waitUntil([&] { return !loadingShown(screen); }));
+        QCOMPARE(screen->editingId(), 41);
+        QCOMPARE(screen->examCode(), QStringLiteral("O0lI1aB7xQ"));
+
+        // A reply without a body changes nothing either.
+        env->server.once("api/editexam", ScriptedReply::empty(200));
+        ui::click(button(screen));
+        QVERIFY(env->server.waitFor("api/editexam", 2));
+        QVERIFY(ui::waitUntil([&] { return !loadingShown(screen); }));
+        QCOMPARE(screen->editingId(), 41);
+
+        env->server.once("api/editexam", ScriptedReply::json(examRooms().at(0)));
+        ui::click(button(screen));
+        QVERIFY(env->server.waitFor("api/editexam", 3));
+        const RecordedRequest r = env->server.last("api/editexam");
+        QCOMPARE(r.names(), (QStringList{"tokenID", "teacher_id", "subject_id", "start_date",
+                                         "end_date", "url_answer", "time_answer", "exam_id"}));
+        QCOMPARE(r.value("subject_id"), QStringLiteral("25"));
+        QCOMPARE(r.value("start_date"), QStringLiteral("2024-03-05 08:00:00"));
+        QCOMPARE(r.value("end_date"), QStringLiteral("2024-03-05 09:30:00"));
+        QCOMPARE(r.value("url_answer"), QStringLiteral("O0lI1aB7xQ"));
+        QCOMPARE(r.value("time_answer"), QStringLiteral("90"));
+        QCOMPARE(r.value("exam_id"), QStringLiteral("41"));
+        QVERIFY(ui::waitUntil([&] { return screen->editingId() == 0; }));
+        QVERIFY(env->server.waitFor("api/listexam", 2));
+        Overlay* alert = ui::overlay(screen, "alertDone");
+        QVERIFY(alert);
+        QVERIFY(ui::visibleTexts(alert).contains("Edited successfully"));
+        QVERIFY(!loadingShown(screen));
+        QCOMPARE(screen->examCode(), codeFor({10, 11, 12, 13, 14, 15, 16, 17, 18, 19}));
+        QCOMPARE(start(screen)->value(), QString());
+        QCOMPARE(screen->totalTime(), QString());
+        QCOMPARE(dropdown(screen, "subjectDropdown")->value(), QString());
+        QCOMPARE(button(screen)->text(), QStringLiteral("Create Exam"));
+        QCOMPARE(env->console, QStringList{"Wrong Edit Exam.!"});
+    }
+
+    void duplicatingSendsAFreshCodeAndLeavesAThird() {
+        env->random.push({0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+        Exam* screen = open();
+        QVERIFY(screen);
+        const QString shown = screen->examCode();
+        env->random.push({1, 1, 1, 1, 1, 1, 1, 1, 1, 1});
+        env->random.push({2, 2, 2, 2, 2, 2, 2, 2, 2, 2});
+        env->server.once("api/duplicateexam", ScriptedReply::json(examRooms().at(1)).after(100));
+        ui::click(rowButton(screen, 1, 6, "duplicateExam"));
+        QVERIFY(loadingShown(screen));
+        QVERIFY(env->server.waitFor("api/duplicateexam"));
+        const RecordedRequest r = env->server.last("api/duplicateexam");
+        QCOMPARE(r.names(), (QStringList{"tokenID", "teacher_id", "exam_id", "url_answer"}));
+        QCOMPARE(r.value("exam_id"), QStringLiteral("40"));
+        QCOMPARE(r.value("url_answer"), QStringLiteral("aaaaaaaaaa"));
+        QVERIFY(r.value("url_answer") != shown);
+        QVERIFY(ui::waitUntil([&] { return screen->examCode() == QStringLiteral("BBBBBBBBBB"); }));
+        QVERIFY(env->server.waitFor("api/listexam", 2));
+        QVERIFY(!loadingShown(screen));
+        QVERIFY(ui::visibleTexts(ui::overlay(screen, "alertDone")).contains("ສຳເນົາສຳເລັດແລ້ວ"));
+
+        // A failed duplicate closes the loading dialog and reports on the console.
+        for (Overlay* o : ui::overlays(screen)) o->dismiss();
+        env->server.once("api/duplicateexam", ScriptedReply::networkFailure());
+        ui::click(rowButton(screen, 1, 6, "duplicateExam"));
+        QVERIFY(ui::waitUntil([&] { return env->console == QStringList{"Wrong duplicate Exam"}; }));
+        QVERIFY(ui::waitUntil([&] { return !loadingShown(screen); }));
+        QVERIFY(ui::overlays(screen).isEmpty());
+    }
+
+    void deletingSendsTheIdAndReloads() {
+        Exam* screen = open();
+        QVERIFY(screen);
+        env->server.once("api/deleteexam", ScriptedReply::json(examRooms().at(0)));
+        env->server.once("api/listexam", ScriptedReply::json(Json::array({examRooms().at(1)})));
+        ui::click(rowButton(screen, 0, 6, "removeExam"));
+        QVERIFY(env->server.waitFor("api/deleteexam"));
+        const RecordedRequest r = env->server.last("api/deleteexam");
+        QCOMPARE(r.names(), (QStringList{"tokenID", "teacher_id", "exam_id"}));
+        QCOMPARE(r.value("exam_id"), QStringLiteral("41"));
+        QVERIFY(ui::waitUntil([&] { return screen->table()->rowCount() == 1; }));
+        QVERIFY(!loadingShown(screen));
+        QVERIFY(ui::visibleTexts(ui::overlay(screen, "alertDone")).contains("ລຶບສຳເລັດແລ້ວ"));
+    }
+
+    void copyingPutsTheCodeOnTheClipboard() {
+        Exam* screen = open();
+        QVERIFY(screen);
+        QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+        env->translation.switchLang("en");
+        ui::click(rowButton(screen, 1, 4, "copyCode"));
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("Zz9Kq2mW0o"));
+        Overlay* alert = ui::overlay(screen, "alertDone");
+        QVERIFY(alert);
+        QVERIFY(ui::visibleTexts(alert).contains("Exam code copied"));
+        auto* code = alert->findChild<QLabel*>("copiedCode");
+        QCOMPARE(code->text(), QStringLiteral("Zz9Kq2mW0o"));
+        QCOMPARE(code->font().family(), QStringLiteral("DejaVu Sans Mono"));
+        ui::tapOutside(alert);
+        QVERIFY(ui::waitUntil([&] { return ui::overlays(screen).isEmpty(); }));
+    }
+
+    void theQuizIconOpensTheRowsQuestions() {
+        Exam* screen = open();
+        QVERIFY(screen);
+        env->server.on("api/listquestion", ScriptedReply::json(Json::array()));
+        ui::clickCell(screen->table(), 1, 5);
+        Question* editor = env->top<Question>();
+        QVERIFY(editor);
+        QVERIFY(env->server.waitFor("api/listquestion"));
+        const RecordedRequest r = env->server.last("api/listquestion");
+        QCOMPARE(r.value("subject_id"), QStringLiteral("22"));
+        QCOMPARE(r.value("exam_id"), QStringLiteral("40"));
+        env->translation.switchLang("en");
+        QCOMPARE(editor->headerText(),
+                 QStringLiteral("Class Room: 6B, Subject Exam: Physics, Exam Code: Zz9Kq2mW0o"));
+    }
+
+    void theToggleHidesTheFormOnly() {
+        Exam* screen = open();
+        QVERIFY(screen);
+        auto* toggle = ui::find<QToolButton>(screen, "formToggle");
+        auto* form = ui::find<QWidget>(screen, "examForm");
+        env->translation.switchLang("en");
+        QCOMPARE(toggle->text(), QStringLiteral("Hide Form"));
+        screen->selecteditExam(examRooms().at(0));
+        QVERIFY(ui::waitUntil([&] { return !loadingShown(screen); }));
+        ui::click(toggle);
+        QVERIFY(!form->isVisible());
+        QCOMPARE(toggle->text(), QStringLiteral("Create Exam Room"));
+        QCOMPARE(screen->editingId(), 41);  // hiding is not leaving the edit
+        ui::click(toggle);
+        QVERIFY(form->isVisible());
+        QCOMPARE(screen->examCode(), QStringLiteral("O0lI1aB7xQ"));
+
+        // An empty list forces the form open.
+        ui::click(toggle);
+        env->server.once("api/listexam", ScriptedReply::json(Json::array()));
+        screen->listDataExam();
+        QVERIFY(ui::waitUntil([&] { return screen->table()->rowCount() == 0; }));
+        QVERIFY(form->isVisible());
+        QVERIFY(screen->table()->isVisible());
+    }
+
+    void failuresWriteTheConsoleAndKeepTheScreen_data() {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<ScriptedReply>("reply");
+        QTest::addColumn<QString>("console");
+        QTest::newRow("exam rooms refused")
+            << "api/listexam" << ScriptedReply::json({{"error", "no"}}, 500) << "Wrong List Exam";
+        QTest::newRow("exam rooms not a list")
+            << "api/listexam" << ScriptedReply::json({{"id", "1"}}) << "Wrong List Exam";
+        QTest::newRow("subjects refused")
+            << "api/listsubjectbyclassroom" << ScriptedReply::networkFailure()
+            << "Wrong List subject";
+        QTest::newRow("subject title a number")
+            << "api/listsubjectbyclassroom"
+            << ScriptedReply::json(Json::parse(R"([{"id": "1", "title": 5}])"))
+            << "Wrong List subject";
+        QTest::newRow("create refused")
+            << "api/createexam" << ScriptedReply::json({{"error", "taken"}}, 409)
+            << "Wrong Create Exam";
+        QTest::newRow("create not a record")
+            << "api/createexam" << ScriptedReply::json(Json::array({1})) << "Wrong Create Exam";
+        QTest::newRow("delete refused")
+            << "api/deleteexam" << ScriptedReply::networkFailure() << "Wrong Delete Exam";
+    }
+    void failuresWriteTheConsoleAndKeepTheScreen() {
+        QFETCH(QString, action);
+        QFETCH(ScriptedReply, reply);
+        QFETCH(QString, console);
+        Exam* screen = open();
+        QVERIFY(screen);
+        chooseMaths(screen);
+        fillTimes(screen);
+        const QString code = screen->examCode();
+        const int loads = env->server.countFor("api/listexam");
+        env->server.on(action, reply);
+        if (action == "api/listexam") screen->listDataExam();
+        if (action == "api/listsubjectbyclassroom") choose(screen, "classRoomDropdown", 1);
+        if (action == "api/createexam") ui::click(button(screen));
+        if (action == "api/deleteexam") ui::click(rowButton(screen, 0, 6, "removeExam"));
+        QVERIFY(ui::waitUntil([&] { return env->console == QStringList{console}; }));
+        QVERIFY(ui::waitUntil([&] { return !loadingShown(screen); }));
+        QTest::qWait(50);
+        QCOMPARE(screen->table()->rowCount(), 2);
+        QCOMPARE(env->server.countFor("api/listexam"), loads + (action == "api/listexam"));
+        QCOMPARE(screen->examCode(), code);
+        QCOMPARE(start(screen)->value(), QStringLiteral("2024-03-05 08:00"));
+        QVERIFY(ui::overlays(screen).isEmpty());
+        QCOMPARE(env->top<Exam>(), screen);
+    }
+};
+
+SORVANE_TEST_MAIN(TestExam)
+#include "test_exam.moc"
