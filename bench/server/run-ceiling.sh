@@ -45,7 +45,10 @@ wrk_pin=()
 if [ -n "$pin" ]; then
   pinned=(taskset -c "$pin")
   # wrk on the other cores
-  others=$(python3 -c "import os,sys; p={int(c) for c in sys.argv[1].split(',')}; print(','.join(str(c) for c in sorted(os.sched_getaffinity(0)) if c not in p))" "$pin")
+  others=""
+  for c in $(seq 0 $(($(nproc) - 1))); do
+    [[ ",$pin," == *",$c,"* ]] || others+="${others:+,}$c"
+  done
   wrk_pin=(taskset -c "$others")
 fi
 
