@@ -5,33 +5,17 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include "activity/activity.h"
 #include "activity/activity_histort.h"
 #include "app/my_app.h"
-#include "common/api.h"
 #include "common/data_table.h"
 #include "common/form.h"
-#include "config/config.h"
-#include "server_process.h"
-#include "test_env.h"
+#include "e2e_support.h"
 
-class E2eActivity : public QObject {
+class E2eActivity : public E2eSuite {
     Q_OBJECT
-    QTemporaryDir dir;
-    ServerProcess server;
-    std::unique_ptr<TestEnv> env;
-
-    // One request, waited for; the set-up needs its answers in turn.
-    api::Reply call(const QString& path, const api::Form& form) {
-        std::optional<api::Reply> out;
-        QObject context;
-        api::post(&context, path, form, [&](const api::Reply& r) { out = r; });
-        ui::waitUntil([&] { return out.has_value(); }, 15000);
-        return out.value_or(api::Reply{});
-    }
 
     bool choose(Activity* a, const char* name, const QString& item) {
         QComboBox* combo = ui::find<DropdownField>(a, QString::fromLatin1(name))->combo();
@@ -77,56 +61,16 @@ class E2eActivity : public QObject {
     }
 
 private Q_SLOTS:
-    void initTestCase() {
-        QVERIFY(dir.isValid());
-        QVERIFY(server.start(dir.path()));
-    }
-    void init() {
-        env = std::make_unique<TestEnv>();
-        config::setServerAddress(server.address());
-    }
-    void cleanup() { env.reset(); }
-
     void homeworkAndAnswerScoresReachTheHistory() {
         // A teacher, logged in, with a class room of two students and a subject.
-        std::optional<api::Reply> token;
-        QObject context;
-        api::get(&context, QStringLiteral("api/apitoken"), [&](const api::Reply& r) { token = r; });
-        QVERIFY(ui::waitUntil([&] { return token.has_value(); }, 15000));
-        const QString tok = json::textOf(token->body);
-        env->prefs->setApiToken(tok);
-        QVERIFY(call("api/submitsignup", api::Form::withToken()
-                                             .add("first_name", "Noy")
-                                             .add("last_name", "Phommachanh")
-                                             .add("phone_number", "02055555555")
-                                             .add("email", "noy@example.com")
-                                             .add("username", "noy")
-                                             .add("password", "a long secret"))
-                    .isOk());
-        const api::Reply login =
-            call("api/login",
-                 api::Form::withToken().add("username", "noy").add("password", "a long secret"));
-        QVERIFY(login.isOk());
-        env->loggedIn(login.body.at("id").get<qint64>(), tok);
-        const api::Reply room =
-            call("api/addclassroom", api::Form::withTeacher().add("class_room_name", "5A"));
-        QVERIFY(room.isOk());
-        const Json roomId = room.body.at("id");
+        QVERIFY(e2e::logInTeacher(*env));
+        const Json room = e2e::addClassRoom("5A");
+        QVERIFY(room.is_object());
+        const Json roomId = room.at("id");
         for (const auto& [code, first, last] :
              {std::tuple{"ST001", "Somphone", "Keo"}, std::tuple{"ST002", "Bounmy", "Si"}})
-            QVERIFY(call("api/addstudent", api::Form::withToken()
-                                               .add("student_code", code)
-                                               .add("first_name", first)
-                                               .add("last_name", last)
-                                               .add("class_room_id", roomId))
-                        .isOk());
-        QVERIFY(call("api/addsubject", api::Form::withTeacher()
-                                           .add("class_room_id", roomId)
-                                           .add("title", "Maths")
-                                           .add("score_class_room", "10")
-                                           .add("score_activity", "30")
-                                           .add("score_exam", "60"))
-                    .isOk());
+            QVERIFY(e2e::addStudent(roomId, code, first, last).is_object());
+        QVERIFY(e2e::addSubject(roomId, "Maths", "10", "30", "60").is_object());
 
         env->startApp();
         auto* a = new Activity;

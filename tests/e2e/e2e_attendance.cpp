@@ -5,19 +5,15 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include "absent/absent.h"
 #include "absent/absent_history.h"
 #include "app/my_app.h"
-#include "common/api.h"
 #include "common/data_table.h"
 #include "common/form.h"
-#include "config/config.h"
+#include "e2e_support.h"
 #include "home/home.h"
-#include "server_process.h"
-#include "test_env.h"
 
 namespace {
 
@@ -25,68 +21,19 @@ enum Col { CheckName = 0, Reason = 1, FullName = 2, History = 3 };
 
 }  // namespace
 
-class E2eAttendance : public QObject {
+class E2eAttendance : public E2eSuite {
     Q_OBJECT
-    QTemporaryDir dir;
-    ServerProcess server;
-    std::unique_ptr<TestEnv> env;
-
-    // One request, waited for; the body of a 200 answer, or null.
-    Json send(const QString& path, const api::Form& form) {
-        std::optional<api::Reply> got;
-        QObject context;
-        api::post(&context, path, form, [&](const api::Reply& r) { got = r; });
-        if (!ui::waitUntil([&] { return got.has_value(); }, 15000) || !got->isOk()) {
-            qWarning("%s failed: %d %s", qPrintable(path), got ? got->status : 0,
-                     got ? qPrintable(got->errorText) : "");
-            return Json();
-        }
-        return got->body;
-    }
 
     // A teacher with class room "5A" (two students) and its subject "Maths", logged in.
     bool seed() {
-        std::optional<api::Reply> token;
-        QObject context;
-        api::get(&context, QStringLiteral("api/apitoken"), [&](const api::Reply& r) { token = r; });
-        if (!ui::waitUntil([&] { return token.has_value(); }, 15000) || !token->isOk())
-            return false;
-        const QString tok = json::fromStd(token->body.get<std::string>()).trimmed();
-        const auto text = [](const char* s) { return Json(s); };
-        send("api/submitsignup", api::Form()
-                                     .add("tokenID", json::toStd(tok))
-                                     .add("first_name", text("Noy"))
-                                     .add("last_name", text("Phommachanh"))
-                                     .add("phone_number", text("02055555555"))
-                                     .add("email", text("noy@example.com"))
-                                     .add("username", text("noy"))
-                                     .add("password", text("a long secret")));
-        const Json teacher = send("api/login", api::Form()
-                                                   .add("tokenID", json::toStd(tok))
-                                                   .add("username", text("noy"))
-                                                   .add("password", text("a long secret")));
-        const auto teacherId = json::normaliseId(teacher.value("id", Json()));
-        if (!teacherId) return false;
-        env->loggedIn(*teacherId, tok);
-        const Json room =
-            send("api/addclassroom", api::Form::withTeacher().add("class_room_name", text("5A")));
+        if (!e2e::logInTeacher(*env)) return false;
+        const Json room = e2e::addClassRoom("5A");
         if (!room.contains("id")) return false;
         for (const auto& [code, first, last] :
              {std::tuple{"ST001", "ສົມພອນ", "ແກ້ວມະນີ"}, std::tuple{"ST002", "Bounmy", "Sy"}}) {
-            const Json student = send("api/addstudent", api::Form::withToken()
-                                                            .add("student_code", text(code))
-                                                            .add("first_name", text(first))
-                                                            .add("last_name", text(last))
-                                                            .add("class_room_id", room["id"]));
-            if (!student.contains("id")) return false;
+            if (!e2e::addStudent(room["id"], code, first, last).contains("id")) return false;
         }
-        const Json subject = send("api/addsubject", api::Form::withTeacher()
-                                                        .add("class_room_id", room["id"])
-                                                        .add("title", text("Maths"))
-                                                        .add("score_class_room", text("20"))
-                                                        .add("score_activity", text("30"))
-                                                        .add("score_exam", text("50")));
-        return subject.contains("id");
+        return e2e::addSubject(room["id"], "Maths", "20", "30", "50").contains("id");
     }
 
     void choose(DropdownField* dropdown, int index) {
@@ -123,9 +70,9 @@ class E2eAttendance : public QObject {
     // What the server holds today for one student: {absent, reason}, or nothing.
     std::optional<std::pair<int, int>> stored(Absent* s, const QString& name) {
         const Json rows =
-            send("api/absentcheckgeneratedate", api::Form::withTeacher()
-                                                    .add("subject_id", s->selectedSubjectId())
-                                                    .add("students", s->listStudent()));
+            e2e::body("api/absentcheckgeneratedate", api::Form::withTeacher()
+                                                         .add("subject_id", s->selectedSubjectId())
+                                                         .add("students", s->listStudent()));
         const Json student = s->table()->record(rowOf(s, name));
         for (const Json& row : rows)
             if (json::normaliseId(row.value("student_id", Json())) ==
@@ -135,16 +82,6 @@ class E2eAttendance : public QObject {
     }
 
 private Q_SLOTS:
-    void initTestCase() {
-        QVERIFY(dir.isValid());
-        QVERIFY(server.start(dir.path()));
-    }
-    void init() {
-        env = std::make_unique<TestEnv>();
-        config::setServerAddress(server.address());
-    }
-    void cleanup() { env.reset(); }
-
     void aTeacherTakesTodaysAttendanceAndSeesItInTheHistory() {
         QVERIFY(seed());
         env->startApp();
@@ -204,10 +141,10 @@ private Q_SLOTS:
         QWidget* tile = history->grid()->tiles().first();
         QCOMPARE(ui::find<QLabel>(tile, "status")->text(), QStringLiteral("Absence reason"));
         // The server's day, as its list of today names it.
-        const Json today =
-            send("api/absentcheckgeneratedate", api::Form::withTeacher()
-                                                    .add("subject_id", again->selectedSubjectId())
-                                                    .add("students", again->listStudent()));
+        const Json today = e2e::body("api/absentcheckgeneratedate",
+                                     api::Form::withTeacher()
+                                         .add("subject_id", again->selectedSubjectId())
+                                         .add("students", again->listStudent()));
         QVERIFY(today.is_array() && !today.empty());
         QCOMPARE(ui::find<QLabel>(tile, "date")->text(), json::stringAt(today.at(0), "date"));
         ui::tapOutside(dialog);

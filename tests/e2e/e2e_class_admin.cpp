@@ -2,7 +2,6 @@
 // room, import its students from an xlsx file, add a subject with its weights, and open
 // the students from the subject table. Only the file dialog is replaced.
 #include <QComboBox>
-#include <QTemporaryDir>
 #include <QtTest>
 #include <algorithm>
 
@@ -11,21 +10,16 @@
 #include "common/app_bar.h"
 #include "common/data_table.h"
 #include "common/form.h"
-#include "config/config.h"
+#include "e2e_support.h"
 #include "home/home.h"
 #include "login/login.h"
 #include "register/register.h"
-#include "server_process.h"
 #include "student/student.h"
 #include "subject/subject.h"
 #include "support/sheets.hpp"
-#include "test_env.h"
 
-class E2eClassAdmin : public QObject {
+class E2eClassAdmin : public E2eSuite {
     Q_OBJECT
-    QTemporaryDir dir;
-    ServerProcess server;
-    std::unique_ptr<TestEnv> env;
 
     QList<QStringList> sorted(QList<QStringList> rows) {
         std::sort(rows.begin(), rows.end());
@@ -33,16 +27,6 @@ class E2eClassAdmin : public QObject {
     }
 
 private Q_SLOTS:
-    void initTestCase() {
-        QVERIFY(dir.isValid());
-        QVERIFY(server.start(dir.path()));
-    }
-    void init() {
-        env = std::make_unique<TestEnv>();
-        config::setServerAddress(server.address());
-    }
-    void cleanup() { env.reset(); }
-
     void aTeacherKeepsAClassRoomFromSignUpToTheSubjectsStudents() {
         MyApp* app = env->startApp();
         QVERIFY(app);

@@ -7,36 +7,20 @@
 #include <QComboBox>
 #include <QImage>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
 
 #include "app/my_app.h"
-#include "common/api.h"
 #include "common/data_table.h"
 #include "common/form.h"
-#include "config/config.h"
+#include "e2e_support.h"
 #include "exam/date_time_field.h"
 #include "exam/exam.h"
 #include "exam/question.h"
 #include "exam/remote_image.h"
-#include "server_process.h"
-#include "test_env.h"
 
-class E2eExam : public QObject {
+class E2eExam : public E2eSuite {
     Q_OBJECT
-    QTemporaryDir dir;
-    ServerProcess server;
-    std::unique_ptr<TestEnv> env;
-
-    // One request through the client's own envelope, waited for.
-    api::Reply call(const QString& path, const api::Form& form) {
-        std::optional<api::Reply> reply;
-        QObject context;
-        api::post(&context, path, form, [&](const api::Reply& r) { reply = r; });
-        ui::waitUntil([&] { return reply.has_value(); }, 15000);
-        return reply.value_or(api::Reply{});
-    }
 
     QByteArray picture() {
         QImage image(64, 48, QImage::Format_RGB32);
@@ -55,47 +39,12 @@ class E2eExam : public QObject {
     }
 
 private Q_SLOTS:
-    void initTestCase() {
-        QVERIFY(dir.isValid());
-        QVERIFY(server.start(dir.path()));
-    }
-    void init() {
-        env = std::make_unique<TestEnv>();
-        config::setServerAddress(server.address());
-    }
-    void cleanup() { env.reset(); }
-
     void aTeacherSetsAnExamWithAPictureQuestion() {
         // The teacher, logged in, with a class room and a subject.
-        std::optional<api::Reply> token;
-        QObject context;
-        api::get(&context, QStringLiteral("api/apitoken"), [&](const api::Reply& r) { token = r; });
-        QVERIFY(ui::waitUntil([&] { return token.has_value(); }, 15000));
-        const QString tok = json::textOf(token->body);
-        env->prefs->setApiToken(tok);
-        QVERIFY(call("api/submitsignup", api::Form::withToken()
-                                             .add("first_name", "Noy")
-                                             .add("last_name", "Phommachanh")
-                                             .add("phone_number", "02055555555")
-                                             .add("email", "noy@example.com")
-                                             .add("username", "noy")
-                                             .add("password", "a long secret"))
-                    .isOk());
-        const api::Reply login =
-            call("api/login",
-                 api::Form::withToken().add("username", "noy").add("password", "a long secret"));
-        QVERIFY(login.isOk());
-        env->loggedIn(login.body.at("id").get<qint64>(), tok);
-        const api::Reply room =
-            call("api/addclassroom", api::Form::withTeacher().add("class_room_name", "5A"));
-        QVERIFY(room.isOk());
-        QVERIFY(call("api/addsubject", api::Form::withTeacher()
-                                           .add("class_room_id", room.body.at("id"))
-                                           .add("title", "ຄະນິດສາດ")
-                                           .add("score_class_room", "20")
-                                           .add("score_activity", "30")
-                                           .add("score_exam", "50"))
-                    .isOk());
+        QVERIFY(e2e::logInTeacher(*env));
+        const Json room = e2e::addClassRoom("5A");
+        QVERIFY(room.is_object());
+        QVERIFY(e2e::addSubject(room.at("id"), "ຄະນິດສາດ", "20", "30", "50").is_object());
 
         // The exam room, for tomorrow from 08:00 to 09:30.
         env->startApp();

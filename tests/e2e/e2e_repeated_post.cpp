@@ -4,15 +4,13 @@
 // must recognise each copy and create the record once.
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QTemporaryDir>
 #include <QtTest>
 #include <optional>
 
 #include "common/api.h"
 #include "common/keyed_sender.h"
 #include "config/config.h"
-#include "server_process.h"
-#include "test_env.h"
+#include "e2e_support.h"
 
 namespace {
 
@@ -73,63 +71,22 @@ private:
     QByteArray m_sent;
 };
 
-std::optional<api::Reply> post(const QString& action, const api::Form& form) {
-    QObject context;
-    std::optional<api::Reply> got;
-    api::post(&context, action, form, [&](const api::Reply& r) { got = r; });
-    ui::waitUntil([&] { return got.has_value(); }, 15000);
-    return got;
-}
-
 }  // namespace
 
-class E2eRepeatedPost : public QObject {
+// The suite's server is reached through a proxy of each test's own.
+class E2eRepeatedPost : public E2eSuite {
     Q_OBJECT
-    QTemporaryDir dir;
-    ServerProcess server;
-    std::unique_ptr<TestEnv> env;
-
-    // Signs a teacher up and logs in directly through the server, as the login screen would.
-    void logIn(const char* username) {
-        QObject context;
-        std::optional<api::Reply> token;
-        api::get(&context, "api/apitoken", [&](const api::Reply& r) { token = r; });
-        QVERIFY(ui::waitUntil([&] { return token.has_value(); }, 15000));
-        QCOMPARE(token->status, 200);
-        const QString tok = json::textOf(token->body);
-        env->prefs->setApiToken(tok);
-        auto signUp = post("api/submitsignup", api::Form::withToken()
-                                                   .add("first_name", "Noy")
-                                                   .add("last_name", "Phommachanh")
-                                                   .add("phone_number", "02055555555")
-                                                   .add("email", "noy@example.com")
-                                                   .add("username", username)
-                                                   .add("password", "a long secret"));
-        QVERIFY(signUp && signUp->status == 200);
-        auto login =
-            post("api/login",
-                 api::Form::withToken().add("username", username).add("password", "a long secret"));
-        QVERIFY(login && login->status == 200);
-        env->prefs->setUserId(login->body["id"].get<qint64>());
-    }
 
 private Q_SLOTS:
-    void initTestCase() {
-        QVERIFY(dir.isValid());
-        QVERIFY(server.start(dir.path()));
-    }
-    void init() { env = std::make_unique<TestEnv>(); }
-    void cleanup() { env.reset(); }
-
     void aCreateWhoseAnswerIsLostIsStoredOnce() {
         DroppingProxy proxy(server.host(), server.port());
         QVERIFY(proxy.listen());
         config::setServerAddress(proxy.address());
-        logIn("noy");
+        QVERIFY(e2e::logInTeacher(*env, "noy"));
 
         proxy.dropNextAnswers();
         auto added =
-            post("api/addclassroom", api::Form::withTeacher().add("class_room_name", "5A"));
+            e2e::post("api/addclassroom", api::Form::withTeacher().add("class_room_name", "5A"));
         QVERIFY(added.has_value());
         // The first copy was handled by the server and its answer cut off; the second is
         // Qt's own resend, answered from what the server kept.
@@ -137,7 +94,7 @@ private Q_SLOTS:
         QCOMPARE(added->status, 200);
         QCOMPARE(json::textOf(added->body["class_room_name"]), QStringLiteral("5A"));
 
-        auto list = post("api/listclassroom", api::Form::withTeacher());
+        auto list = e2e::post("api/listclassroom", api::Form::withTeacher());
         QVERIFY(list && list->status == 200);
         QVERIFY(list->body.is_array());
         QCOMPARE(list->body.size(), std::size_t(1));
@@ -151,26 +108,16 @@ private Q_SLOTS:
         DroppingProxy proxy(server.host(), server.port());
         QVERIFY(proxy.listen());
         config::setServerAddress(proxy.address());
-        logIn("khamla");
-        QVERIFY(!QTest::currentTestFailed());
-        auto room = post("api/addclassroom", api::Form::withTeacher().add("class_room_name", "5B"));
-        QVERIFY(room && room->isOk());
-        auto student = post("api/addstudent", api::Form::withToken()
-                                                  .add("student_code", "ST001")
-                                                  .add("first_name", "Somphone")
-                                                  .add("last_name", "Keo")
-                                                  .add("class_room_id", room->body["id"]));
-        QVERIFY(student && student->isOk());
-        auto subject = post("api/addsubject", api::Form::withTeacher()
-                                                  .add("class_room_id", room->body["id"])
-                                                  .add("title", "Maths")
-                                                  .add("score_class_room", "10")
-                                                  .add("score_activity", "30")
-                                                  .add("score_exam", "60"));
-        QVERIFY(subject && subject->isOk());
+        QVERIFY(e2e::logInTeacher(*env, "khamla"));
+        const Json room = e2e::addClassRoom("5B");
+        QVERIFY(room.is_object());
+        const Json student = e2e::addStudent(room.at("id"), "ST001", "Somphone", "Keo");
+        QVERIFY(student.is_object());
+        const Json subject = e2e::addSubject(room.at("id"), "Maths", "10", "30", "60");
+        QVERIFY(subject.is_object());
         const api::Form score = api::Form::withTeacher()
-                                    .add("subject_id", subject->body["id"])
-                                    .add("student_id", student->body["id"])
+                                    .add("subject_id", subject.at("id"))
+                                    .add("student_id", student.at("id"))
                                     .add("activity_id", 1)
                                     .add("score", "7");
 
@@ -199,10 +146,10 @@ private Q_SLOTS:
         QCOMPARE(proxy.forwarded("api/inputqascore"), 3);
         QCOMPARE(json::textOf(stored->body["score"]), QStringLiteral("7"));
 
-        auto history = post("api/listhistoryactivity", api::Form::withTeacher()
-                                                           .add("subject_id", subject->body["id"])
-                                                           .add("student_id", student->body["id"])
-                                                           .add("activity_id", 1));
+        auto history = e2e::post("api/listhistoryactivity", api::Form::withTeacher()
+                                                                .add("subject_id", subject.at("id"))
+                                                                .add("student_id", student.at("id"))
+                                                                .add("activity_id", 1));
         QVERIFY(history && history->isOk());
         QVERIFY(history->body.is_array());
         QCOMPARE(history->body.size(), std::size_t(1));

@@ -3,78 +3,26 @@
 // follow the server's documented formulas, saved as a spreadsheet that is read back.
 #include <QComboBox>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include "app/my_app.h"
-#include "common/api.h"
 #include "common/data_table.h"
 #include "common/form.h"
-#include "config/config.h"
+#include "e2e_support.h"
 #include "report/report.h"
-#include "server_process.h"
-#include "test_env.h"
 #include "xlsx_reader.h"
 
-class E2eReport : public QObject {
+class E2eReport : public E2eSuite {
     Q_OBJECT
-    QTemporaryDir dir;
-    ServerProcess server;
-    std::unique_ptr<TestEnv> env;
 
-    // One request, waited for; the body of a 200 answer, or null (and a warning).
-    Json call(const QString& path, const api::Form& form) {
-        std::optional<api::Reply> reply;
-        QObject context;
-        api::post(&context, path, form, [&](const api::Reply& r) { reply = r; });
-        if (!ui::waitUntil([&] { return reply.has_value(); }, 15000) || reply->status != 200) {
-            qWarning("%s answered %d: %s", qPrintable(path), reply ? reply->status : 0,
-                     reply ? qPrintable(reply->errorText) : "");
-            return Json();
-        }
-        return reply->body;
-    }
-    QString token() {
-        std::optional<api::Reply> reply;
-        QObject context;
-        api::get(&context, QStringLiteral("api/apitoken"), [&](const api::Reply& r) { reply = r; });
-        if (!ui::waitUntil([&] { return reply.has_value(); }, 15000)) return {};
-        return json::textOf(reply->body).trimmed();
-    }
     static api::Form teacher() { return api::Form::withTeacher(); }
 
 private Q_SLOTS:
-    void initTestCase() {
-        QVERIFY(dir.isValid());
-        QVERIFY(server.start(dir.path()));
-    }
-    void init() {
-        env = std::make_unique<TestEnv>();
-        config::setServerAddress(server.address());
-    }
-    void cleanup() { env.reset(); }
-
     void theReportShowsTheServersSumsAndSavesThem() {
         // A teacher, logged in as the login screen would leave the store.
-        const QString teacherToken = token();
-        QVERIFY(!teacherToken.isEmpty());
-        QVERIFY(!call("api/submitsignup", api::Form()
-                                              .add("tokenID", json::toStd(teacherToken))
-                                              .add("first_name", "Noy")
-                                              .add("last_name", "Phommachanh")
-                                              .add("phone_number", "02055555555")
-                                              .add("email", "noy@example.com")
-                                              .add("username", "noy")
-                                              .add("password", "a long secret"))
-                     .is_null());
-        const Json me = call("api/login", api::Form()
-                                              .add("tokenID", json::toStd(teacherToken))
-                                              .add("username", "noy")
-                                              .add("password", "a long secret"));
-        QVERIFY(me.is_object());
-        env->loggedIn(me.at("id").get<qint64>(), teacherToken);
+        QVERIFY(e2e::logInTeacher(*env));
 
-        const Json room = call("api/addclassroom", teacher().add("class_room_name", "ມ.5/1"));
+        const Json room = e2e::addClassRoom("ມ.5/1");
         QVERIFY(room.is_object());
         const Json roomId = room.at("id");
         QList<Json> students;
@@ -82,20 +30,11 @@ private Q_SLOTS:
                                          {"ST002", "Noy", "Phommachanh"},
                                          {"ST003", "Bounmy", "Sisouvanh"}};
         for (const auto& p : people) {
-            const Json s = call("api/addstudent", teacher()
-                                                      .add("student_code", p[0])
-                                                      .add("first_name", p[1])
-                                                      .add("last_name", p[2])
-                                                      .add("class_room_id", roomId));
+            const Json s = e2e::addStudent(roomId, p[0], p[1], p[2]);
             QVERIFY(s.is_object());
             students << s;
         }
-        const Json subject = call("api/addsubject", teacher()
-                                                        .add("class_room_id", roomId)
-                                                        .add("title", "ຄະນິດສາດ")
-                                                        .add("score_class_room", "10")
-                                                        .add("score_activity", "30")
-                                                        .add("score_exam", "60"));
+        const Json subject = e2e::addSubject(roomId, "ຄະນິດສາດ", "10", "30", "60");
         QVERIFY(subject.is_object());
         const Json subjectId = subject.at("id");
         Json all = Json::array();
@@ -103,77 +42,80 @@ private Q_SLOTS:
         auto id = [&](int i) { return students[i].at("id"); };
 
         // Attendance today: the second student did not come.
-        QVERIFY(!call("api/absentgeneratedate",
-                      teacher().add("subject_id", subjectId).add("students", all))
+        QVERIFY(!e2e::body("api/absentgeneratedate",
+                           teacher().add("subject_id", subjectId).add("students", all))
                      .is_null());
         QVERIFY(
-            !call(
+            !e2e::body(
                  "api/editabsent",
                  teacher().add("subject_id", subjectId).add("student_id", id(1)).add("absent", "0"))
                  .is_null());
         // Homework 25 and 8, and a question-and-answer score of 9 for the first.
         QVERIFY(
-            !call("api/activitygeneratescore",
-                  teacher().add("subject_id", subjectId).add("students", all).add("activity_id", 2))
+            !e2e::body(
+                 "api/activitygeneratescore",
+                 teacher().add("subject_id", subjectId).add("students", all).add("activity_id", 2))
                  .is_null());
         for (const auto& [who, score] : {std::pair{0, "25"}, std::pair{1, "8"}})
-            QVERIFY(!call("api/editinpuscore", teacher()
-                                                   .add("subject_id", subjectId)
-                                                   .add("student_id", id(who))
-                                                   .add("activity_id", 2)
-                                                   .add("score", score))
+            QVERIFY(!e2e::body("api/editinpuscore", teacher()
+                                                        .add("subject_id", subjectId)
+                                                        .add("student_id", id(who))
+                                                        .add("activity_id", 2)
+                                                        .add("score", score))
                          .is_null());
-        QVERIFY(!call("api/inputqascore", teacher()
-                                              .add("subject_id", subjectId)
-                                              .add("student_id", id(0))
-                                              .add("activity_id", 1)
-                                              .add("score", "9"))
+        QVERIFY(!e2e::body("api/inputqascore", teacher()
+                                                   .add("subject_id", subjectId)
+                                                   .add("student_id", id(0))
+                                                   .add("activity_id", 1)
+                                                   .add("score", "9"))
                      .is_null());
         // An open exam of two questions, the right answer first in each.
         const QDateTime now = QDateTime::currentDateTime();
         const QString format = QStringLiteral("yyyy-MM-dd HH:mm");
         const Json exam =
-            call("api/createexam",
-                 teacher()
-                     .add("subject_id", subjectId)
-                     .add("start_date", json::toStd(now.addSecs(-600).toString(format)))
-                     .add("end_date", json::toStd(now.addSecs(3000).toString(format)))
-                     .add("url_answer", "AbCdE12345")
-                     .add("time_answer", "60"));
+            e2e::body("api/createexam",
+                      teacher()
+                          .add("subject_id", subjectId)
+                          .add("start_date", json::toStd(now.addSecs(-600).toString(format)))
+                          .add("end_date", json::toStd(now.addSecs(3000).toString(format)))
+                          .add("url_answer", "AbCdE12345")
+                          .add("time_answer", "60"));
         QVERIFY(exam.is_object());
         QList<Json> questions;
         for (const char* q : {"1 + 1", "2 + 2"}) {
-            const Json question = call("api/creatquestion", teacher()
-                                                                .add("subject_id", subjectId)
-                                                                .add("exam_id", exam.at("id"))
-                                                                .add("question", q)
-                                                                .add("answer1", "right")
-                                                                .add("answer2", "wrong")
-                                                                .add("answer3", "wrong too")
-                                                                .add("answer4", "no")
-                                                                .add("answer_correct", 1));
+            const Json question = e2e::body("api/creatquestion", teacher()
+                                                                     .add("subject_id", subjectId)
+                                                                     .add("exam_id", exam.at("id"))
+                                                                     .add("question", q)
+                                                                     .add("answer1", "right")
+                                                                     .add("answer2", "wrong")
+                                                                     .add("answer3", "wrong too")
+                                                                     .add("answer4", "no")
+                                                                     .add("answer_correct", 1));
             QVERIFY(question.is_object());
             questions << question;
         }
         // The first student answers one of two right, the second both, the third none.
         const QList<QList<int>> choices{{0, 1}, {0, 0}};
         for (int who = 0; who < choices.size(); ++who) {
-            const QString studentToken = token();
-            const Json entry = call("api/checkexam", api::Form()
-                                                         .add("tokenID", json::toStd(studentToken))
-                                                         .add("code_student", people[who][0])
-                                                         .add("code_exam", "AbCdE12345"));
+            const QString studentToken = e2e::apiToken();
+            const Json entry =
+                e2e::body("api/checkexam", api::Form()
+                                               .add("tokenID", json::toStd(studentToken))
+                                               .add("code_student", people[who][0])
+                                               .add("code_exam", "AbCdE12345"));
             QVERIFY(entry.is_object());
             for (int q = 0; q < 2; ++q) {
                 const Json answer = questions[q].at("answers").at(choices[who][q]).at("id");
-                QVERIFY(!call("api/answerquestion", api::Form()
-                                                        .add("tokenID", json::toStd(studentToken))
-                                                        .add("question_id", questions[q].at("id"))
-                                                        .add("answer_id", answer)
-                                                        .add("student_id", id(who))
-                                                        .add("count_question", 2)
-                                                        .add("exam_id", exam.at("id")))
-                             .is_null());
+                QVERIFY(
+                    !e2e::body("api/answerquestion", api::Form()
+                                                         .add("tokenID", json::toStd(studentToken))
+                                                         .add("question_id", questions[q].at("id"))
+                                                         .add("answer_id", answer)
+                                                         .add("student_id", id(who))
+                                                         .add("count_question", 2)
+                                                         .add("exam_id", exam.at("id")))
+                         .is_null());
             }
         }
 

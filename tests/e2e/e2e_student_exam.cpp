@@ -4,104 +4,52 @@
 // again. The server must end up holding exactly the last choices.
 #include <QLabel>
 #include <QRadioButton>
-#include <QTemporaryDir>
 #include <QtTest>
 #include <map>
 
 #include "app/my_app.h"
-#include "common/api.h"
 #include "common/form.h"
-#include "config/config.h"
+#include "e2e_support.h"
 #include "exam/exam_answer.h"
 #include "exam/exam_student.h"
 #include "home/home.h"
 #include "login/login.h"
-#include "server_process.h"
-#include "test_env.h"
 
-class E2eStudentExam : public QObject {
+class E2eStudentExam : public E2eSuite {
     Q_OBJECT
-    QTemporaryDir dir;
-    ServerProcess server;
-    std::unique_ptr<TestEnv> env;
     Clock realClock;
     Json studentId;
 
-    // One request in the client's own envelope, waited for.
-    api::Reply call(const QString& path, const api::Form& form) {
-        api::Reply out;
-        bool done = false;
-        QObject context;
-        api::post(&context, path, form, [&](const api::Reply& r) {
-            out = r;
-            done = true;
-        });
-        ui::waitUntil([&] { return done; }, 15000);
-        if (!out.isOk())
-            qWarning("%s: %d %s", qPrintable(path), out.status, qPrintable(out.errorText));
-        return out;
-    }
-
     // A teacher's exam room that started two minutes ago, with three questions and one
-    // student; the store is left as a student's computer has it.
-    void setUpExam(const QString& code) {
-        api::Reply token;
-        bool done = false;
-        QObject context;
-        api::get(&context, QStringLiteral("api/apitoken"), [&](const api::Reply& r) {
-            token = r;
-            done = true;
-        });
-        ui::waitUntil([&] { return done; }, 15000);
-        env->prefs->setApiToken(json::fromStd(token.body.get<std::string>()));
-        call("api/submitsignup", api::Form::withToken()
-                                     .add("first_name", "Noy")
-                                     .add("last_name", "Phommachanh")
-                                     .add("phone_number", "02055555555")
-                                     .add("email", "noy@example.com")
-                                     .add("username", "noy")
-                                     .add("password", "a long secret"));
-        const api::Reply login =
-            call("api/login",
-                 api::Form::withToken().add("username", "noy").add("password", "a long secret"));
-        env->prefs->setUserId(login.body.at("id").get<qint64>());
-        const Json room =
-            call("api/addclassroom", api::Form::withTeacher().add("class_room_name", "5A")).body;
-        const Json subject = call("api/addsubject", api::Form::withTeacher()
-                                                        .add("class_room_id", room.at("id"))
-                                                        .add("title", "Maths")
-                                                        .add("score_class_room", "20")
-                                                        .add("score_activity", "30")
-                                                        .add("score_exam", "50"))
-                                 .body;
-        studentId = call("api/addstudent", api::Form::withTeacher()
-                                               .add("student_code", "ST001")
-                                               .add("first_name", "Ana")
-                                               .add("last_name", "Kham")
-                                               .add("class_room_id", room.at("id")))
-                        .body.at("id");
+    // student; the store is left as a student's computer has it. False when the teacher
+    // could not log in.
+    bool setUpExam(const QString& code) {
+        if (!e2e::logInTeacher(*env)) return false;
+        const Json room = e2e::addClassRoom("5A");
+        const Json subject = e2e::addSubject(room.at("id"), "Maths", "20", "30", "50");
+        studentId = e2e::addStudent(room.at("id"), "ST001", "Ana", "Kham").at("id");
         const QDateTime now = QDateTime::currentDateTime();
-        const Json exam =
-            call("api/createexam",
-                 api::Form::withTeacher()
-                     .add("subject_id", subject.at("id"))
-                     .add("start_date", json::toStd(now.addSecs(-120).toString("yyyy-MM-dd HH:mm")))
-                     .add("end_date", json::toStd(now.addSecs(1800).toString("yyyy-MM-dd HH:mm")))
-                     .add("url_answer", json::toStd(code))
-                     .add("time_answer", "30"))
-                .body;
+        const Json exam = e2e::body(
+            "api/createexam",
+            api::Form::withTeacher()
+                .add("subject_id", subject.at("id"))
+                .add("start_date", json::toStd(now.addSecs(-120).toString("yyyy-MM-dd HH:mm")))
+                .add("end_date", json::toStd(now.addSecs(1800).toString("yyyy-MM-dd HH:mm")))
+                .add("url_answer", json::toStd(code))
+                .add("time_answer", "30"));
         for (int i = 1; i <= 3; ++i) {
             const std::string q = "Question " + std::to_string(i);
-            call("api/creatquestion", api::Form::withTeacher()
-                                          .add("exam_id", exam.at("id"))
-                                          .add("question", q)
-                                          .add("answer1", q + " A")
-                                          .add("answer2", q + " B")
-                                          .add("answer3", q + " C")
-                                          .add("answer4", q + " D")
-                                          .add("answer_correct", i));
+            e2e::body("api/creatquestion", api::Form::withTeacher()
+                                               .add("exam_id", exam.at("id"))
+                                               .add("question", q)
+                                               .add("answer1", q + " A")
+                                               .add("answer2", q + " B")
+                                               .add("answer3", q + " C")
+                                               .add("answer4", q + " D")
+                                               .add("answer_correct", i));
         }
         env->prefs->clear();
+        return true;
     }
 
     QRadioButton* radio(ExamAnswer* s, int q, int c) {
@@ -120,20 +68,14 @@ class E2eStudentExam : public QObject {
     }
 
 private Q_SLOTS:
-    void initTestCase() {
-        QVERIFY(dir.isValid());
-        QVERIFY(server.start(dir.path()));
-    }
     void init() {
-        env = std::make_unique<TestEnv>();
+        E2eSuite::init();
         // The exam runs by the wall clock here, and the resends' delays with it.
         services().clock = &realClock;
-        config::setServerAddress(server.address());
     }
-    void cleanup() { env.reset(); }
 
     void aStudentsLastChoicesReachTheServerThroughARestart() {
-        setUpExam(QStringLiteral("Xk29QpLm7a"));
+        QVERIFY(setUpExam(QStringLiteral("Xk29QpLm7a")));
 
         // The student arrives at the login screen and enters with the codes.
         env->startApp();
@@ -187,9 +129,9 @@ private Q_SLOTS:
             ui::waitUntil([&] { return !ui::find<QLabel>(done, "unsavedWarning")->isVisible(); }));
 
         // The server holds exactly the last choices.
-        const api::Reply held =
-            call("api/liststudentanswer", api::Form::withToken().add("student_id", studentId));
-        QVERIFY(held.isOk());
+        const std::optional<api::Reply> held =
+            e2e::post("api/liststudentanswer", api::Form::withToken().add("student_id", studentId));
+        QVERIFY(held && held->isOk());
         std::map<std::string, std::string> expected;
         const int last[] = {3, 2, 1};
         for (int i = 0; i < 3; ++i) {
@@ -197,7 +139,7 @@ private Q_SLOTS:
             expected[q.at("id").get<std::string>()] = std::to_string(choiceIds(q).at(last[i]));
         }
         using Choices = std::map<std::string, std::string>;
-        QVERIFY(held.body.get<Choices>() == expected);
+        QVERIFY(held->body.get<Choices>() == expected);
         QCOMPARE(exam->answers().size(), 3);
 
         ui::click(ui::find<QAbstractButton>(done, "examDoneButton"));
