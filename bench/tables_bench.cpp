@@ -70,11 +70,7 @@ void drawTable(benchmark::State& state, const std::function<Screen*()>& make,
     window.show();
     QCoreApplication::processEvents();
     for (auto _ : state) {
-        api::Reply reply;
-        reply.status = 200;
-        reply.isJson = true;
-        reply.body = Json::parse(raw.constData(), raw.constData() + raw.size());
-        screen->listed(reply);
+        screen->listed(Json::parse(raw.constData(), raw.constData() + raw.size()));
         // Layout requests are posted events; deliver them, then paint at once.
         QCoreApplication::sendPostedEvents();
         QCoreApplication::sendPostedEvents();

@@ -67,7 +67,7 @@ void importRequest(benchmark::State& state) {
     std::filesystem::create_directories(dir);
     {
         AppOptions options;
-        options.listen = {"127.0.0.1", 0, 2};
+        options.listen = {"127.0.0.1", 0, 2, {}};
         options.settings.passwordCost = auth::PasswordCost::Minimum;
         options.settings.spreadsheetReader = SORVANE_SERVER_BINARY;
         options.settings.log = [](std::string_view) {};

@@ -77,7 +77,7 @@ void ClassRoom::retranslate() {
 
 void ClassRoom::listDataClassRoom() {
     classroom::listClassRooms(this, QStringLiteral("Wrong List class room"),
-                              [this](const Json& list) { m_editor.showList(list); });
+                              [this](const Json& list) { listed(list); });
 }
 
 void ClassRoom::reappeared() { listDataClassRoom(); }

@@ -211,7 +211,7 @@ api::Form Student::withStudentFields(api::Form form) const {
 void Student::listDataStudent() {
     student::listStudentsOfClassRoom(this, classRoomId(m_data),
                                      QStringLiteral("Wrong List Student"),
-                                     [this](const Json& list) { m_editor.showList(list); });
+                                     [this](const Json& list) { listed(list); });
 }
 
 void Student::addClassRoom() {

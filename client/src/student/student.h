@@ -36,6 +36,8 @@ public:
     qint64 editingId() const { return m_editor.editedId(); }
     const std::optional<Json>& listStudent() const { return m_editor.list(); }
     DataTable* table() const { return m_editor.table(); }
+    // What a list answer does: the list becomes the table's rows.
+    void listed(const Json& list) { m_editor.showList(list); }
 
 protected:
     void retranslate() override;

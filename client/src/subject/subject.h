@@ -33,6 +33,8 @@ public:
     const std::optional<Json>& listSubject() const { return m_editor.list(); }
     const QStringList& classRoomNames() const { return m_classRoomNames; }
     DataTable* table() const { return m_editor.table(); }
+    // What a subject list answer does: the list becomes the table's rows.
+    void listed(const Json& list);
 
 protected:
     void retranslate() override;
@@ -41,7 +43,6 @@ protected:
 
 private:
     void classRoomsListed(const Json& list);
-    void listed(const Json& list);
     void clearForm();
     void tableListSubject();
     api::Form subjectFields() const;
