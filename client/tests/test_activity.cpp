@@ -478,6 +478,50 @@ private Q_SLOTS:
         QCOMPARE(env->console, QStringList{message});
     }
 
+    void namesBeforeABadOneStayInTheDropDown_data() {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("class rooms")
+            << "api/listclassroom"
+            << "classRoomDropdown"
+            << R"([{"id": 3, "class_room_name": "5A"}, {"id": 4, "class_room_name": 6},
+                   {"id": 5, "class_room_name": "7C"}])"
+            << "Wrong List class room";
+        QTest::newRow("subjects") << "api/listsubjectbyclassroom"
+                                  << "subjectDropdown"
+                                  << R"([{"id": "21", "title": "5A"}, {"id": "22", "title": null},
+                                         {"id": "23", "title": "Lao"}])"
+                                  << "Wrong List subject";
+        QTest::newRow("activities") << "api/listactivity"
+                                    << "activityDropdown"
+                                    << R"([{"id": 2, "name": "5A"}, {"id": 3, "name": 1},
+                                           {"id": 4, "name": "Project"}])"
+                                    << "Wrong List Activity";
+    }
+    void namesBeforeABadOneStayInTheDropDown() {
+        QFETCH(QString, action);
+        QFETCH(QString, field);
+        QFETCH(QString, body);
+        QFETCH(QString, message);
+        env->server.on(action, ScriptedReply::json(Json::parse(body.toStdString())));
+        env->loggedIn(7, "tok-123");
+        env->startApp();
+        auto* a = new Activity;
+        env->nav()->push(a);
+        if (action != "api/listclassroom") {
+            QVERIFY(ui::waitUntil([&] { return !a->classRoomNames().isEmpty(); }));
+            QVERIFY(choose(a, "classRoomDropdown", 0));
+            if (action != "api/listsubjectbyclassroom") QVERIFY(choose(a, "subjectDropdown", 0));
+        }
+        QVERIFY(env->server.waitFor(action));
+        QVERIFY(ui::waitUntil([&] { return !env->console.isEmpty(); }));
+        QVERIFY(ui::overlays(a).isEmpty());
+        QCOMPARE(env->console, QStringList{message});
+        QCOMPARE(dropdown(a, field.toLatin1().constData())->items(), QStringList{"5A"});
+    }
+
     // --- the question-and-answer block
 
     void theClockShowsTwelveHours() {

@@ -72,6 +72,21 @@ private:
 
 QString idText(const Json& student) { return json::textOf(student.value("id", Json())); }
 
+// Appends each record's `key` to `texts` and shows them in `dropdown`. A record whose
+// value is not text ends the list there; the texts before it stay, as they were shown.
+void appendTexts(const Json& list, const char* key, QStringList& texts, DropdownField* dropdown) {
+    struct Show {
+        QStringList& texts;
+        DropdownField* dropdown;
+        ~Show() { dropdown->setItems(texts); }
+    } show{texts, dropdown};
+    for (const Json& record : list) {
+        const auto text = records::stringOf(record, key);
+        if (!text) throw records::WrongShape("a text was expected");
+        texts.append(*text);
+    }
+}
+
 QLabel* blockHeading(QVBoxLayout* column, const char* objectName) {
     QLabel* heading = theme::heading(QString(), 16);
     heading->setObjectName(QString::fromLatin1(objectName));
@@ -417,14 +432,13 @@ bool Activity::answerUnsaved(const Json& student) const {
 // --- selections and lists
 
 void Activity::listDataClassRoom() {
-    classroom::listClassRooms(this, QStringLiteral("Wrong List class room"),
-                              [this](const Json& list) {
-                                  m_classRoomNames += classroom::classRoomNames(list);
-                                  m_listClassRoom = list;
-                                  m_classRoom->setItems(m_classRoomNames);
-                                  m_listStudent = Json::array();
-                                  redraw();
-                              });
+    classroom::listClassRooms(
+        this, QStringLiteral("Wrong List class room"), [this](const Json& list) {
+            m_listClassRoom = list;
+            appendTexts(list, "class_room_name", m_classRoomNames, m_classRoom);
+            m_listStudent = Json::array();
+            redraw();
+        });
 }
 
 void Activity::listDataSubject(const QString& name) {
@@ -451,9 +465,8 @@ void Activity::listDataSubject(const QString& name) {
     // The loading dialog closes when the request ends, however it ends.
     subject::listSubjectsOfClassRoom(this, m_classRoomId, QStringLiteral("Wrong List subject"),
                                      [this, loading](const Json& list) {
-                                         m_subjectTitles += subject::subjectTitles(list);
                                          m_listSubject = list;
-                                         m_subject->setItems(m_subjectTitles);
+                                         appendTexts(list, "title", m_subjectTitles, m_subject);
                                          redraw();
                                      });
 }
