@@ -647,6 +647,36 @@ private Q_SLOTS:
         QCOMPARE(env->console, (QStringList{"41", "delete", "42", "delete"}));
     }
 
+    void deleteQAScoreSaysHowItWent_data() {
+        QTest::addColumn<ScriptedReply>("reply");
+        QTest::addColumn<QStringList>("console");
+        QTest::addColumn<int>("outcome");
+        QTest::newRow("deleted") << ScriptedReply::json(qaRecord(41, 12, "4"))
+                                 << QStringList{"delete"} << int(KeyedSender::Outcome::Saved);
+        // Deleted already: all that was asked.
+        QTest::newRow("gone") << ScriptedReply::json(Json{{"error", "not found"}}, 404)
+                              << QStringList{} << int(KeyedSender::Outcome::Saved);
+        QTest::newRow("server fault")
+            << ScriptedReply::json(Json{{"error", "x"}}, 500)
+            << QStringList{"Wrong Delete Q&A score"} << int(KeyedSender::Outcome::Retry);
+    }
+    void deleteQAScoreSaysHowItWent() {
+        QFETCH(ScriptedReply, reply);
+        QFETCH(QStringList, console);
+        QFETCH(int, outcome);
+        env->server.on("api/deleteqascore", reply);
+        Activity* a = open();
+        QVERIFY(a);
+        std::optional<KeyedSender::Outcome> got;
+        a->deleteQAScore(Json(41), [&](KeyedSender::Outcome o) { got = o; });
+        QVERIFY(ui::waitUntil([&] { return got.has_value(); }));
+        const RecordedRequest r = env->server.last("api/deleteqascore");
+        QCOMPARE(r.names(), (QStringList{"tokenID", "teacher_id", "delete_id"}));
+        QCOMPARE(r.value("delete_id"), "41");
+        QCOMPARE(int(*got), outcome);
+        QCOMPARE(env->console, console);
+    }
+
     void aScoreTypedWhileTheFirstIsOnItsWayReplacesIt() {
         env->server.once("api/inputqascore", ScriptedReply::json(qaRecord(41, 12, "4")).after(250));
         env->server.once("api/deleteqascore", ScriptedReply::json(qaRecord(41, 12, "4")));

@@ -649,16 +649,11 @@ void Activity::runAnswerSave(const QString& text, const Json& studentId, Json su
         // The earlier record goes first; the next one (or the new score) follows its answer.
         const Json deleteId = record.value("id", Json());
         console::write(json::textOf(deleteId));
-        const api::Form form = api::Form::withTeacher().add(QStringLiteral("delete_id"), deleteId);
-        api::post(this, QStringLiteral("api/deleteqascore"), form, [=, this](const api::Reply& r) {
-            const KeyedSender::Outcome outcome = KeyedSender::outcomeOf(r);
-            // 404: it is deleted already, which is all that was asked.
-            if (outcome != KeyedSender::Outcome::Saved && r.status != 404) {
-                console::write(QStringLiteral("Wrong Delete Q&A score"));
+        deleteQAScore(deleteId, [=, this](KeyedSender::Outcome outcome) {
+            if (outcome != KeyedSender::Outcome::Saved) {
                 finish(outcome);
                 return;
             }
-            if (outcome == KeyedSender::Outcome::Saved) console::write(QStringLiteral("delete"));
             Json& now = set == m_qaSet ? m_qaScores : m_endedQa[set];
             Json kept = Json::array();
             for (const Json& rec : now)
@@ -694,6 +689,23 @@ void Activity::runAnswerSave(const QString& text, const Json& studentId, Json su
                   }
                   finish(outcome);
                   redraw();
+              });
+}
+
+void Activity::deleteQAScore(const Json& recordId, KeyedSender::Finish done) {
+    const api::Form form = api::Form::withTeacher().add(QStringLiteral("delete_id"), recordId);
+    api::post(this, QStringLiteral("api/deleteqascore"), form,
+              [done = std::move(done)](const api::Reply& r) {
+                  KeyedSender::Outcome outcome = KeyedSender::outcomeOf(r);
+                  if (outcome == KeyedSender::Outcome::Saved) {
+                      console::write(QStringLiteral("delete"));
+                  } else if (r.status == 404) {
+                      // It is deleted already, which is all that was asked.
+                      outcome = KeyedSender::Outcome::Saved;
+                  } else {
+                      console::write(QStringLiteral("Wrong Delete Q&A score"));
+                  }
+                  done(outcome);
               });
 }
 

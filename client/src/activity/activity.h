@@ -36,6 +36,9 @@ public:
     // Saves a typed score; see the note on scores in activity.cpp.
     void editInputScore(const QString& text, const Json& student);
     void InputQAScore(const QString& text, const Json& student);
+    // Deletes a stored answer score; `done` hears whether it is gone (a record the server
+    // no longer has counts as gone).
+    void deleteQAScore(const Json& recordId, KeyedSender::Finish done);
 
     // The question-and-answer pick.
     void randomStudent();
