@@ -659,6 +659,9 @@ private Q_SLOTS:
         QTest::newRow("server fault")
             << ScriptedReply::json(Json{{"error", "x"}}, 500)
             << QStringList{"Wrong Delete Q&A score"} << int(KeyedSender::Outcome::Retry);
+        // Another success status is no success, and says nothing.
+        QTest::newRow("status 201") << ScriptedReply::json(qaRecord(41, 12, "4"), 201)
+                                    << QStringList{} << int(KeyedSender::Outcome::Refused);
     }
     void deleteQAScoreSaysHowItWent() {
         QFETCH(ScriptedReply, reply);

@@ -702,7 +702,7 @@ void Activity::deleteQAScore(const Json& recordId, KeyedSender::Finish done) {
                   } else if (r.status == 404) {
                       // It is deleted already, which is all that was asked.
                       outcome = KeyedSender::Outcome::Saved;
-                  } else {
+                  } else if (r.failed()) {
                       console::write(QStringLiteral("Wrong Delete Q&A score"));
                   }
                   done(outcome);
