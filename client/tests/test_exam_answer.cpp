@@ -354,6 +354,22 @@ private Q_SLOTS:
         QCOMPARE(texts, (QStringList{"x.jpeg", "y.Png"}));
     }
 
+    // A text that looks like markup once lost its tags on the student's screen.
+    void aTextThatLooksLikeMarkupIsShownAsTyped() {
+        Json q = questions();
+        q[0]["question"] = "Which tag makes text bold: <b> or <i>?";
+        q[0]["answers"][0]["answer"] = "<br>";
+        env->server.on("api/studentexam", ScriptedReply::json(q));
+        ExamAnswer* s = open();
+        QVERIFY(s);
+        QWidget* first = ui::find<QWidget>(s, "question_0");
+        const QList<QLabel*> labels = first->findChildren<QLabel*>("valueText");
+        QCOMPARE(labels.size(), 5);
+        QCOMPARE(labels[0]->text(), QStringLiteral("Which tag makes text bold: <b> or <i>?"));
+        QCOMPARE(labels[1]->text(), QStringLiteral("<br>"));
+        for (QLabel* l : labels) QCOMPARE(l->textFormat(), Qt::PlainText);
+    }
+
     void aBrokenPictureShowsTheBrokenMark() {
         Json q = questions();
         q[1]["question"] = "gone.jpg";

@@ -177,6 +177,25 @@ private Q_SLOTS:
         QVERIFY(ui::overlay(s, "confirmDialog"));  // only its buttons close it
     }
 
+    // A name or title that looked like markup once lost its tags in the dialog.
+    void theDialogShowsServerTextsAsTheyAre() {
+        Json body = checkAnswer();
+        body["exam"]["subject"]["title"] = "HTML <b> and <i>";
+        body["student"]["last_name"] = "<br>";
+        env->server.on("api/checkexam", ScriptedReply::json(body));
+        ExamStudent* s = open();
+        QVERIFY(s);
+        check(s);
+        Overlay* dialog = waitForDialog(s);
+        QVERIFY(dialog);
+        auto* subject = ui::find<QLabel>(dialog, "subjectLine");
+        QCOMPARE(subject->text(), QStringLiteral("ວິຊາສອບເສັງ: HTML <b> and <i>"));
+        QCOMPARE(subject->textFormat(), Qt::PlainText);
+        auto* name = ui::find<QLabel>(dialog, "nameLine");
+        QCOMPARE(name->text(), QStringLiteral("ຊື່: Ana <br>"));
+        QCOMPARE(name->textFormat(), Qt::PlainText);
+    }
+
     void correctOpensTheAnsweringScreenWithTheRecords() {
         env->server.on("api/studentexam", ScriptedReply::json(Json::array()).heldBack());
         ExamStudent* s = open();

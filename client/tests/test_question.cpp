@@ -454,6 +454,26 @@ private Q_SLOTS:
         QCOMPARE(texts, (QStringList{"triangle", "line"}));
     }
 
+    // A text that looks like markup once lost its tags in the answer view.
+    void theAnswerViewShowsMarkupAsTyped() {
+        Json list = questions();
+        list[0]["question"] = "Which tag makes text bold: <b> or <i>?";
+        list[0]["answers"][0]["answer"] = "<br>";
+        env->server.on("api/listquestion", ScriptedReply::json(list));
+        Question* screen = open();
+        QVERIFY(screen);
+        ui::clickCell(screen->table(), 0, 2);
+        Overlay* view = ui::overlay(screen, "answerView");
+        QVERIFY(view);
+        auto* question = view->findChild<QLabel*>("answerQuestion");
+        QCOMPARE(question->text(), QStringLiteral("Which tag makes text bold: <b> or <i>?"));
+        QCOMPARE(question->textFormat(), Qt::PlainText);
+        const QList<QLabel*> answers = view->findChildren<QLabel*>("answerText");
+        QCOMPARE(answers.size(), 4);
+        QCOMPARE(answers[0]->text(), QStringLiteral("<br>"));
+        for (QLabel* l : answers) QCOMPARE(l->textFormat(), Qt::PlainText);
+    }
+
     void picturesLoadOnceAndABrokenOneIsMarked() {
         env->server.on("/files/shape.png", picture().after(400));
         Question* screen = open();

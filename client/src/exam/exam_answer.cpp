@@ -53,6 +53,8 @@ QWidget* valueView(const QString& value, ImageCache* images, QWidget* parent) {
     if (!text::isImageName(value)) {
         auto* label = new QLabel(value, parent);
         label->setObjectName(QStringLiteral("valueText"));
+        // A question about markup ("What does <br> do?") must read as the teacher typed it.
+        label->setTextFormat(Qt::PlainText);
         label->setWordWrap(true);
         label->setTextInteractionFlags(Qt::NoTextInteraction);
         return label;

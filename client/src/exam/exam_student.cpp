@@ -54,6 +54,8 @@ Confirmation readConfirmation(const Json& body) {
 QLabel* line(const QString& text, const QColor& color, bool bold, const char* name) {
     auto* label = new QLabel(text);
     label->setObjectName(QString::fromLatin1(name));
+    // Names and titles come from the server: a "<" in them is a character, not markup.
+    label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignCenter);
     label->setFont(theme::font(12, bold));

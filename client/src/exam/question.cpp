@@ -613,6 +613,8 @@ Overlay* Question::Answer(const Json& question) {
     } else {
         auto* label = new QLabel(text);
         label->setObjectName(QStringLiteral("answerQuestion"));
+        // A question about markup ("What does <br> do?") reads as the teacher typed it.
+        label->setTextFormat(Qt::PlainText);
         label->setFont(theme::font(14, true));
         label->setWordWrap(true);
         layout->addWidget(label);
@@ -652,6 +654,7 @@ QWidget* Question::answerChoice(const Json& answer, int position) {
     } else {
         auto* label = new QLabel(value);
         label->setObjectName(QStringLiteral("answerText"));
+        label->setTextFormat(Qt::PlainText);
         label->setWordWrap(true);
         label->setFont(theme::font(12));
         h->addWidget(label, 1);
