@@ -274,6 +274,11 @@ private Q_SLOTS:
         QVERIFY(ui::find<QWidget>(screen, "questionInput")->isVisible());
         QVERIFY(screen->findChildren<RemoteImage*>("picture_qt").isEmpty());
         QCOMPARE(screen->correctLetter(), QStringLiteral("ກ"));
+        // A question whose answers mark none leaves the letter to be chosen again.
+        Json unmarked = questions().at(2);
+        for (Json& a : unmarked["answers"]) a["answer_true"] = "0";
+        screen->selecteditExam(unmarked);
+        QCOMPARE(screen->correctLetter(), QString());
     }
 
     void uploadsAcceptOnlyPictureEndings_data() {

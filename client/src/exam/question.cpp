@@ -570,6 +570,10 @@ void Question::selecteditExam(const Json& question) {
     setInputText(QStringLiteral("qt"), text);
     setSlot(QStringLiteral("qt"), text::isImageName(text) ? text : QString());
     m_listAnswers = answers;
+    // A question without a marked answer must not keep the letter of the one edited before:
+    // saving it would store that position as correct.
+    m_correct.clear();
+    m_correctField->setSelected(QString());
     for (int i = 0; i < 4; ++i) {
         const QString key = slotNames()[i + 1];
         const Json answer = i < static_cast<int>(answers.size()) ? answers[i] : Json();
