@@ -238,6 +238,20 @@ private Q_SLOTS:
         edit->setTime(QTime(17, 45));
         ui::click(clock->findChild<QAbstractButton*>("clockOk"));
         QCOMPARE(f->value(), QStringLiteral("2030-12-31 17:45"));
+
+        // Enter accepts the time as OK does; Escape leaves the value as it was.
+        clock = f->openClock();
+        edit = clock->findChild<QTimeEdit*>("clock");
+        edit->setTime(QTime(6, 15));
+        QTest::keyClick(edit, Qt::Key_Escape);
+        QVERIFY(ui::waitUntil([&] { return ui::overlay(screen, "clockDialog") == nullptr; }));
+        QCOMPARE(f->value(), QStringLiteral("2030-12-31 17:45"));
+        clock = f->openClock();
+        edit = clock->findChild<QTimeEdit*>("clock");
+        edit->setTime(QTime(6, 15));
+        QTest::keyClick(edit, Qt::Key_Return);
+        QCOMPARE(f->value(), QStringLiteral("2030-12-31 06:15"));
+        QVERIFY(ui::waitUntil([&] { return ui::overlay(screen, "clockDialog") == nullptr; }));
     }
 
     void anEmptyFormIsRefusedAndNothingIsSent() {
@@ -313,6 +327,33 @@ private Q_SLOTS:
         QCOMPARE(dropdown(screen, "subjectDropdown")->value(), QStringLiteral("Maths"));
         QCOMPARE(screen->editingId(), 0);
         QVERIFY(ui::overlays(screen).isEmpty());  // no alert after a create
+    }
+
+    void aTakenCodeIsReplacedSoThatTheNextPressCanSucceed() {
+        env->random.push({0, 1, 2, 3, 4, 5, 6, 7, 8, 9});
+        Exam* screen = open();
+        QVERIFY(screen);
+        chooseMaths(screen);
+        fillTimes(screen);
+        QCOMPARE(screen->examCode(), codeFor({0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
+        env->random.push({10, 11, 12, 13, 14, 15, 16, 17, 18, 19});
+        env->server.once("api/createexam",
+                         ScriptedReply::json({{"error", "That exam code is already in use."},
+                                              {"code", "exam_code_taken"}},
+                                             409));
+        ui::click(button(screen));
+        QVERIFY(ui::waitUntil([&] { return env->console == QStringList{"Wrong Create Exam"}; }));
+        QCOMPARE(screen->examCode(), codeFor({10, 11, 12, 13, 14, 15, 16, 17, 18, 19}));
+        QCOMPARE(start(screen)->value(), QStringLiteral("2024-03-05 08:00"));
+
+        Json created = examRooms().at(0);
+        created["id"] = "42";
+        env->server.once("api/createexam", ScriptedReply::json(created));
+        ui::click(button(screen));
+        QVERIFY(env->server.waitFor("api/createexam", 2));
+        QCOMPARE(env->server.last("api/createexam").value("url_answer"),
+                 codeFor({10, 11, 12, 13, 14, 15, 16, 17, 18, 19}));
+        QVERIFY(ui::waitUntil([&] { return env->top<Question>() != nullptr; }));
     }
 
     void aSubjectOfTheFormerClassRoomSendsNoSubjectId() {

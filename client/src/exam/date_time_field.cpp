@@ -3,6 +3,7 @@
 #include <QCalendarWidget>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimeEdit>
@@ -55,6 +56,28 @@ void setHint(QPushButton* b, bool hint) {
     b->style()->unpolish(b);
     b->style()->polish(b);
 }
+
+// Enter in the clock accepts the time, as the OK button does: the spin box itself only
+// ignores the key.
+class EnterClicks : public QObject {
+public:
+    EnterClicks(QAbstractButton* button, QObject* parent) : QObject(parent), m_button(button) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                m_button->click();
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QAbstractButton* m_button;
+};
 
 }  // namespace
 
@@ -206,6 +229,7 @@ Overlay* DateTimeField::openClock() {
     layout->addLayout(buttons);
     auto* overlay = new Overlay(this, body);
     overlay->setObjectName(QStringLiteral("clockDialog"));
+    edit->installEventFilter(new EnterClicks(ok, edit));
     connect(cancel, &QPushButton::clicked, overlay, &Overlay::dismiss);
     connect(ok, &QPushButton::clicked, overlay, [this, overlay, edit] {
         pickTime(edit->time());

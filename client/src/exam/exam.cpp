@@ -374,6 +374,11 @@ void Exam::listDataExam() {
 
 void Exam::creatExamRoom() {
     api::post(this, QStringLiteral("api/createexam"), examFields(), [this](const api::Reply& r) {
+        // The notice asks for a new code, and the teacher cannot type one: make it here, so
+        // that pressing the button again can succeed.
+        if (r.status == 409 && r.body.is_object() &&
+            r.body.value("code", Json()) == "exam_code_taken")
+            codeGenerateRandomString();
         api::whenOk(r, QStringLiteral("Wrong Create Exam"), [&] {
             // The editor reads the new exam room's id and subject from the answer.
             records::requireRecord(r.body);
