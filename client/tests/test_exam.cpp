@@ -356,6 +356,29 @@ private Q_SLOTS:
         QVERIFY(ui::waitUntil([&] { return env->top<Question>() != nullptr; }));
     }
 
+    void aDoubleClickCreatesOneExamRoom() {
+        Exam* screen = open();
+        QVERIFY(screen);
+        chooseMaths(screen);
+        fillTimes(screen);
+        env->server.once("api/createexam", ScriptedReply::json(examRooms().at(0)).after(100));
+        QAbstractButton* b = button(screen);
+        const QPointF at = QRectF(b->rect()).center();
+        for (quint64 ms : {5'000'000ULL, 5'000'120ULL}) {
+            QMouseEvent press(QEvent::MouseButtonPress, at, b->mapToGlobal(at), Qt::LeftButton,
+                              Qt::LeftButton, Qt::NoModifier);
+            press.setTimestamp(ms);
+            QApplication::sendEvent(b, &press);
+            QMouseEvent release(QEvent::MouseButtonRelease, at, b->mapToGlobal(at), Qt::LeftButton,
+                                Qt::NoButton, Qt::NoModifier);
+            release.setTimestamp(ms + 40);
+            QApplication::sendEvent(b, &release);
+        }
+        QVERIFY(ui::waitUntil([&] { return env->top<Question>() != nullptr; }));
+        QTest::qWait(50);
+        QCOMPARE(env->server.countFor("api/createexam"), 1);
+    }
+
     void aSubjectOfTheFormerClassRoomSendsNoSubjectId() {
         Exam* screen = open();
         QVERIFY(screen);

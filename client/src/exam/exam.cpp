@@ -20,6 +20,7 @@
 #include "common/overlay.h"
 #include "common/records.h"
 #include "common/services.h"
+#include "common/single_press.h"
 #include "common/theme.h"
 #include "common/time_util.h"
 #include "common/translation.h"
@@ -183,6 +184,7 @@ void Exam::buildForm(QVBoxLayout* column) {
     m_button = theme::iconButton(QStringLiteral("arrow_forward"), kBlueAccent);
     m_button->setObjectName(QStringLiteral("examButton"));
     connect(m_button, &QPushButton::clicked, this, &Exam::submit);
+    SinglePress::guard(m_button);  // a double click would send the create twice
     form->addWidget(m_button);
     column->addWidget(m_formBlock);
 }
