@@ -273,6 +273,12 @@ private Q_SLOTS:
         QCOMPARE(start(screen)->errorText(), QStringLiteral("ກະລຸນາເລືອກວັນທີ ແລະ ເວລາເລີ່ມ"));
         QTest::qWait(50);
         QCOMPARE(env->server.countFor("api/createexam"), 0);
+
+        // Completing the start drops its message; the end, still empty, keeps its own.
+        start(screen)->pickTime(QTime(8, 0));
+        QCOMPARE(start(screen)->errorText(), QString());
+        QVERIFY(!start(screen)->dateButton()->property("invalid").toBool());
+        QVERIFY(!end(screen)->errorText().isEmpty());
     }
 
     void creatingSendsTheFormAndOpensTheQuestionEditor() {

@@ -124,6 +124,7 @@ void DateTimeField::setText(const QString& text) {
                  ? QTime(parsed->time().hour(), parsed->time().minute())
                  : QTime();
     showParts();
+    valueChanged();  // a message about the former value no longer holds
     Q_EMIT changed(m_value);
 }
 
@@ -132,6 +133,7 @@ void DateTimeField::clear() {
     m_time = QTime();
     m_value.clear();
     showParts();
+    valueChanged();
     Q_EMIT changed(m_value);
 }
 
@@ -153,6 +155,7 @@ void DateTimeField::compose() {
     if (m_time.isValid()) parts << m_time.toString(QStringLiteral("HH:mm"));
     m_value = parts.join(QLatin1Char(' '));
     showParts();
+    valueChanged();
     Q_EMIT changed(m_value);
 }
 
