@@ -279,6 +279,17 @@ private Q_SLOTS:
         QCOMPARE(start(screen)->errorText(), QString());
         QVERIFY(!start(screen)->dateButton()->property("invalid").toBool());
         QVERIFY(!end(screen)->errorText().isEmpty());
+
+        // A message under one field of a row leaves its neighbour where it was.
+        end(screen)->pickDate(QDate(2024, 3, 5));
+        end(screen)->pickTime(QTime(9, 0));
+        start(screen)->clear();
+        ui::click(button(screen));
+        QVERIFY(!start(screen)->errorText().isEmpty());
+        QCOMPARE(end(screen)->errorText(), QString());
+        QCoreApplication::processEvents();
+        QCOMPARE(end(screen)->dateButton()->mapTo(screen, QPoint()).y(),
+                 start(screen)->dateButton()->mapTo(screen, QPoint()).y());
     }
 
     void creatingSendsTheFormAndOpensTheQuestionEditor() {

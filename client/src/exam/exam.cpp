@@ -143,8 +143,8 @@ void Exam::buildForm(QVBoxLayout* column) {
             [this](const QString& title) { m_subjectTitle = title; });
     auto* choices = new QHBoxLayout;
     choices->setSpacing(12);
-    choices->addWidget(m_classRoom, 1);
-    choices->addWidget(m_subject, 1);
+    choices->addWidget(m_classRoom, 1, Qt::AlignTop);
+    choices->addWidget(m_subject, 1, Qt::AlignTop);
     form->addLayout(choices);
 
     m_start = new DateTimeField("Start Date");
@@ -157,8 +157,9 @@ void Exam::buildForm(QVBoxLayout* column) {
         connect(f, &DateTimeField::changed, this, &Exam::totalTimeExam);
     auto* times = new QHBoxLayout;
     times->setSpacing(24);
-    times->addWidget(m_start, 1);
-    times->addWidget(m_end, 1);
+    // Top-aligned, so that a message under one field does not push its neighbour down.
+    times->addWidget(m_start, 1, Qt::AlignTop);
+    times->addWidget(m_end, 1, Qt::AlignTop);
     form->addLayout(times);
 
     m_totalTime = new TextField("Total Time");
@@ -174,8 +175,8 @@ void Exam::buildForm(QVBoxLayout* column) {
     }
     auto* figures = new QHBoxLayout;
     figures->setSpacing(12);
-    figures->addWidget(m_totalTime, 1);
-    figures->addWidget(m_code, 1);
+    figures->addWidget(m_totalTime, 1, Qt::AlignTop);
+    figures->addWidget(m_code, 1, Qt::AlignTop);
     form->addLayout(figures);
 
     for (Field* f :
