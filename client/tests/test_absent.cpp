@@ -246,6 +246,43 @@ private Q_SLOTS:
         QCOMPARE(box(screen, 0, CheckName), std::optional<bool>(true));
     }
 
+    void theSecondClickOfADoubleClickDoesNotRemoveTheNewList() {
+        env->server.once("api/absentcheckgeneratedate", ScriptedReply::json(Json::array()));
+        Absent* screen = open();
+        QVERIFY(screen);
+        choose(screen->classRoomDropdown(), 0);
+        QVERIFY(ui::waitUntil([&] { return screen->subjectTitles().size() == 3; }));
+        choose(screen->subjectDropdown(), 0);
+        QVERIFY(ui::waitUntil([&] { return checks() == 1 && !loadingOpen(screen); }));
+        env->server.once("api/absentgeneratedate", ScriptedReply::json(Json::parse(kRows)));
+        env->server.on("api/deleteabsentgeneratedate", ScriptedReply::json(Json::parse(kRows)));
+        // Window-system clicks carry their own times: the server answers between the two
+        // clicks of one double click, which turns the button into "Remove Form".
+        auto clickAt = [&](quint64 ms) {
+            QPushButton* b = screen->listButton();
+            const QPointF at = QRectF(b->rect()).center();
+            QMouseEvent press(QEvent::MouseButtonPress, at, b->mapToGlobal(at), Qt::LeftButton,
+                              Qt::LeftButton, Qt::NoModifier);
+            press.setTimestamp(ms);
+            QApplication::sendEvent(b, &press);
+            QMouseEvent release(QEvent::MouseButtonRelease, at, b->mapToGlobal(at), Qt::LeftButton,
+                                Qt::NoButton, Qt::NoModifier);
+            release.setTimestamp(ms + 40);
+            QApplication::sendEvent(b, &release);
+        };
+        clickAt(1'000'000);
+        QVERIFY(ui::waitUntil([&] { return screen->generated() && !loadingOpen(screen); }));
+        clickAt(1'000'150);
+        QTest::qWait(100);
+        QCOMPARE(env->server.countFor("api/deleteabsentgeneratedate"), 0);
+        QVERIFY(screen->generated());
+        QCOMPARE(env->server.countFor("api/absentgeneratedate"), 1);
+        // A press well after the first is a press of its own.
+        clickAt(1'002'000);
+        QVERIFY(env->server.waitFor("api/deleteabsentgeneratedate"));
+        QVERIFY(ui::waitUntil([&] { return !screen->generated(); }));
+    }
+
     void anEmptyCheckTurnsTheButtonBack() {
         Absent* screen = openWithList();
         QVERIFY(screen);

@@ -238,6 +238,20 @@ private Q_SLOTS:
         edit->setTime(QTime(17, 45));
         ui::click(clock->findChild<QAbstractButton*>("clockOk"));
         QCOMPARE(f->value(), QStringLiteral("2030-12-31 17:45"));
+
+        // Enter accepts the time as OK does; Escape leaves the value as it was.
+        clock = f->openClock();
+        edit = clock->findChild<QTimeEdit*>("clock");
+        edit->setTime(QTime(6, 15));
+        QTest::keyClick(edit, Qt::Key_Escape);
+        QVERIFY(ui::waitUntil([&] { return ui::overlay(screen, "clockDialog") == nullptr; }));
+        QCOMPARE(f->value(), QStringLiteral("2030-12-31 17:45"));
+        clock = f->openClock();
+        edit = clock->findChild<QTimeEdit*>("clock");
+        edit->setTime(QTime(6, 15));
+        QTest::keyClick(edit, Qt::Key_Return);
+        QCOMPARE(f->value(), QStringLiteral("2030-12-31 06:15"));
+        QVERIFY(ui::waitUntil([&] { return ui::overlay(screen, "clockDialog") == nullptr; }));
     }
 
     void anEmptyFormIsRefusedAndNothingIsSent() {
@@ -259,6 +273,23 @@ private Q_SLOTS:
         QCOMPARE(start(screen)->errorText(), QStringLiteral("ກະລຸນາເລືອກວັນທີ ແລະ ເວລາເລີ່ມ"));
         QTest::qWait(50);
         QCOMPARE(env->server.countFor("api/createexam"), 0);
+
+        // Completing the start drops its message; the end, still empty, keeps its own.
+        start(screen)->pickTime(QTime(8, 0));
+        QCOMPARE(start(screen)->errorText(), QString());
+        QVERIFY(!start(screen)->dateButton()->property("invalid").toBool());
+        QVERIFY(!end(screen)->errorText().isEmpty());
+
+        // A message under one field of a row leaves its neighbour where it was.
+        end(screen)->pickDate(QDate(2024, 3, 5));
+        end(screen)->pickTime(QTime(9, 0));
+        start(screen)->clear();
+        ui::click(button(screen));
+        QVERIFY(!start(screen)->errorText().isEmpty());
+        QCOMPARE(end(screen)->errorText(), QString());
+        QCoreApplication::processEvents();
+        QCOMPARE(end(screen)->dateButton()->mapTo(screen, QPoint()).y(),
+                 start(screen)->dateButton()->mapTo(screen, QPoint()).y());
     }
 
     void creatingSendsTheFormAndOpensTheQuestionEditor() {
@@ -313,6 +344,56 @@ private Q_SLOTS:
         QCOMPARE(dropdown(screen, "subjectDropdown")->value(), QStringLiteral("Maths"));
         QCOMPARE(screen->editingId(), 0);
         QVERIFY(ui::overlays(screen).isEmpty());  // no alert after a create
+    }
+
+    void aTakenCodeIsReplacedSoThatTheNextPressCanSucceed() {
+        env->random.push({0, 1, 2, 3, 4, 5, 6, 7, 8, 9});
+        Exam* screen = open();
+        QVERIFY(screen);
+        chooseMaths(screen);
+        fillTimes(screen);
+        QCOMPARE(screen->examCode(), codeFor({0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
+        env->random.push({10, 11, 12, 13, 14, 15, 16, 17, 18, 19});
+        env->server.once("api/createexam",
+                         ScriptedReply::json({{"error", "That exam code is already in use."},
+                                              {"code", "exam_code_taken"}},
+                                             409));
+        ui::click(button(screen));
+        QVERIFY(ui::waitUntil([&] { return env->console == QStringList{"Wrong Create Exam"}; }));
+        QCOMPARE(screen->examCode(), codeFor({10, 11, 12, 13, 14, 15, 16, 17, 18, 19}));
+        QCOMPARE(start(screen)->value(), QStringLiteral("2024-03-05 08:00"));
+
+        Json created = examRooms().at(0);
+        created["id"] = "42";
+        env->server.once("api/createexam", ScriptedReply::json(created));
+        ui::click(button(screen));
+        QVERIFY(env->server.waitFor("api/createexam", 2));
+        QCOMPARE(env->server.last("api/createexam").value("url_answer"),
+                 codeFor({10, 11, 12, 13, 14, 15, 16, 17, 18, 19}));
+        QVERIFY(ui::waitUntil([&] { return env->top<Question>() != nullptr; }));
+    }
+
+    void aDoubleClickCreatesOneExamRoom() {
+        Exam* screen = open();
+        QVERIFY(screen);
+        chooseMaths(screen);
+        fillTimes(screen);
+        env->server.once("api/createexam", ScriptedReply::json(examRooms().at(0)).after(100));
+        QAbstractButton* b = button(screen);
+        const QPointF at = QRectF(b->rect()).center();
+        for (quint64 ms : {5'000'000ULL, 5'000'120ULL}) {
+            QMouseEvent press(QEvent::MouseButtonPress, at, b->mapToGlobal(at), Qt::LeftButton,
+                              Qt::LeftButton, Qt::NoModifier);
+            press.setTimestamp(ms);
+            QApplication::sendEvent(b, &press);
+            QMouseEvent release(QEvent::MouseButtonRelease, at, b->mapToGlobal(at), Qt::LeftButton,
+                                Qt::NoButton, Qt::NoModifier);
+            release.setTimestamp(ms + 40);
+            QApplication::sendEvent(b, &release);
+        }
+        QVERIFY(ui::waitUntil([&] { return env->top<Question>() != nullptr; }));
+        QTest::qWait(50);
+        QCOMPARE(env->server.countFor("api/createexam"), 1);
     }
 
     void aSubjectOfTheFormerClassRoomSendsNoSubjectId() {

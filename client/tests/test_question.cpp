@@ -180,6 +180,28 @@ private Q_SLOTS:
         QVERIFY(env->console.isEmpty());
     }
 
+    void enterInAnAnswerSavesLikeTheButton() {
+        Question* screen = open();
+        QVERIFY(screen);
+        auto* answerD = ui::find<QLineEdit>(ui::find<QWidget>(screen, "answerInput4"), "input");
+        // An unfinished form only shows its messages.
+        screen->setInputText("qt", "2 + 2 = ?");
+        QTest::keyClick(answerD, Qt::Key_Return);
+        QCOMPARE(ui::find<Field>(screen, "answerInput1")->errorText(),
+                 QStringLiteral("ກະລຸນາປ້ອນຄຳຕອບ ກ"));
+        QTest::qWait(50);
+        QCOMPARE(env->server.countFor("api/creatquestion"), 0);
+
+        fill(screen, {"2 + 2 = ?", "3", "4", "5", "6"});
+        chooseLetter(screen, 1);
+        env->server.once("api/creatquestion", ScriptedReply::json(questions().at(0)));
+        QTest::keyClick(answerD, Qt::Key_Return);
+        QVERIFY(env->server.waitFor("api/creatquestion"));
+        QCOMPARE(env->server.last("api/creatquestion").value("answer_correct"),
+                 QStringLiteral("2"));
+        QVERIFY(ui::waitUntil([&] { return screen->inputText("asw4").isEmpty(); }));
+    }
+
     void anEmptyFormIsRefused() {
         Question* screen = open();
         QVERIFY(screen);

@@ -471,6 +471,7 @@ private Q_SLOTS:
         env->printDialog.outputFile = dir.filePath("printed.pdf");
         ui::click(ui::find<QPushButton>(screen, "printButton"));
         QCOMPARE(env->printDialog.asked, 1);
+        QCOMPARE(env->printDialog.docName, QStringLiteral("ລາຍງານຄະແນນ 5A Maths 2026-12-24.pdf"));
         text = runTool("pdftotext", {env->printDialog.outputFile, "-"});
         QVERIFY2(text.contains("Noy Phommachanh"), qPrintable(text));
         QVERIFY(ui::overlays(screen).isEmpty());

@@ -16,6 +16,7 @@
 #include "common/form.h"
 #include "common/icons.h"
 #include "common/records.h"
+#include "common/single_press.h"
 #include "common/theme.h"
 #include "common/translation.h"
 #include "config/config.h"
@@ -131,6 +132,7 @@ Absent::Absent(QWidget* parent) : Screen("Check Absent", true, parent) {
     m_listButton->setFont(theme::font(11, true));
     m_listButton->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
     connect(m_listButton, &QPushButton::clicked, this, &Absent::pressListButton);
+    SinglePress::guard(m_listButton);
     tableListStudent();
     m_table->horizontalHeader()->installEventFilter(this);
     connect(m_table->horizontalHeader(), &QHeaderView::sectionResized, this,

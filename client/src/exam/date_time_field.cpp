@@ -3,6 +3,7 @@
 #include <QCalendarWidget>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimeEdit>
@@ -56,6 +57,28 @@ void setHint(QPushButton* b, bool hint) {
     b->style()->polish(b);
 }
 
+// Enter in the clock accepts the time, as the OK button does: the spin box itself only
+// ignores the key.
+class EnterClicks : public QObject {
+public:
+    EnterClicks(QAbstractButton* button, QObject* parent) : QObject(parent), m_button(button) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                m_button->click();
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QAbstractButton* m_button;
+};
+
 }  // namespace
 
 DateTimeField::DateTimeField(const char* dateLabelKey, QWidget* parent)
@@ -101,6 +124,7 @@ void DateTimeField::setText(const QString& text) {
                  ? QTime(parsed->time().hour(), parsed->time().minute())
                  : QTime();
     showParts();
+    valueChanged();  // a message about the former value no longer holds
     Q_EMIT changed(m_value);
 }
 
@@ -109,6 +133,7 @@ void DateTimeField::clear() {
     m_time = QTime();
     m_value.clear();
     showParts();
+    valueChanged();
     Q_EMIT changed(m_value);
 }
 
@@ -130,6 +155,7 @@ void DateTimeField::compose() {
     if (m_time.isValid()) parts << m_time.toString(QStringLiteral("HH:mm"));
     m_value = parts.join(QLatin1Char(' '));
     showParts();
+    valueChanged();
     Q_EMIT changed(m_value);
 }
 
@@ -206,6 +232,7 @@ Overlay* DateTimeField::openClock() {
     layout->addLayout(buttons);
     auto* overlay = new Overlay(this, body);
     overlay->setObjectName(QStringLiteral("clockDialog"));
+    edit->installEventFilter(new EnterClicks(ok, edit));
     connect(cancel, &QPushButton::clicked, overlay, &Overlay::dismiss);
     connect(ok, &QPushButton::clicked, overlay, [this, overlay, edit] {
         pickTime(edit->time());

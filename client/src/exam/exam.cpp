@@ -20,6 +20,7 @@
 #include "common/overlay.h"
 #include "common/records.h"
 #include "common/services.h"
+#include "common/single_press.h"
 #include "common/theme.h"
 #include "common/time_util.h"
 #include "common/translation.h"
@@ -142,8 +143,8 @@ void Exam::buildForm(QVBoxLayout* column) {
             [this](const QString& title) { m_subjectTitle = title; });
     auto* choices = new QHBoxLayout;
     choices->setSpacing(12);
-    choices->addWidget(m_classRoom, 1);
-    choices->addWidget(m_subject, 1);
+    choices->addWidget(m_classRoom, 1, Qt::AlignTop);
+    choices->addWidget(m_subject, 1, Qt::AlignTop);
     form->addLayout(choices);
 
     m_start = new DateTimeField("Start Date");
@@ -156,8 +157,9 @@ void Exam::buildForm(QVBoxLayout* column) {
         connect(f, &DateTimeField::changed, this, &Exam::totalTimeExam);
     auto* times = new QHBoxLayout;
     times->setSpacing(24);
-    times->addWidget(m_start, 1);
-    times->addWidget(m_end, 1);
+    // Top-aligned, so that a message under one field does not push its neighbour down.
+    times->addWidget(m_start, 1, Qt::AlignTop);
+    times->addWidget(m_end, 1, Qt::AlignTop);
     form->addLayout(times);
 
     m_totalTime = new TextField("Total Time");
@@ -173,8 +175,8 @@ void Exam::buildForm(QVBoxLayout* column) {
     }
     auto* figures = new QHBoxLayout;
     figures->setSpacing(12);
-    figures->addWidget(m_totalTime, 1);
-    figures->addWidget(m_code, 1);
+    figures->addWidget(m_totalTime, 1, Qt::AlignTop);
+    figures->addWidget(m_code, 1, Qt::AlignTop);
     form->addLayout(figures);
 
     for (Field* f :
@@ -183,6 +185,7 @@ void Exam::buildForm(QVBoxLayout* column) {
     m_button = theme::iconButton(QStringLiteral("arrow_forward"), kBlueAccent);
     m_button->setObjectName(QStringLiteral("examButton"));
     connect(m_button, &QPushButton::clicked, this, &Exam::submit);
+    SinglePress::guard(m_button);  // a double click would send the create twice
     form->addWidget(m_button);
     column->addWidget(m_formBlock);
 }
@@ -374,6 +377,11 @@ void Exam::listDataExam() {
 
 void Exam::creatExamRoom() {
     api::post(this, QStringLiteral("api/createexam"), examFields(), [this](const api::Reply& r) {
+        // The notice asks for a new code, and the teacher cannot type one: make it here, so
+        // that pressing the button again can succeed.
+        if (r.status == 409 && r.body.is_object() &&
+            r.body.value("code", Json()) == "exam_code_taken")
+            codeGenerateRandomString();
         api::whenOk(r, QStringLiteral("Wrong Create Exam"), [&] {
             // The editor reads the new exam room's id and subject from the answer.
             records::requireRecord(r.body);

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -248,6 +249,9 @@ void Question::buildForm(QVBoxLayout* column) {
             letter->setFont(theme::font(18, true));
             letter->setAlignment(Qt::AlignTop | Qt::AlignLeft);
             letter->setContentsMargins(0, 26, 0, 0);
+            // One width for every letter, so that the four inputs line up in two columns.
+            letter->setMinimumWidth(
+                QFontMetrics(letter->font()).horizontalAdvance(QStringLiteral("W:")));
             m_letterLabels.append(letter);
             h->addWidget(letter);
             auto* stack = new QVBoxLayout;
@@ -266,6 +270,8 @@ void Question::buildForm(QVBoxLayout* column) {
             field->setValidator([holdsImage, index, message](const QString& v) -> const char* {
                 return !holdsImage(index) && v.isEmpty() ? message : nullptr;
             });
+            // Enter in a one-line answer saves the question, as in any form.
+            connect(field->input(), &QLineEdit::returnPressed, this, &Question::submit);
             slot.field = field;
             slot.textView = field;
             stack->addWidget(field);

@@ -385,7 +385,9 @@ void Report::printReport() {
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
                                       QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter));
-    printer.setDocName(exportName(QString()));
+    // The print dialog offers the name as its file name for printing to a file, cutting
+    // it at its last dot: a class room such as "M.4/1" left only "Report Score M.pdf".
+    printer.setDocName(exportName(QStringLiteral(".pdf")));
     if (!services().printDialog->choosePrinter(this, printer)) return;
     PdfReport writer(reportSheet());
     if (writer.print(printer)) return;

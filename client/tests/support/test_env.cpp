@@ -79,6 +79,7 @@ TestEnv::~TestEnv() {
 
 bool FakePrintDialog::choosePrinter(QWidget*, QPrinter& printer) {
     ++asked;
+    docName = printer.docName();
     if (outputFile.isEmpty()) return false;
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(outputFile);

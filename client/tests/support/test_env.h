@@ -94,6 +94,7 @@ class FakePrintDialog : public PrintDialog {
 public:
     bool choosePrinter(QWidget*, QPrinter& printer) override;
     QString outputFile;  // empty: the dialog is cancelled
+    QString docName;     // what the printer was called when the dialog was asked
     int asked = 0;
 };
 
