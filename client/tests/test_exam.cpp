@@ -125,7 +125,7 @@ private Q_SLOTS:
         QVERIFY(codeCell);
         QCOMPARE(codeCell->findChild<QLabel*>("code")->text(), QStringLiteral("O0lI1aB7xQ"));
         QCOMPARE(codeCell->findChild<QLabel*>("code")->font().family(),
-                 QStringLiteral("DejaVu Sans Mono"));
+                 QStringLiteral("Inconsolata"));
         env->translation.switchLang("en");
         QCOMPARE(screen->appBar()->title(), QStringLiteral("Class exam"));
         QStringList headers;
@@ -552,7 +552,7 @@ private Q_SLOTS:
         QVERIFY(ui::visibleTexts(alert).contains("Exam code copied"));
         auto* code = alert->findChild<QLabel*>("copiedCode");
         QCOMPARE(code->text(), QStringLiteral("Zz9Kq2mW0o"));
-        QCOMPARE(code->font().family(), QStringLiteral("DejaVu Sans Mono"));
+        QCOMPARE(code->font().family(), QStringLiteral("Inconsolata"));
         ui::tapOutside(alert);
         QVERIFY(ui::waitUntil([&] { return ui::overlays(screen).isEmpty(); }));
     }

@@ -20,7 +20,7 @@ bool loadFonts() {
         const int icons = QFontDatabase::addApplicationFont(
             QStringLiteral(":/assets/fonts/MaterialIcons-Regular.ttf"));
         const int code =
-            QFontDatabase::addApplicationFont(QStringLiteral(":/assets/fonts/DejaVuSansMono.ttf"));
+            QFontDatabase::addApplicationFont(QStringLiteral(":/assets/fonts/Inconsolata.otf"));
         return text >= 0 && icons >= 0 && code >= 0;
     }();
     return loaded;

@@ -27,9 +27,10 @@ inline const QColor lightGrey{0xee, 0xee, 0xee};
 inline const QColor white{0xff, 0xff, 0xff};
 
 inline const char* const textFamily = "Phetsarath OT";
-// Exam codes are copied by hand from a board or a sheet: a face that tells 0 from O and
-// 1 from l and I, which Phetsarath OT's Latin letters do not.
-inline const char* const codeFamily = "DejaVu Sans Mono";
+// Exam codes are copied by hand from a board or a sheet: a face whose zero is slashed and
+// whose 1, l and I differ, which Phetsarath OT's Latin letters (and a dotted zero at small
+// sizes) do not.
+inline const char* const codeFamily = "Inconsolata";
 
 // Registers the embedded fonts; false when one cannot be loaded.
 bool loadFonts();
