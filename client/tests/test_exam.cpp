@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QStyleHints>
 #include <QTimeEdit>
 #include <QToolButton>
 #include <QtTest>
@@ -518,11 +519,31 @@ private Q_SLOTS:
 
         // A failed duplicate closes the loading dialog and reports on the console.
         for (Overlay* o : ui::overlays(screen)) o->dismiss();
+        QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval());
         env->server.once("api/duplicateexam", ScriptedReply::networkFailure());
         ui::click(rowButton(screen, 1, 6, "duplicateExam"));
         QVERIFY(ui::waitUntil([&] { return env->console == QStringList{"Wrong duplicate Exam"}; }));
         QVERIFY(ui::waitUntil([&] { return !loadingShown(screen); }));
         QVERIFY(ui::overlays(screen).isEmpty());
+    }
+
+    // The rows move when a duplicate's answer rebuilds them: the second click of a double
+    // click must not land on another row's delete.
+    void theSecondClickOfADoubleClickOnARowIsNotTaken() {
+        Exam* screen = open();
+        QVERIFY(screen);
+        env->server.on("api/duplicateexam", ScriptedReply::json(examRooms().at(1)));
+        env->server.on("api/deleteexam", ScriptedReply::json(examRooms().at(0)));
+        ui::click(rowButton(screen, 1, 6, "duplicateExam"));
+        ui::click(rowButton(screen, 0, 6, "removeExam"));
+        QVERIFY(env->server.waitFor("api/duplicateexam"));
+        QTest::qWait(50);
+        QCOMPARE(env->server.countFor("api/deleteexam"), 0);
+        QVERIFY(ui::waitUntil([&] { return !loadingShown(screen); }));
+        for (Overlay* o : ui::overlays(screen)) o->dismiss();
+        QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval());
+        ui::click(rowButton(screen, 0, 6, "removeExam"));
+        QVERIFY(env->server.waitFor("api/deleteexam"));
     }
 
     void deletingSendsTheIdAndReloads() {

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QStyleHints>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -238,8 +239,9 @@ void Exam::addRowWidgets() {
         if (isOpen(record)) {
             auto* remove =
                 cellIcon(QStringLiteral("remove_circle"), theme::red, QStringLiteral("removeExam"));
-            connect(remove, &QToolButton::clicked, this,
-                    [this, record] { deleteExamRoom(record); });
+            connect(remove, &QToolButton::clicked, this, [this, record] {
+                if (rowActionTaken()) deleteExamRoom(record);
+            });
             auto* edit = cellIcon(QStringLiteral("edit"), theme::blue, QStringLiteral("editExam"));
             connect(edit, &QToolButton::clicked, this, [this, record] { selecteditExam(record); });
             line->addWidget(remove);
@@ -248,13 +250,23 @@ void Exam::addRowWidgets() {
         } else {
             auto* duplicate = cellIcon(QStringLiteral("control_point_duplicate"), theme::grey,
                                        QStringLiteral("duplicateExam"));
-            connect(duplicate, &QToolButton::clicked, this,
-                    [this, record] { duplicateExam(record); });
+            connect(duplicate, &QToolButton::clicked, this, [this, record] {
+                if (rowActionTaken()) duplicateExam(record);
+            });
             line->addWidget(duplicate);
         }
         line->addStretch();
         m_table->setIndexWidget(m_table->model()->index(row, kActionsColumn), actions);
     }
+}
+
+bool Exam::rowActionTaken() {
+    // A duplicate or delete rebuilds the rows when its answer comes, moving them: on a quick
+    // server the second click of a double click would land on another row's button.
+    const int interval = QGuiApplication::styleHints()->mouseDoubleClickInterval();
+    if (m_lastRowAction.isValid() && m_lastRowAction.elapsed() < interval) return false;
+    m_lastRowAction.start();
+    return true;
 }
 
 bool Exam::isOpen(const Json& examRoom) const {

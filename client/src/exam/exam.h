@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QStringList>
 #include <optional>
 
@@ -64,10 +65,13 @@ private:
     // actions, which depend on the row's end time.
     void addRowWidgets();
     void copyCode(const Json& record);
+    // False for a row action that follows the last one within a double click.
+    bool rowActionTaken();
     std::optional<Json> subjectId() const;
     api::Form examFields() const;
 
     QWidget* m_formBlock;
+    QElapsedTimer m_lastRowAction;
     QLabel* m_formHeading;
     DropdownField* m_classRoom;
     DropdownField* m_subject;
