@@ -313,6 +313,19 @@ private Q_SLOTS:
         QCOMPARE(env->top<ExamAnswer>()->serverClock().offsetMs(), std::optional<qint64>(605'500));
     }
 
+    // The login screen's token reply sets the entry's clock before any check is made.
+    void theClockShowsTheServersTimeFromTheStart() {
+        env->clock.set(kStart.addSecs(7 * 60));  // the computer is seven minutes fast
+        env->server.on("api/apitoken",
+                       ScriptedReply::text("tok-s").withHeader("Date", httpDate(kStart)));
+        ExamStudent* s = open();
+        QVERIFY(s);
+        QCOMPARE(ui::find<QLabel>(s, "clockLabel")->text(), QStringLiteral("03/05/2025 08:00:00"));
+        env->clock.advance(1000);
+        s->tick();
+        QCOMPARE(ui::find<QLabel>(s, "clockLabel")->text(), QStringLiteral("03/05/2025 08:00:01"));
+    }
+
     void aComputerClockAheadKeepsTheExamClosed() {
         ExamStudent* s = open();
         QVERIFY(s);

@@ -63,7 +63,10 @@ QLabel* line(const QString& text, const QColor& color, bool bold, const char* na
 
 }  // namespace
 
-ExamStudent::ExamStudent(QWidget* parent) : Screen("Exam Class Room", false, parent) {
+// The clock starts from what the login screen's token reply showed, so that a computer
+// whose clock is wrong shows the server's time before the first check too.
+ExamStudent::ExamStudent(QWidget* parent)
+    : Screen("Exam Class Room", false, parent), m_clock(ServerClock::lastKnown()) {
     setObjectName(QStringLiteral("examStudent"));
     buildForm();
     retranslate();
