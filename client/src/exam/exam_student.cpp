@@ -145,7 +145,9 @@ void ExamStudent::buildForm() {
 
 void ExamStudent::retranslate() {
     m_button->setText(tx("Exam Room"));
-    m_errorText->setText(tx("Code student or exam incorrect.!"));
+    // A check that never reached the codes says so: the student would retype good codes.
+    m_errorText->setText(m_unreached ? api::failureText(*m_unreached)
+                                     : tx("Code student or exam incorrect.!"));
 }
 
 void ExamStudent::redraw() {
@@ -199,6 +201,9 @@ void ExamStudent::checked(const api::Reply& r) {
     m_clock.learn(r);
     tick();
     m_checking = false;
+    m_unreached.reset();
+    if (r.networkError || r.status >= 500) m_unreached = r;
+    retranslate();
     if (r.failed() || r.localError) {
         console::write(QStringLiteral("Wrong check Exam"));
         m_codeError = true;
