@@ -118,8 +118,8 @@ private Q_SLOTS:
         env->server.once("api/addclassroom",
                          ScriptedReply::json(
                              Json{{"id", 9}, {"class_room_name", "ມ.1/1"}, {"count_student", 0}}));
-        input(screen)->setText("ມ.1/1");  // key clicks are ASCII only
-        ui::click(button(screen));
+        input(screen)->setText("ມ.1/1");                          // key clicks are ASCII only
+        QTest::keyClick(input(screen)->input(), Qt::Key_Return);  // as the button does
         QVERIFY(ui::waitUntil([&] { return screen->table()->rowCount() == 3; }));
         const RecordedRequest r = env->server.last("api/addclassroom");
         QCOMPARE(r.names(), (QStringList{"tokenID", "teacher_id", "class_room_name"}));

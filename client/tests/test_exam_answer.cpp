@@ -1,3 +1,4 @@
+#include <QAbstractScrollArea>
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
@@ -146,7 +147,9 @@ private Q_SLOTS:
         QVERIFY(radio(s, 0, 1)->isChecked());
         QVERIFY(!radio(s, 1, 0)->isChecked() && !radio(s, 1, 1)->isChecked());
         QVERIFY(radio(s, 2, 3)->isChecked());
-        QCOMPARE(radio(s, 0, 0)->parentWidget()->findChildren<QLabel*>().size() >= 4, true);
+        QCOMPARE(
+            radio(s, 0, 0)->parentWidget()->parentWidget()->findChildren<QLabel*>().size() >= 4,
+            true);
         QVERIFY(
             !ui::find<QPushButton>(s, "answerDoneButton")->isVisible());  // one question is open
         QVERIFY(ui::visibleTexts(s).contains(QStringLiteral("ກ. ")));
@@ -319,6 +322,44 @@ private Q_SLOTS:
         QVERIFY(radio(s, 0, 0)->isVisible());
         ui::click(fold);
         QVERIFY(radio(s, 1, 0)->isVisible());
+    }
+
+    void aTapOnAChoicesTextOrPicturePicksIt() {
+        Json q = questions();
+        q[1]["answers"][2]["answer"] = "map.png";
+        env->server.on("api/studentexam", ScriptedReply::json(q));
+        ExamAnswer* s = open();
+        QVERIFY(s);
+        struct Case {
+            int question, choice;
+            const char* child;  // what is tapped on the choice's line
+            qint64 chosen;
+        };
+        const Case cases[] = {{0, 1, "valueText", 2}, {1, 2, "valueImage", 7}};
+        for (const Case& c : cases) {
+            auto* line = ui::find<QWidget>(
+                s, QStringLiteral("choiceRow_%1_%2").arg(c.question).arg(c.choice));
+            QVERIFY(line);
+            QWidget* target = line->findChild<QWidget*>(QString::fromLatin1(c.child));
+            QVERIFY(target && target->isVisible());
+            if (auto* area = qobject_cast<QAbstractScrollArea*>(target)) target = area->viewport();
+            QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(5, 5));
+            QVERIFY(ui::waitUntil(
+                [&] { return s->answers().value(c.question == 0 ? 101 : 102) == c.chosen; }));
+            QVERIFY(radio(s, c.question, c.choice)->isChecked());
+        }
+        QVERIFY(env->server.waitFor("api/answerquestion", 2));
+        QCOMPARE(answerIds(), (QStringList{"101:2", "102:7"}));
+        // The radio buttons are named by what they pick; the fold icon by what it does.
+        QCOMPARE(radio(s, 0, 1)->accessibleName(), QStringLiteral("ຂ. 4"));
+        QCOMPARE(radio(s, 1, 2)->accessibleName(), QStringLiteral("ຄ. ຮູບ"));
+        auto* fold = ui::find<QToolButton>(s, "fold_0");
+        QCOMPARE(fold->toolTip(), QStringLiteral("ເຊື່ອງຕົວເລືອກ"));
+        ui::click(fold);
+        QCOMPARE(fold->accessibleName(), QStringLiteral("ສະແດງຕົວເລືອກ"));
+        env->translation.switchLang("en");
+        QCOMPARE(radio(s, 1, 0)->accessibleName(), QStringLiteral("A. Vientiane"));
+        QCOMPARE(fold->toolTip(), QStringLiteral("Show the choices"));
     }
 
     void imagesAreShownByTheirExactEnding() {
@@ -663,6 +704,11 @@ private Q_SLOTS:
         QCOMPARE(warning->text(), QStringLiteral("ບາງຄຳຕອບຍັງບໍ່ໄດ້ບັນທຶກ"));
         ui::tapOutside(dialog);
         QVERIFY(ui::overlay(s, "completionDialog"));  // only its buttons close it
+        // The countdown redrawn every second stays under the dialog.
+        s->tick();
+        QWidget* badge = ui::find<QWidget>(s, "badgeHost");
+        QWidget* hit = s->childAt(badge->geometry().center());
+        QVERIFY(hit == dialog || dialog->isAncestorOf(hit));
         // The resend gets through behind the dialog and the warning goes.
         setNow(env->clock.now().addSecs(1));
         s->tick();

@@ -233,20 +233,28 @@ private Q_SLOTS:
     void failedChecksShowTheCodeError_data() {
         QTest::addColumn<ScriptedReply>("reply");
         QTest::addColumn<bool>("console");
+        QTest::addColumn<QString>("text");
+        const QString codes = QStringLiteral("ລະຫັດນັກຮຽນ ຫຼື ລະຫັດສອບເສັງບໍ່ຖືກຕ້ອງ");
         QTest::newRow("wrong codes")
-            << ScriptedReply::json(Json{{"error", "not correct"}}, 404) << true;
-        QTest::newRow("no connection") << ScriptedReply::networkFailure() << true;
+            << ScriptedReply::json(Json{{"error", "not correct"}}, 404) << true << codes;
+        // The codes were never looked at: the student is told so, not to retype them.
+        QTest::newRow("no connection")
+            << ScriptedReply::networkFailure() << true << QStringLiteral("ບໍ່ສາມາດເຊື່ອມຕໍ່ກັບເຊີບເວີໄດ້");
+        QTest::newRow("server fault")
+            << ScriptedReply::json(Json{{"error", "boom"}, {"code", "server_error"}}, 500) << true
+            << QStringLiteral("ເຊີບເວີມີບັນຫາ");
         QTest::newRow("one entry")
-            << ScriptedReply::json(Json{{"exam", checkAnswer()["exam"]}}) << false;
-        QTest::newRow("other success") << ScriptedReply::json(checkAnswer(), 201) << false;
+            << ScriptedReply::json(Json{{"exam", checkAnswer()["exam"]}}) << false << codes;
+        QTest::newRow("other success") << ScriptedReply::json(checkAnswer(), 201) << false << codes;
         Json noStart = checkAnswer();
         noStart["exam"].erase("start_time");
-        QTest::newRow("exam without start") << ScriptedReply::json(noStart) << true;
-        QTest::newRow("text") << ScriptedReply::text("hello") << true;
+        QTest::newRow("exam without start") << ScriptedReply::json(noStart) << true << codes;
+        QTest::newRow("text") << ScriptedReply::text("hello") << true << codes;
     }
     void failedChecksShowTheCodeError() {
         QFETCH(ScriptedReply, reply);
         QFETCH(bool, console);
+        QFETCH(QString, text);
         ExamStudent* s = open();
         QVERIFY(s);
         // Standing: the network stack may send a request again on a dropped connection.
@@ -256,7 +264,7 @@ private Q_SLOTS:
         QCOMPARE(env->console.contains("Wrong check Exam"), console);
         QLabel* error = ui::find<QLabel>(s, "codeErrorText");
         QVERIFY(error->isVisible());
-        QCOMPARE(error->text(), QStringLiteral("ລະຫັດນັກຮຽນ ຫຼື ລະຫັດສອບເສັງບໍ່ຖືກຕ້ອງ"));
+        QCOMPARE(error->text(), text);
         QVERIFY(ui::overlays(s).isEmpty());
         // The text stays while the next check runs and goes when one succeeds.
         const int sent = env->server.countFor("api/checkexam");
@@ -330,6 +338,19 @@ private Q_SLOTS:
         ui::click(ui::find<QAbstractButton>(dialog, "correctButton"));
         QVERIFY(ui::waitUntil([&] { return env->top<ExamAnswer>() != nullptr; }));
         QCOMPARE(env->top<ExamAnswer>()->serverClock().offsetMs(), std::optional<qint64>(605'500));
+    }
+
+    // The login screen's token reply sets the entry's clock before any check is made.
+    void theClockShowsTheServersTimeFromTheStart() {
+        env->clock.set(kStart.addSecs(7 * 60));  // the computer is seven minutes fast
+        env->server.on("api/apitoken",
+                       ScriptedReply::text("tok-s").withHeader("Date", httpDate(kStart)));
+        ExamStudent* s = open();
+        QVERIFY(s);
+        QCOMPARE(ui::find<QLabel>(s, "clockLabel")->text(), QStringLiteral("03/05/2025 08:00:00"));
+        env->clock.advance(1000);
+        s->tick();
+        QCOMPARE(ui::find<QLabel>(s, "clockLabel")->text(), QStringLiteral("03/05/2025 08:00:01"));
     }
 
     void aComputerClockAheadKeepsTheExamClosed() {

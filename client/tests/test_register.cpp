@@ -57,7 +57,8 @@ private Q_SLOTS:
         env->server.once("api/submitsignup",
                          ScriptedReply::json(Json{{"id", 5}, {"username", "noy"}}));
         fillAll(r);
-        ui::click(ui::find<QAbstractButton>(r, "signUpButton"));
+        // Enter in the password does what the button does.
+        QTest::keyClick(ui::find<TextField>(r, "password")->input(), Qt::Key_Return);
         QVERIFY(ui::waitUntil([&] { return ui::overlay(r, "registrationDone") != nullptr; }));
         const RecordedRequest sent = env->server.last("api/submitsignup");
         QCOMPARE(sent.names(), (QStringList{"tokenID", "first_name", "last_name", "phone_number",

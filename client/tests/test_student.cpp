@@ -116,7 +116,7 @@ private Q_SLOTS:
                                                                     {"first_name", "Keo"},
                                                                     {"last_name", "Manee"}}));
         fill(screen, "ST003", "Keo", "Manee");
-        ui::click(button(screen));
+        QTest::keyClick(last(screen)->input(), Qt::Key_Return);  // as the button does
         QVERIFY(ui::waitUntil([&] { return screen->table()->rowCount() == 3; }));
         const RecordedRequest r = env->server.last("api/addstudent");
         QCOMPARE(r.names(), (QStringList{"tokenID", "student_code", "first_name", "last_name",

@@ -1,6 +1,7 @@
 #include "classroom/class_room.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -34,6 +35,8 @@ ClassRoom::ClassRoom(QWidget* parent) : Screen("Class room", true, parent) {
     m_editor.setButton(
         button, [this] { addClassRoom(); }, [this](qint64 id) { editClassRoom(id); });
     column->addWidget(button);
+    // Enter in the name does what the button does, as on the login form.
+    connect(m_className->input(), &QLineEdit::returnPressed, button, &QPushButton::click);
 
     m_editor.setListSection(addListSection(column, QStringLiteral("classRoomTable")));
     tableListClassRoom();

@@ -80,6 +80,9 @@ struct Services {
     // Forgets the login as logout does and starts over at the login screen, telling the
     // teacher why; set by the app, which knows the screens.
     std::function<void()> endSession;
+    // How far the server's clock is ahead of this computer's, as the last reply with a
+    // Date header showed it (see ServerClock); none until one arrived.
+    std::optional<qint64> serverClockOffsetMs;
 };
 
 Services& services();

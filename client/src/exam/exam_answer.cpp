@@ -3,6 +3,7 @@
 #include <QButtonGroup>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QResizeEvent>
@@ -11,6 +12,7 @@
 #include <QStackedLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <functional>
 
 #include "app/routes.h"
 #include "common/console.h"
@@ -78,6 +80,31 @@ QWidget* valueView(const QString& value, ImageCache* images, QWidget* parent) {
     fit();
     return scroll;
 }
+
+// One line of choices: a tap anywhere on it, on the letter, the text or the picture,
+// picks the choice, as a tap on its radio button does.
+class ChoiceRow : public QWidget {
+public:
+    ChoiceRow(std::function<void()> picked, QWidget* parent)
+        : QWidget(parent), m_picked(std::move(picked)) {
+        setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override {
+        if (event->button() == Qt::LeftButton)
+            event->accept();
+        else
+            QWidget::mousePressEvent(event);
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+            m_picked();
+    }
+
+private:
+    std::function<void()> m_picked;
+};
 
 // The waits before the 1st, 2nd, ... resend in a row, of answers and of the lists alike.
 const KeyedSender::Resend kResend{KeyedSender::doublingDelays(1000, 10000),
@@ -187,12 +214,19 @@ void ExamAnswer::buildBadge() {
 
 void ExamAnswer::retranslate() {
     m_answerDone->setText(tx("Answer done"));
-    for (Entry& e : m_entries)
-        for (int j = 0; j < e.letters.size(); ++j)
-            e.letters[j]->setText((j < 4 ? tx(kLetters[j]) : QString::number(j + 1)) +
-                                  QStringLiteral(". "));
+    for (Entry& e : m_entries) {
+        for (int j = 0; j < e.letters.size(); ++j) {
+            const QString letter =
+                (j < 4 ? tx(kLetters[j]) : QString::number(j + 1)) + QStringLiteral(". ");
+            e.letters[j]->setText(letter);
+            // The radio button shows no text of its own: name it by what it picks.
+            const QString& value = e.values.at(j);
+            e.radios[j]->setAccessibleName(letter +
+                                           (text::isImageName(value) ? tx("Picture") : value));
+        }
+    }
     timeExam();
-    redrawMarks();
+    redraw();
 }
 
 // --- time ------------------------------------------------------------------
@@ -241,6 +275,8 @@ void ExamAnswer::placeBadge() {
     // Clear of the list's scroll bar.
     m_badgeHost->move(width() - m_badgeHost->width() - 32, height() - m_badgeHost->height() - 16);
     m_badgeHost->raise();
+    // Above the questions but under an open dialog, which must stay on top.
+    for (Overlay* overlay : Overlay::openOn(this)) overlay->raise();
 }
 
 void ExamAnswer::resizeEvent(QResizeEvent* event) {
@@ -461,15 +497,25 @@ QWidget* ExamAnswer::buildEntry(int position, const Json& question) {
     e.group->setExclusive(false);  // the answer table decides what is selected
     int j = 0;
     for (const Json& answer : question.at("answers")) {
-        auto* row = new QHBoxLayout;
-        auto* radio = new QRadioButton(e.choices);
+        auto* line = new ChoiceRow(
+            [this, position, j] {
+                choose(position, j);
+                redraw();
+            },
+            e.choices);
+        line->setObjectName(QStringLiteral("choiceRow_%1_%2").arg(position).arg(j));
+        auto* row = new QHBoxLayout(line);
+        row->setContentsMargins(0, 0, 0, 0);
+        auto* radio = new QRadioButton(line);
         radio->setObjectName(QStringLiteral("choice_%1_%2").arg(position).arg(j));
         e.group->addButton(radio, j);
-        auto* letter = new QLabel(e.choices);
+        auto* letter = new QLabel(line);
+        const QString value = json::textOf(answer.at("answer"));
         row->addWidget(radio, 0, Qt::AlignTop);
         row->addWidget(letter, 0, Qt::AlignTop);
-        row->addWidget(valueView(json::textOf(answer.at("answer")), m_images, e.choices), 1);
-        choices->addLayout(row);
+        row->addWidget(valueView(value, m_images, line), 1);
+        choices->addWidget(line);
+        e.values.append(value);
         e.radios.append(radio);
         e.letters.append(letter);
         e.choiceIds.append(*json::normaliseId(answer.at("id")));
@@ -495,6 +541,9 @@ void ExamAnswer::redraw() {
         e.fold->setIcon(
             icons::icon(unfolded ? QStringLiteral("expand_less") : QStringLiteral("expand_more"),
                         26, unfolded ? theme::grey : theme::red));
+        const QString foldName = unfolded ? tx("Hide the choices") : tx("Show the choices");
+        e.fold->setToolTip(foldName);
+        e.fold->setAccessibleName(foldName);
         const auto chosen = m_answers.constFind(e.id);
         if (chosen != m_answers.cend()) ++answered;
         for (int j = 0; j < e.radios.size(); ++j)

@@ -89,6 +89,7 @@ private:
         QButtonGroup* group = nullptr;
         QList<QRadioButton*> radios;
         QList<QLabel*> letters;
+        QList<QString> values;  // each choice's text or picture name
         QList<qint64> choiceIds;
         QList<Json> rawChoiceIds;
     };

@@ -65,7 +65,10 @@ QLabel* line(const QString& text, const QColor& color, bool bold, const char* na
 
 }  // namespace
 
-ExamStudent::ExamStudent(QWidget* parent) : Screen("Exam Class Room", false, parent) {
+// The clock starts from what the login screen's token reply showed, so that a computer
+// whose clock is wrong shows the server's time before the first check too.
+ExamStudent::ExamStudent(QWidget* parent)
+    : Screen("Exam Class Room", false, parent), m_clock(ServerClock::lastKnown()) {
     setObjectName(QStringLiteral("examStudent"));
     buildForm();
     retranslate();
@@ -144,7 +147,9 @@ void ExamStudent::buildForm() {
 
 void ExamStudent::retranslate() {
     m_button->setText(tx("Exam Room"));
-    m_errorText->setText(tx("Code student or exam incorrect.!"));
+    // A check that never reached the codes says so: the student would retype good codes.
+    m_errorText->setText(m_unreached ? api::failureText(*m_unreached)
+                                     : tx("Code student or exam incorrect.!"));
 }
 
 void ExamStudent::redraw() {
@@ -198,6 +203,9 @@ void ExamStudent::checked(const api::Reply& r) {
     m_clock.learn(r);
     tick();
     m_checking = false;
+    m_unreached.reset();
+    if (r.networkError || r.status >= 500) m_unreached = r;
+    retranslate();
     if (r.failed() || r.localError) {
         console::write(QStringLiteral("Wrong check Exam"));
         m_codeError = true;

@@ -2,6 +2,7 @@
 
 #include <QPointer>
 #include <QTimer>
+#include <optional>
 
 #include "common/api.h"
 #include "common/form.h"
@@ -48,6 +49,8 @@ private:
     bool m_checking = false;
     bool m_codeError = false;
     bool m_inTime = false;
+    // The last check's failure when the server was not reached or failed itself.
+    std::optional<api::Reply> m_unreached;
     ServerClock m_clock;
     QTimer m_tick;
 

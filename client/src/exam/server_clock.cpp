@@ -20,7 +20,12 @@ void ServerClock::learn(const api::Reply& reply) {
     // The header holds whole seconds, cut down: the server's time at sending lay
     // somewhere in the second after it, half a second on average.
     m_offsetMs = services().clock->now().msecsTo(date->addMSecs(500));
+    services().serverClockOffsetMs = m_offsetMs;
 }
+
+void ServerClock::note(const api::Reply& reply) { ServerClock().learn(reply); }
+
+ServerClock ServerClock::lastKnown() { return ServerClock(services().serverClockOffsetMs); }
 
 QDateTime ServerClock::now() const {
     const QDateTime local = services().clock->now();

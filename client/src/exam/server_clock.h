@@ -16,8 +16,13 @@ public:
     explicit ServerClock(std::optional<qint64> offsetMs = {}) : m_offsetMs(offsetMs) {}
 
     // Learns the offset from the reply's Date header, read against the local clock now;
-    // a reply without a readable Date leaves what was learnt before.
+    // a reply without a readable Date leaves what was learnt before. What is learnt is
+    // also kept for the clocks made later (lastKnown).
     void learn(const api::Reply& reply);
+    // Keeps the offset a reply shows for the clocks made later, as learn does.
+    static void note(const api::Reply& reply);
+    // A clock with the offset that the latest noted reply showed, if any.
+    static ServerClock lastKnown();
     // The local clock (services().clock) corrected by the offset, if one was learnt.
     QDateTime now() const;
     std::optional<qint64> offsetMs() const { return m_offsetMs; }

@@ -23,6 +23,7 @@
 #include "common/translation.h"
 #include "common/wave_spinner.h"
 #include "config/config.h"
+#include "exam/server_clock.h"
 
 namespace {
 // Older than this, the token is renewed before it is used to log in. Well below any idle
@@ -174,6 +175,7 @@ void Login::ApiToken() {
     // itself is left alone then.
     api::get(
         QCoreApplication::instance(), QStringLiteral("api/apitoken"), [self](const api::Reply& r) {
+            ServerClock::note(r);  // the student's exam entry starts from it
             const bool isText = !r.isJson || r.body.is_string();
             if (!r.failed() && r.status == 200 && r.hasBody() && isText) {
                 services().prefs->setApiToken(json::fromStd(r.body.get<std::string>()));
@@ -197,6 +199,7 @@ void Login::ApiToken() {
 void Login::renewToken(std::function<void()> done) {
     QPointer<Login> self(this);
     api::get(this, QStringLiteral("api/apitoken"), [self, done](const api::Reply& r) {
+        ServerClock::note(r);
         const bool isText = !r.isJson || r.body.is_string();
         if (!r.failed() && r.status == 200 && r.hasBody() && isText) {
             services().prefs->setApiToken(json::fromStd(r.body.get<std::string>()));

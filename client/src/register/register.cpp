@@ -2,6 +2,7 @@
 
 #include <QGraphicsDropShadowEffect>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -64,6 +65,8 @@ Register::Register(QWidget* parent) : Screen("Sign up for teacher", false, paren
     m_signUp->setIcon(icons::icon(QStringLiteral("arrow_forward"), 20, theme::white));
     m_signUp->setMinimumHeight(44);
     connect(m_signUp, &QPushButton::clicked, this, &Register::submitSignUp);
+    // Enter in the password signs up, as it logs in on the login form.
+    connect(m_password->input(), &QLineEdit::returnPressed, this, &Register::submitSignUp);
     column->addWidget(m_signUp);
     column->addStretch();
     scroll->setWidget(area);

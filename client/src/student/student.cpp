@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -149,6 +150,8 @@ Student::Student(Json data, QWidget* parent)
     m_editor.setButton(
         button, [this] { addClassRoom(); }, [this](qint64 id) { editStudent(id); });
     column->addWidget(button);
+    // Enter in the last input does what the button does, as on the login form.
+    connect(m_lastName->input(), &QLineEdit::returnPressed, button, &QPushButton::click);
 
     m_editor.setListSection(addListSection(column, QStringLiteral("studentTable")));
     tableListStudent();
