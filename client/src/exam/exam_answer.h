@@ -12,7 +12,7 @@
 #include "common/api.h"
 #include "common/keyed_sender.h"
 #include "common/screen.h"
-#include "exam/server_clock.h"
+#include "common/server_clock.h"
 
 class DoneExam;
 class ImageCache;

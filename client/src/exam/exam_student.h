@@ -7,7 +7,7 @@
 #include "common/api.h"
 #include "common/form.h"
 #include "common/screen.h"
-#include "exam/server_clock.h"
+#include "common/server_clock.h"
 
 class Overlay;
 class QLabel;

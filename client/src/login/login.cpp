@@ -18,12 +18,12 @@
 #include "common/lang_row.h"
 #include "common/navigator.h"
 #include "common/prefs.h"
+#include "common/server_clock.h"
 #include "common/services.h"
 #include "common/theme.h"
 #include "common/translation.h"
 #include "common/wave_spinner.h"
 #include "config/config.h"
-#include "exam/server_clock.h"
 
 namespace {
 // Older than this, the token is renewed before it is used to log in. Well below any idle

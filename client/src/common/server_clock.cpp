@@ -1,4 +1,4 @@
-#include "exam/server_clock.h"
+#include "common/server_clock.h"
 
 #include <QLocale>
 #include <QTimeZone>
