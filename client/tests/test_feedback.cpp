@@ -305,14 +305,22 @@ private Q_SLOTS:
         env->server.on("api/deleteexam", ScriptedReply::json(record));
         env->server.on("api/deletequestion", ScriptedReply::json(record));
         env->server.on("api/restore", ScriptedReply::json(Json{{"restored", kind.toStdString()}}));
+        QWidget* screen = nullptr;
         if (kind == "examroom") {
-            open<Exam>(new Exam)->deleteExamRoom(record);
+            auto* exam = open<Exam>(new Exam);
+            exam->deleteExamRoom(record);
+            screen = exam;
         } else {
-            open<Question>(new Question(record, "Maths", "5A"))->deleteQuestion(record);
+            auto* question = open<Question>(new Question(record, "Maths", "5A"));
+            question->deleteQuestion(record);
+            screen = question;
         }
         QVERIFY(ui::waitUntil([&] { return undoButton() && undoButton()->isVisible(); }));
+        QVERIFY(ui::waitUntil([&] { return ui::overlay(screen, "alertDone") != nullptr; }));
         const int listsBefore = env->server.countFor(list);
         ui::click(undoButton());
+        // The "deleted" alert goes with the deletion it announced.
+        QVERIFY(ui::overlay(screen, "alertDone") == nullptr);
         QVERIFY(env->server.waitFor("api/restore"));
         QCOMPARE(env->server.last("api/restore").value("kind"), kind);
         QCOMPARE(env->server.last("api/restore").value("id"), QStringLiteral("41"));

@@ -6,6 +6,7 @@
 #include "common/api.h"
 #include "common/console.h"
 #include "common/notices.h"
+#include "common/overlay.h"
 #include "common/services.h"
 #include "common/translation.h"
 
@@ -18,6 +19,13 @@ void offerRestore(QObject* context, const char* message, const QString& kind, qi
     QPointer<QObject> screen(context);
     notices->offer([message] { return tx(message); }, "Undo",
                    [screen, kind, id, reload = std::move(reload)] {
+                       // A "deleted" alert still open would now say the opposite of what
+                       // happens.
+                       if (auto* host = qobject_cast<QWidget*>(screen.data())) {
+                           for (Overlay* o : Overlay::openOn(host)) {
+                               if (o->objectName() == QLatin1String("alertDone")) o->dismiss();
+                           }
+                       }
                        const api::Form form = api::Form::withTeacher()
                                                   .add(QStringLiteral("kind"), json::toStd(kind))
                                                   .add(QStringLiteral("id"), id);
