@@ -48,9 +48,9 @@ protected:
 // the copy with the choice that was acknowledged.
 TEST_P(Backup, aBackupTakenUnderLoadHoldsEveryAnswerAcknowledgedBeforeIt) {
     constexpr int kStudents = 4, kQuestions = 60;
-    ClassSpec spec;
-    for (int i = 0; i < kStudents; ++i) spec.students.push_back({"S" + std::to_string(i)});
-    const ClassFixture c = makeClass(spec);
+    ClassPlan plan;
+    for (int i = 0; i < kStudents; ++i) plan.students.push_back({"S" + std::to_string(i)});
+    const ClassFixture c = makeClass(plan);
     const Teacher& t = c.t;
     const long long subject = c.subject;
     const std::vector<long long>& students = c.students;

@@ -255,15 +255,15 @@ long long ApiTest::createQuestion(const Teacher& t, long long examRoomId,
     return r.status == 200 ? std::stoll(r.json()["id"].get<std::string>()) : 0;
 }
 
-ClassFixture ApiTest::makeClass(const ClassSpec& spec) {
+ClassFixture ApiTest::makeClass(const ClassPlan& plan) {
     ClassFixture c;
-    c.t = signUpAndLogIn(spec.teacher);
-    c.classRoom = addClassRoom(c.t, spec.classRoom);
-    c.subject = addSubject(c.t, c.classRoom, spec.subject, spec.weights);
-    for (const NewStudent& s : spec.students) {
+    c.t = signUpAndLogIn(plan.teacher);
+    c.classRoom = addClassRoom(c.t, plan.classRoom);
+    c.subject = addSubject(c.t, c.classRoom, plan.subject, plan.weights);
+    for (const NewStudent& s : plan.students) {
         c.students.push_back(addStudent(c.t, c.classRoom, s.code, s.first, s.last));
     }
-    if (spec.examRoom) c.examRoom = addExamRoom(c.subject);
+    if (plan.examRoom) c.examRoom = addExamRoom(c.subject);
     return c;
 }
 

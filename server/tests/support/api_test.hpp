@@ -64,7 +64,7 @@ struct NewStudent {
 // The class most suites start from: a teacher signed up and logged in (see
 // signUpAndLogIn), a class room, one subject of it, the class room's students
 // and, when asked, an exam room of the subject made by the store (addExamRoom).
-struct ClassSpec {
+struct ClassPlan {
     std::string teacher = "teacher";
     std::string classRoom = "5A";
     std::string subject = "Maths";
@@ -78,7 +78,7 @@ struct ClassFixture {
     Teacher t;
     long long classRoom = 0;
     long long subject = 0;
-    std::vector<long long> students;  // in the order of ClassSpec::students
+    std::vector<long long> students;  // in the order of ClassPlan::students
     long long examRoom = 0;           // 0 unless asked for
 };
 
@@ -125,7 +125,7 @@ protected:
     long long createQuestion(const Teacher& t, long long examRoomId, const std::string& question,
                              int correct);
     // Makes the class, in that order, each part through its helper above.
-    ClassFixture makeClass(const ClassSpec& spec = {});
+    ClassFixture makeClass(const ClassPlan& plan = {});
     // students[i][id] for each id, as the attendance and report screens send them.
     static Fields studentsField(const std::vector<long long>& ids);
 
@@ -155,8 +155,8 @@ private:
 // examRoom.
 class ClassTest : public ApiTest, protected ClassFixture {
 protected:
-    void setUpClass(const ClassSpec& spec = {}) {
-        static_cast<ClassFixture&>(*this) = makeClass(spec);
+    void setUpClass(const ClassPlan& plan = {}) {
+        static_cast<ClassFixture&>(*this) = makeClass(plan);
     }
 };
 
