@@ -1,7 +1,6 @@
 #include "absent/absent.h"
 
 #include <QEvent>
-#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -42,21 +41,6 @@ QString fullName(const Json& student) {
     return cellValue(student, "first_name") + QLatin1Char(' ') + cellValue(student, "last_name");
 }
 
-// Appends each record's `key` to `texts` and shows them in `dropdown`. A record whose
-// value is not text ends the list there; the texts before it stay, as they were shown.
-void appendTexts(const Json& list, const char* key, QStringList& texts, DropdownField* dropdown) {
-    struct Show {
-        QStringList& texts;
-        DropdownField* dropdown;
-        ~Show() { dropdown->setItems(texts); }
-    } show{texts, dropdown};
-    for (const Json& record : list) {
-        const auto text = records::stringOf(record, key);
-        if (!text) throw records::WrongShape("a text was expected");
-        texts.append(*text);
-    }
-}
-
 // Whether an edit's answer confirms the change: status 200 with a body.
 bool stored(const api::Reply& r) { return r.isOk() && r.hasBody(); }
 
@@ -71,15 +55,7 @@ KeyedSender::Outcome outcomeOf(const api::Reply& r) {
 Absent::Absent(QWidget* parent) : Screen("Check Absent", true, parent) {
     setObjectName(QStringLiteral("absent"));
     QVBoxLayout* page = theme::scrollPanel(content());
-    auto* card = new QWidget;
-    card->setObjectName(QStringLiteral("absentCard"));
-    card->setAttribute(Qt::WA_StyledBackground);
-    card->setStyleSheet(QStringLiteral("#absentCard { background: white; border-radius: 12px; }"));
-    auto* shadow = new QGraphicsDropShadowEffect(card);
-    shadow->setBlurRadius(16);
-    shadow->setOffset(0, 2);
-    shadow->setColor(QColor(0, 0, 0, 60));
-    card->setGraphicsEffect(shadow);
+    QWidget* card = theme::card(QStringLiteral("absentCard"), 12);
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(20, 16, 20, 20);
     column->setSpacing(10);

@@ -2,7 +2,6 @@
 
 #include <QElapsedTimer>
 #include <QEvent>
-#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -72,21 +71,6 @@ private:
 
 QString idText(const Json& student) { return json::textOf(student.value("id", Json())); }
 
-// Appends each record's `key` to `texts` and shows them in `dropdown`. A record whose
-// value is not text ends the list there; the texts before it stay, as they were shown.
-void appendTexts(const Json& list, const char* key, QStringList& texts, DropdownField* dropdown) {
-    struct Show {
-        QStringList& texts;
-        DropdownField* dropdown;
-        ~Show() { dropdown->setItems(texts); }
-    } show{texts, dropdown};
-    for (const Json& record : list) {
-        const auto text = records::stringOf(record, key);
-        if (!text) throw records::WrongShape("a text was expected");
-        texts.append(*text);
-    }
-}
-
 QLabel* blockHeading(QVBoxLayout* column, const char* objectName) {
     QLabel* heading = theme::heading(QString(), 16);
     heading->setObjectName(QString::fromLatin1(objectName));
@@ -130,16 +114,7 @@ Activity::Activity(QWidget* parent)
     : Screen("Activities", true, parent), m_scores(this), m_answers(this) {
     setObjectName(QStringLiteral("activity"));
     QVBoxLayout* page = theme::scrollPanel(content());
-    auto* card = new QFrame;
-    card->setObjectName(QStringLiteral("activityCard"));
-    card->setAttribute(Qt::WA_StyledBackground);
-    card->setStyleSheet(
-        QStringLiteral("#activityCard { background: white; border-radius: 10px; }"));
-    auto* shadow = new QGraphicsDropShadowEffect(card);
-    shadow->setBlurRadius(16);
-    shadow->setOffset(0, 2);
-    shadow->setColor(QColor(0, 0, 0, 60));
-    card->setGraphicsEffect(shadow);
+    QWidget* card = theme::card(QStringLiteral("activityCard"), 10);
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(8);

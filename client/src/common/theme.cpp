@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFontDatabase>
 #include <QFrame>
+#include <QGraphicsDropShadowEffect>
 #include <QLabel>
 #include <QPalette>
 #include <QPushButton>
@@ -84,6 +85,23 @@ QFrame* divider(const QColor& color, QWidget* parent) {
     line->setFixedHeight(2);
     line->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(css(color)));
     return line;
+}
+
+QWidget* card(const QString& objectName, int radius, bool shadow) {
+    auto* card = new QFrame;
+    card->setObjectName(objectName);
+    card->setAttribute(Qt::WA_StyledBackground);
+    card->setStyleSheet(QStringLiteral("#%1 { background: white; border-radius: %2px; }")
+                            .arg(objectName)
+                            .arg(radius));
+    if (shadow) {
+        auto* effect = new QGraphicsDropShadowEffect(card);
+        effect->setBlurRadius(16);
+        effect->setOffset(0, 2);
+        effect->setColor(QColor(0, 0, 0, 60));
+        card->setGraphicsEffect(effect);
+    }
+    return card;
 }
 
 QVBoxLayout* scrollPanel(QWidget* content) {

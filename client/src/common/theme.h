@@ -45,6 +45,9 @@ QLabel* heading(const QString& text, int pointSize, QWidget* parent = nullptr);
 QFrame* divider(const QColor& color, QWidget* parent = nullptr);
 // A white panel that fills `content` and scrolls vertically; returns the panel's layout.
 QVBoxLayout* scrollPanel(QWidget* content);
+// A white card with rounded corners (named `objectName`, which its style sheet selects),
+// lifted by a soft shadow unless `shadow` is false.
+QWidget* card(const QString& objectName, int radius, bool shadow = true);
 // A filled button with a white icon before its text.
 QPushButton* iconButton(const QString& iconName, const QColor& background,
                         QWidget* parent = nullptr);

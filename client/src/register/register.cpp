@@ -1,6 +1,5 @@
 #include "register/register.h"
 
-#include <QGraphicsDropShadowEffect>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -76,18 +75,7 @@ Register::Register(QWidget* parent) : Screen("Sign up for teacher", false, paren
 
 QWidget* Register::buildPanel(const char* headingKey, QLabel** heading, QList<TextField*> fields,
                               bool shadow) {
-    auto* panel = new QWidget;
-    panel->setObjectName(QStringLiteral("registerPanel"));
-    panel->setAttribute(Qt::WA_StyledBackground);
-    panel->setStyleSheet(
-        QStringLiteral("#registerPanel { background: white; border-radius: 8px; }"));
-    if (shadow) {
-        auto* effect = new QGraphicsDropShadowEffect(panel);
-        effect->setBlurRadius(16);
-        effect->setOffset(0, 2);
-        effect->setColor(QColor(0, 0, 0, 60));
-        panel->setGraphicsEffect(effect);
-    }
+    QWidget* panel = theme::card(QStringLiteral("registerPanel"), 8, shadow);
     auto* column = new QVBoxLayout(panel);
     column->setContentsMargins(16, 16, 16, 16);
     *heading = theme::heading(QString(), 24, panel);
