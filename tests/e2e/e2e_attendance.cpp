@@ -93,13 +93,13 @@ private Q_SLOTS:
         const int somphone = rowOf(screen, "ສົມພອນ ແກ້ວມະນີ");
         QVERIFY(bounmy >= 0 && somphone >= 0);
         QVERIFY(!screen->generated());
-        QCOMPARE(screen->listButton()->text(), QStringLiteral("Generate Form"));
+        QCOMPARE(screen->listButton()->text(), QStringLiteral("Start today's attendance"));
         QCOMPARE(screen->table()->cellChecked(bounmy, CheckName), std::nullopt);
 
         // Today's list: everyone starts as come.
         ui::click(screen->listButton());
         QVERIFY(ui::waitUntil([&] { return screen->generated() && idle(screen); }, 15000));
-        QCOMPARE(screen->listButton()->text(), QStringLiteral("Remove Form"));
+        QCOMPARE(screen->listButton()->text(), QStringLiteral("Remove today's attendance"));
         QCOMPARE(screen->table()->cellChecked(bounmy, CheckName), std::optional<bool>(true));
         QCOMPARE(screen->table()->cellChecked(somphone, CheckName), std::optional<bool>(true));
 
@@ -153,7 +153,7 @@ private Q_SLOTS:
         // Removing today's list takes the day out of the history as well.
         ui::click(again->listButton());
         QVERIFY(ui::waitUntil([&] { return !again->generated() && idle(again); }, 15000));
-        QCOMPARE(again->listButton()->text(), QStringLiteral("Generate Form"));
+        QCOMPARE(again->listButton()->text(), QStringLiteral("Start today's attendance"));
         again->openHistory(again->table()->record(row));
         auto* emptied =
             qobject_cast<AbsentHistiry*>(ui::overlay(again, "absentHistoryDialog")->panel());
