@@ -13,6 +13,11 @@ class QLabel;
 class QPushButton;
 class WaveSpinner;
 
+// The server's refusal of an imported file in the current language, from its "reason",
+// "row", "column" and "other_row" (docs/api.md, api/importcsv); empty for a reason not
+// known here, whose "error" words are shown instead.
+QString translatedImportReason(const Json& body);
+
 // The students of one class room: typed in one by one, or imported from a spreadsheet
 // that the server reads.
 class Student : public Screen {
