@@ -345,7 +345,26 @@ void studentExam(TestEnv& env, MyApp* app, const QString& dir, const QString& la
     QTest::mouseClick(ui::find<QAbstractButton>(entry, "examRoomButton"), Qt::LeftButton);
     ui::waitUntil([&] { return ui::overlay(entry, "confirmDialog") != nullptr; });
     shoot(app, dir, "exam-student-confirm-" + lang);
+    // The dialog's 12-hour clock in the morning and in the afternoon.
+    for (const int hour : {9, 14}) {
+        for (Overlay* o : ui::overlays(entry)) o->dismiss();
+        ui::waitUntil([&] { return ui::overlay(entry, "confirmDialog") == nullptr; });
+        const QDateTime at(QDate(2025, 3, 5), QTime(hour, 0), Qt::LocalTime);
+        Json check = Json::parse(kExamCheck);
+        check["exam"]["start_time"] = at.toString("yyyy-MM-dd HH:mm:ss").toStdString();
+        check["exam"]["end_time"] =
+            at.addSecs(90 * 60).toString("yyyy-MM-dd HH:mm:ss").toStdString();
+        env.server.on("api/checkexam", ScriptedReply::json(check));
+        env.clock.set(at.addSecs(-30));
+        QTest::mouseClick(ui::find<QAbstractButton>(entry, "examRoomButton"), Qt::LeftButton);
+        ui::waitUntil([&] { return ui::overlay(entry, "confirmDialog") != nullptr; });
+        shoot(
+            app, dir,
+            QStringLiteral("exam-student-confirm-%1h-").arg(hour, 2, 10, QLatin1Char('0')) + lang);
+    }
+    env.server.on("api/checkexam", ScriptedReply::json(Json::parse(kExamCheck)));
     for (Overlay* o : ui::overlays(entry)) o->dismiss();
+    ui::waitUntil([&] { return ui::overlay(entry, "confirmDialog") == nullptr; });
     env.clock.set(start.addSecs(-3600));
     QTest::mouseClick(ui::find<QAbstractButton>(entry, "examRoomButton"), Qt::LeftButton);
     ui::waitUntil([&] { return ui::overlay(entry, "confirmDialog") != nullptr; });

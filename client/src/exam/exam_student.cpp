@@ -114,6 +114,9 @@ void ExamStudent::buildForm() {
     m_examCode = new TextField("Exam Code", m_panel);
     m_examCode->setObjectName(QStringLiteral("examCode"));
     m_examCode->setValidator(notEmpty("Please enter exam class room code"));
+    // The code typeface of the exam-room screens, where the code was read from: 0 and O,
+    // 1 and l look different in it.
+    m_examCode->input()->setFont(theme::codeFont(12, true));
     m_form.add(m_studentCode);
     m_form.add(m_examCode);
     form->addWidget(m_studentCode);
@@ -240,10 +243,14 @@ void ExamStudent::AlertDone(const Json& body) {
     const QColor ink(0x21, 0x21, 0x21);
     layout->addWidget(
         line(tx("Subject Exam") + QStringLiteral(": ") + c.subject, ink, true, "subjectLine"));
-    layout->addWidget(line(tx("Time exam") + QStringLiteral(": ") +
-                               timeutil::formatDateTime12(c.start) + QStringLiteral(" - ") +
-                               timeutil::formatTime12(c.end) + ' ' + tx("Clock"),
-                           kDarkPink, false, "timeLine"));
+    // The 12-hour times carry their half of the day, so that a 14:00 exam does not read
+    // 02:00. "Clock" (ໂມງ) has no English word there.
+    const QString clock = txIfAny("Clock");
+    layout->addWidget(line(
+        tx("Time exam") + QStringLiteral(": ") + timeutil::formatDateTime12(c.start) + ' ' +
+            timeutil::dayHalf(c.start) + QStringLiteral(" - ") + timeutil::formatTime12(c.end) +
+            ' ' + timeutil::dayHalf(c.end) + (clock.isEmpty() ? QString() : ' ' + clock),
+        kDarkPink, false, "timeLine"));
     layout->addWidget(theme::divider(theme::red));
     layout->addWidget(line(tx("Name") + QStringLiteral(": ") + c.name, ink, true, "nameLine"));
     layout->addWidget(line(tx("Code") + QStringLiteral(": ") + c.code, ink, true, "codeLine"));
