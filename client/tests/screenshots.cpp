@@ -115,6 +115,11 @@ void classAdministration(TestEnv& env, MyApp* app, const QString& dir, const QSt
                              .arg(12)
                              .arg(tx("student code")));
     shoot(app, dir, "student-import-formula-error-" + lang);
+    for (Overlay* o : ui::overlays(student)) o->dismiss();
+    student->importError(
+        tx("The server had a problem with the import\nPlease look at the "
+           "student list, then try again"));
+    shoot(app, dir, "student-import-server-error-" + lang);
     env.nav()->pop();
     env.nav()->pop();
 
@@ -569,6 +574,16 @@ void run(const QString& dir, const QString& lang) {
     shoot(app, dir, "login-" + lang);
     QTest::mouseClick(ui::find<QAbstractButton>(env.top<Login>(), "loginButton"), Qt::LeftButton);
     shoot(app, dir, "login-validation-" + lang);
+    ui::type(ui::find<TextField>(env.top<Login>(), "username"), "noy");
+    ui::type(ui::find<TextField>(env.top<Login>(), "password"), "secret");
+    env.server.once("api/login", ScriptedReply::json(Json{{"error", "Too many failed logins."},
+                                                          {"code", "too_many_attempts"}},
+                                                     429)
+                                     .withHeader("Retry-After", "42"));
+    QTest::mouseClick(ui::find<QAbstractButton>(env.top<Login>(), "loginButton"), Qt::LeftButton);
+    ui::waitUntil(
+        [&] { return env.top<Login>()->loginFailed() && !env.top<Login>()->loggingIn(); });
+    shoot(app, dir, "login-too-many-" + lang);
 
     QTest::mouseClick(ui::find<QAbstractButton>(env.top<Login>(), "signUpLink"), Qt::LeftButton);
     shoot(app, dir, "register-" + lang);

@@ -122,6 +122,8 @@ void Login::buildForm(QWidget* page) {
     m_failedText->setObjectName(QStringLiteral("loginFailedText"));
     m_failedText->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(theme::red)));
     m_failedText->setAlignment(Qt::AlignCenter);
+    // The wait after too many attempts is longer than the 450-pixel form.
+    m_failedText->setWordWrap(true);
     form->addWidget(m_failedText);
 
     auto* links = new QHBoxLayout;
