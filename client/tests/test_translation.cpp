@@ -294,6 +294,42 @@ private Q_SLOTS:
         missing.removeDuplicates();
         QVERIFY2(missing.isEmpty(), qPrintable("no Lao text for:\n" + missing.join('\n')));
     }
+
+    // A key asked for in a context ("Score class room" as a weight) needs the table's
+    // "key|context" entry, or the screen shows the key's other meaning.
+    void everyTextInAContextHasItsOwnLaoEntry() {
+        const auto lao = Translation::readTable(":/assets/i18n/lo.json");
+        QVERIFY(lao.has_value());
+        const QRegularExpression call(
+            QString::fromLatin1("\\btx\\(\\s*\"([^\"]+)\",\\s*\"(\\w+)\"\\s*\\)"));
+        // TableColumn::plain("Score class room", own("score_class_room"), Qt::AlignCenter)
+        //     .withHeaderContext("weight")
+        const QRegularExpression header(
+            QString::fromLatin1("TableColumn::\\w+\\(\\s*\"([^\"]+)\"(?:(?!TableColumn::)[^;{}])*?"
+                                "\\.withHeaderContext\\(\\s*\"(\\w+)\"\\)"));
+        QStringList missing;
+        int seen = 0;
+        QDirIterator it(QStringLiteral(SORVANE_SOURCE_DIR "/client/src"), {"*.cpp"}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile f(it.next());
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            const QString source = QString::fromUtf8(f.readAll());
+            for (const auto* re : {&call, &header}) {
+                auto matches = re->globalMatch(source);
+                while (matches.hasNext()) {
+                    const QRegularExpressionMatch m = matches.next();
+                    const QString key = unescape(m.captured(1)) + '|' + m.captured(2);
+                    ++seen;
+                    if (lao->value(key).isEmpty())
+                        missing << QFileInfo(f.fileName()).fileName() + ": " + key;
+                }
+            }
+        }
+        // The subject screen's three weight headers at least.
+        QVERIFY2(seen >= 3, "the scan found too few texts: the patterns no longer match the code");
+        QVERIFY2(missing.isEmpty(), qPrintable("no Lao text for:\n" + missing.join('\n')));
+    }
 };
 
 SORVANE_TEST_MAIN(TestTranslation)
