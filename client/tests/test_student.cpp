@@ -413,6 +413,37 @@ private Q_SLOTS:
         if (reloads > 1) QVERIFY(env->server.waitFor("api/liststudent", reloads));
     }
 
+    // The server closes the connection on a body above 12 MB instead of answering: sent,
+    // such a file would be told as a server out of reach.
+    void aFileAboveTheServersLimitIsNotSent_data() {
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<bool>("sent");
+        QTest::newRow("at the limit") << Student::kMaxImportBytes << true;
+        QTest::newRow("one byte more") << Student::kMaxImportBytes + 1 << false;
+    }
+    void aFileAboveTheServersLimitIsNotSent() {
+        QFETCH(qint64, size);
+        QFETCH(bool, sent);
+        Student* screen = open();
+        QVERIFY(screen);
+        env->server.on("api/importcsv", ScriptedReply::json(Json{{"added", 1}}));
+        env->picker.next(file("big.xlsx", QByteArray(size, 'x')));
+        screen->importExcel();
+        if (sent) {
+            QVERIFY(env->server.waitFor("api/importcsv", 1, 15000));
+            QCOMPARE(env->server.last("api/importcsv").part("upfile")->value.size(), size);
+            return;
+        }
+        QCOMPARE(openDialogs(screen), QStringList{"fileError"});
+        QCOMPARE(env->console, QStringList{"Errors validate file size"});
+        QCOMPARE(ui::find<QLabel>(ui::overlay(screen, "fileError"), "message")->text(),
+                 QStringLiteral("ນຳເຂົ້າໄຟລ໌ບໍ່ສຳເລັດ\nກະລຸນາກວດສອບໄຟລ໌ ແລ້ວນຳເຂົ້າໃໝ່\nໄຟລ໌ໃຫຍ່ກວ່າ 10 MB"));
+        // A later request has arrived: the file would have been sent before it.
+        screen->listDataStudent();
+        QVERIFY(env->server.waitFor("api/liststudent", 2));
+        QCOMPARE(env->server.countFor("api/importcsv"), 0);
+    }
+
     void anImportThatGetsNoAnswerSaysTheServerIsOutOfReach() {
         Student* screen = open();
         QVERIFY(screen);

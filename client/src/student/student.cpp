@@ -1,5 +1,6 @@
 #include "student/student.h"
 
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -291,6 +292,15 @@ void Student::importExcel() {
         console::write(QStringLiteral("Errors valudate extension"));
         loading->close();
         importError(tx("Your file is not excel file\nThen extension xlsx, xls"));
+        return;
+    }
+    // The server refuses it only once it has all of it, and a body above 12 MB it does not
+    // answer at all: that would read as a server out of reach.
+    if (QFileInfo(file->path).size() > kMaxImportBytes) {
+        console::write(QStringLiteral("Errors validate file size"));
+        loading->close();
+        importError(tx("Your file format is incorrect\nPlease check your file and reimport") +
+                    QLatin1Char('\n') + tx("The file is larger than 10 MB."));
         return;
     }
     const api::Form form = api::Form::withToken()

@@ -23,6 +23,9 @@ QString translatedImportReason(const Json& body);
 class Student : public Screen {
     Q_OBJECT
 public:
+    // The largest file the server imports (docs/api.md, api/importcsv).
+    static constexpr qint64 kMaxImportBytes = 10 * 1024 * 1024;
+
     // `data` is the class room record the screen was opened with.
     explicit Student(Json data, QWidget* parent = nullptr);
 
