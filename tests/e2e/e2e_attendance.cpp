@@ -139,7 +139,7 @@ private Q_SLOTS:
         QVERIFY(ui::waitUntil([&] { return !history->loading(); }, 15000));
         QCOMPARE(history->grid()->tiles().size(), 1);
         QWidget* tile = history->grid()->tiles().first();
-        QCOMPARE(ui::find<QLabel>(tile, "status")->text(), QStringLiteral("Absence reason"));
+        QCOMPARE(ui::find<QLabel>(tile, "status")->text(), QStringLiteral("Absent (excused)"));
         // The server's day, as its list of today names it.
         const Json today = e2e::body("api/absentcheckgeneratedate",
                                      api::Form::withTeacher()
