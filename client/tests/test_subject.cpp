@@ -95,9 +95,10 @@ private Q_SLOTS:
                               "Activity score weight", "Exam score weight", "Students", ""}));
         // The report shows real scores under the same keys; here they are the weights.
         env->translation.switchLang("lo");
-        QCOMPARE(screen->table()->headerText(2), QStringLiteral("ສັດສ່ວນຄະແນນຫ້ອງຮຽນ"));
-        QCOMPARE(screen->table()->headerText(3), QStringLiteral("ສັດສ່ວນຄະແນນກິດຈະກຳ"));
-        QCOMPARE(screen->table()->headerText(4), QStringLiteral("ສັດສ່ວນຄະແນນສອບເສັງ"));
+        // Zero-width spaces between the words: a narrow header wraps there, not inside one.
+        QCOMPARE(screen->table()->headerText(2), QStringLiteral("ສັດສ່ວນ\u200bຄະແນນ\u200bຫ້ອງຮຽນ"));
+        QCOMPARE(screen->table()->headerText(3), QStringLiteral("ສັດສ່ວນ\u200bຄະແນນ\u200bກິດຈະກຳ"));
+        QCOMPARE(screen->table()->headerText(4), QStringLiteral("ສັດສ່ວນ\u200bຄະແນນ\u200bສອບເສັງ"));
         env->translation.switchLang("en");
         QCOMPARE(screen->appBar()->title(), QStringLiteral("Subject"));
         QVERIFY(env->console.isEmpty());

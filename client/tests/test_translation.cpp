@@ -222,8 +222,10 @@ private Q_SLOTS:
         QFETCH(QString, english);
         const QByteArray k = unescape(key).toUtf8();
         const QByteArray c = context.toUtf8();
+        // Zero-width spaces only say where a narrow header may wrap.
         const auto shown = [&] {
-            return context.isEmpty() ? tx(k.constData()) : tx(k.constData(), c.constData());
+            return (context.isEmpty() ? tx(k.constData()) : tx(k.constData(), c.constData()))
+                .remove(QChar(0x200B));
         };
         Translation t;
         if (!lao.isEmpty()) {
