@@ -115,6 +115,11 @@ void classAdministration(TestEnv& env, MyApp* app, const QString& dir, const QSt
                              .arg(12)
                              .arg(tx("student code")));
     shoot(app, dir, "student-import-formula-error-" + lang);
+    for (Overlay* o : ui::overlays(student)) o->dismiss();
+    student->importError(
+        tx("The server had a problem with the import\nPlease look at the "
+           "student list, then try again"));
+    shoot(app, dir, "student-import-server-error-" + lang);
     env.nav()->pop();
     env.nav()->pop();
 
@@ -345,7 +350,26 @@ void studentExam(TestEnv& env, MyApp* app, const QString& dir, const QString& la
     QTest::mouseClick(ui::find<QAbstractButton>(entry, "examRoomButton"), Qt::LeftButton);
     ui::waitUntil([&] { return ui::overlay(entry, "confirmDialog") != nullptr; });
     shoot(app, dir, "exam-student-confirm-" + lang);
+    // The dialog's 12-hour clock in the morning and in the afternoon.
+    for (const int hour : {9, 14}) {
+        for (Overlay* o : ui::overlays(entry)) o->dismiss();
+        ui::waitUntil([&] { return ui::overlay(entry, "confirmDialog") == nullptr; });
+        const QDateTime at(QDate(2025, 3, 5), QTime(hour, 0), Qt::LocalTime);
+        Json check = Json::parse(kExamCheck);
+        check["exam"]["start_time"] = at.toString("yyyy-MM-dd HH:mm:ss").toStdString();
+        check["exam"]["end_time"] =
+            at.addSecs(90 * 60).toString("yyyy-MM-dd HH:mm:ss").toStdString();
+        env.server.on("api/checkexam", ScriptedReply::json(check));
+        env.clock.set(at.addSecs(-30));
+        QTest::mouseClick(ui::find<QAbstractButton>(entry, "examRoomButton"), Qt::LeftButton);
+        ui::waitUntil([&] { return ui::overlay(entry, "confirmDialog") != nullptr; });
+        shoot(
+            app, dir,
+            QStringLiteral("exam-student-confirm-%1h-").arg(hour, 2, 10, QLatin1Char('0')) + lang);
+    }
+    env.server.on("api/checkexam", ScriptedReply::json(Json::parse(kExamCheck)));
     for (Overlay* o : ui::overlays(entry)) o->dismiss();
+    ui::waitUntil([&] { return ui::overlay(entry, "confirmDialog") == nullptr; });
     env.clock.set(start.addSecs(-3600));
     QTest::mouseClick(ui::find<QAbstractButton>(entry, "examRoomButton"), Qt::LeftButton);
     ui::waitUntil([&] { return ui::overlay(entry, "confirmDialog") != nullptr; });
@@ -550,6 +574,16 @@ void run(const QString& dir, const QString& lang) {
     shoot(app, dir, "login-" + lang);
     QTest::mouseClick(ui::find<QAbstractButton>(env.top<Login>(), "loginButton"), Qt::LeftButton);
     shoot(app, dir, "login-validation-" + lang);
+    ui::type(ui::find<TextField>(env.top<Login>(), "username"), "noy");
+    ui::type(ui::find<TextField>(env.top<Login>(), "password"), "secret");
+    env.server.once("api/login", ScriptedReply::json(Json{{"error", "Too many failed logins."},
+                                                          {"code", "too_many_attempts"}},
+                                                     429)
+                                     .withHeader("Retry-After", "42"));
+    QTest::mouseClick(ui::find<QAbstractButton>(env.top<Login>(), "loginButton"), Qt::LeftButton);
+    ui::waitUntil(
+        [&] { return env.top<Login>()->loginFailed() && !env.top<Login>()->loggingIn(); });
+    shoot(app, dir, "login-too-many-" + lang);
 
     QTest::mouseClick(ui::find<QAbstractButton>(env.top<Login>(), "signUpLink"), Qt::LeftButton);
     shoot(app, dir, "register-" + lang);

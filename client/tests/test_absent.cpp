@@ -172,10 +172,10 @@ private Q_SLOTS:
         QStringList headers;
         for (int i = 0; i < screen->table()->columnCount(); ++i)
             headers << screen->table()->headerText(i);
-        QCOMPARE(headers, (QStringList{"Check Name", "Reason", "Full name", ""}));
+        QCOMPARE(headers, (QStringList{"Present", "Excused", "Full name", ""}));
         QCOMPARE(screen->table()->cellText(1, FullName), QStringLiteral("Noy Phom"));
         QCOMPARE(screen->table()->cellText(1, History), QStringLiteral("History"));
-        QCOMPARE(screen->listButton()->text(), QStringLiteral("Remove Form"));
+        QCOMPARE(screen->listButton()->text(), QStringLiteral("Remove today's attendance"));
         QVERIFY(screen->listButton()->isVisible());
         QVERIFY(env->console.isEmpty());
     }
@@ -210,7 +210,7 @@ private Q_SLOTS:
         QCOMPARE(column(screen, Reason), (QList<B>(4, std::nullopt)));
         QCOMPARE(screen->listButton()->text(), QStringLiteral("ສ້າງໃບຂານຊື່"));
         env->translation.switchLang("en");
-        QCOMPARE(screen->listButton()->text(), QStringLiteral("Generate Form"));
+        QCOMPARE(screen->listButton()->text(), QStringLiteral("Start today's attendance"));
         QCOMPARE(env->server.last("api/absentcheckgeneratedate").value("subject_id"),
                  QStringLiteral("22"));
     }
@@ -335,7 +335,7 @@ private Q_SLOTS:
         QCOMPARE(box(screen, 0, CheckName), std::nullopt);
         QCOMPARE(screen->present(11), std::optional<bool>(true));
         env->translation.switchLang("en");
-        QCOMPARE(screen->listButton()->text(), QStringLiteral("Generate Form"));
+        QCOMPARE(screen->listButton()->text(), QStringLiteral("Start today's attendance"));
 
         env->server.once("api/deleteabsentgeneratedate", ScriptedReply::json({}, 500));
         env->server.once("api/absentcheckgeneratedate", ScriptedReply::json(Json::parse(kRows)));

@@ -103,7 +103,7 @@ private Q_SLOTS:
         QCOMPARE(ui::find<QLabel>(view, "subjectLine")->text(), QStringLiteral("Subject: Maths"));
         QCOMPARE(ui::find<QLabel>(view, "nameLine")->text(),
                  QStringLiteral("Name: Noy Phommachanh, 5A"));
-        QCOMPARE(labelText(view->grid()->tiles().at(1), "status"), QStringLiteral("Come"));
+        QCOMPARE(labelText(view->grid()->tiles().at(1), "status"), QStringLiteral("Present"));
         QVERIFY(env->console.isEmpty());
     }
 
@@ -115,22 +115,22 @@ private Q_SLOTS:
         const QColor teal(0x00, 0x96, 0x88), red200(0xef, 0x9a, 0x9a), red(0xf4, 0x43, 0x36);
         QTest::newRow("came") << "1"
                               << "0"
-                              << "Come" << teal;
+                              << "Present" << teal;
         QTest::newRow("came, a reason too: came is looked at first") << "1"
                                                                      << "1"
-                                                                     << "Come" << teal;
+                                                                     << "Present" << teal;
         QTest::newRow("away with a reason") << "0"
                                             << "1"
-                                            << "Absence reason" << red200;
+                                            << "Absent (excused)" << red200;
         QTest::newRow("away without") << "0"
                                       << "0"
-                                      << "Absence no reason" << red;
+                                      << "Absent (unexcused)" << red;
         QTest::newRow("the text 1 is not a 1") << R"("1")"
                                                << R"("1")"
-                                               << "Absence no reason" << red;
+                                               << "Absent (unexcused)" << red;
         QTest::newRow("null marks") << "null"
                                     << "null"
-                                    << "Absence no reason" << red;
+                                    << "Absent (unexcused)" << red;
     }
     void eachTileShowsItsDayAndWhetherTheStudentCame() {
         QFETCH(QString, absent);

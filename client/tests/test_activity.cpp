@@ -191,7 +191,7 @@ private Q_SLOTS:
         QCOMPARE(t->cellChecked(2, 0), std::optional<bool>(false));
         QVERIFY(t->hasInput(0, 1));
         env->translation.switchLang("en");
-        QCOMPARE(a->listButtonText(), QStringLiteral("Remove Homework"));
+        QCOMPARE(a->listButtonText(), QStringLiteral("Remove score sheet"));
         QCOMPARE(t->headerText(0), QStringLiteral("Sent"));
         QCOMPARE(t->headerText(1), QStringLiteral("Score"));
         QCOMPARE(t->headerText(2), QStringLiteral("Full name"));
@@ -205,7 +205,7 @@ private Q_SLOTS:
         QVERIFY(reach(a, Homework));
         QVERIFY(!a->generated());
         env->translation.switchLang("en");
-        QCOMPARE(a->listButtonText(), QStringLiteral("Score Homework"));
+        QCOMPARE(a->listButtonText(), QStringLiteral("Create score sheet"));
         QCOMPARE(a->scoreTable()->cellChecked(0, 0), std::nullopt);
 
         env->server.on("api/activitygeneratescore", ScriptedReply::json(Json::parse(kRows)));
@@ -223,7 +223,7 @@ private Q_SLOTS:
         // Only the check that follows turns the list on.
         QVERIFY(env->server.waitFor("api/activitycheckgeneratescore", 2));
         QVERIFY(ui::waitUntil([&] { return a->generated() && ui::overlays(a).isEmpty(); }));
-        QCOMPARE(a->listButtonText(), QStringLiteral("Remove Homework"));
+        QCOMPARE(a->listButtonText(), QStringLiteral("Remove score sheet"));
 
         env->server.on("api/deletegeneratescore", ScriptedReply::json(Json::parse(kRows)));
         QVERIFY(a->scoreTable()->pressHeader(3));
@@ -231,7 +231,7 @@ private Q_SLOTS:
         QVERIFY(ui::waitUntil([&] { return !a->generated() && ui::overlays(a).isEmpty(); }));
         QCOMPARE(env->server.last("api/deletegeneratescore").value("subject_id"), "23");
         QVERIFY(a->scoreRows().empty());
-        QCOMPARE(a->listButtonText(), QStringLiteral("Score Homework"));
+        QCOMPARE(a->listButtonText(), QStringLiteral("Create score sheet"));
         QVERIFY(!a->scoreTable()->hasInput(0, 1));
     }
 

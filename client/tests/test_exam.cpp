@@ -132,9 +132,9 @@ private Q_SLOTS:
         QStringList headers;
         for (int i = 0; i < screen->table()->columnCount(); ++i)
             headers << screen->table()->headerText(i);
-        QCOMPARE(headers, (QStringList{"Class room", "Subject", "Date Exam", "Time Exam",
-                                       "Code Exam", "Question", ""}));
-        QCOMPARE(button(screen)->text(), QStringLiteral("Create Exam"));
+        QCOMPARE(headers, (QStringList{"Class room", "Subject", "Exam date", "Exam time",
+                                       "Exam code", "Question", ""}));
+        QCOMPARE(button(screen)->text(), QStringLiteral("Create exam room"));
         QVERIFY(env->console.isEmpty());
     }
 
@@ -199,8 +199,9 @@ private Q_SLOTS:
         QCOMPARE(screen->totalTime(), total);
         ui::click(button(screen));
         auto* field = ui::find<TextField>(screen, "totalTime");
-        QCOMPARE(field->errorText(),
-                 accepted ? QString() : QStringLiteral("Please check the start and end time"));
+        QCOMPARE(
+            field->errorText(),
+            accepted ? QString() : QStringLiteral("The end time must be after the start time"));
     }
 
     void thePickersComposeTheValue() {
@@ -268,7 +269,7 @@ private Q_SLOTS:
         QCOMPARE(start(screen)->errorText(), QStringLiteral("Please select start date and time"));
         QCOMPARE(end(screen)->errorText(), QStringLiteral("Please select end date and time"));
         QCOMPARE(ui::find<TextField>(screen, "totalTime")->errorText(),
-                 QStringLiteral("Please check the start and end time"));
+                 QStringLiteral("The end time must be after the start time"));
         // The keys keep their double blank; only the English table cleans it.
         env->translation.switchLang("lo");
         QCOMPARE(start(screen)->errorText(), QStringLiteral("ກະລຸນາເລືອກວັນທີ ແລະ ເວລາເລີ່ມ"));
@@ -332,7 +333,7 @@ private Q_SLOTS:
         Question* editor = env->top<Question>();
         env->translation.switchLang("en");
         QCOMPARE(editor->headerText(),
-                 QStringLiteral("Class Room: 5A, Subject Exam: Maths, Exam Code: AaBbCcDdEe"));
+                 QStringLiteral("Class Room: 5A, Subject: Maths, Exam Code: AaBbCcDdEe"));
         QVERIFY(env->server.waitFor("api/listquestion"));
         QCOMPARE(env->server.last("api/listquestion").value("exam_id"), QStringLiteral("42"));
 
@@ -486,13 +487,13 @@ private Q_SLOTS:
         QVERIFY(env->server.waitFor("api/listexam", 2));
         Overlay* alert = ui::overlay(screen, "alertDone");
         QVERIFY(alert);
-        QVERIFY(ui::visibleTexts(alert).contains("Edited successfully"));
+        QVERIFY(ui::visibleTexts(alert).contains("Changes saved"));
         QVERIFY(!loadingShown(screen));
         QCOMPARE(screen->examCode(), codeFor({10, 11, 12, 13, 14, 15, 16, 17, 18, 19}));
         QCOMPARE(start(screen)->value(), QString());
         QCOMPARE(screen->totalTime(), QString());
         QCOMPARE(dropdown(screen, "subjectDropdown")->value(), QString());
-        QCOMPARE(button(screen)->text(), QStringLiteral("Create Exam"));
+        QCOMPARE(button(screen)->text(), QStringLiteral("Create exam room"));
         QCOMPARE(env->console, QStringList{"Wrong Edit Exam.!"});
     }
 
@@ -591,7 +592,7 @@ private Q_SLOTS:
         QCOMPARE(r.value("exam_id"), QStringLiteral("40"));
         env->translation.switchLang("en");
         QCOMPARE(editor->headerText(),
-                 QStringLiteral("Class Room: 6B, Subject Exam: Physics, Exam Code: Zz9Kq2mW0o"));
+                 QStringLiteral("Class Room: 6B, Subject: Physics, Exam Code: Zz9Kq2mW0o"));
     }
 
     void theToggleHidesTheFormOnly() {

@@ -220,11 +220,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("lao");
         QTest::addColumn<QString>("english");
         QTest::newRow("5:59") << 359 << "ເຫຼືອເວລາອີກ 5 ນາທີ"
-                              << "Only 5 minutes";
+                              << "Only 5 min";
         QTest::newRow("6:00") << 360 << "ເຫຼືອເວລາ 6 ນາທີ"
-                              << "Time left 6 minutes";
+                              << "Time left: 6 min";
         QTest::newRow("1:00") << 60 << "ເຫຼືອເວລາອີກ 1 ນາທີ"
-                              << "Only 1 minutes";
+                              << "Only 1 min";
         QTest::newRow("0:59") << 59 << ""
                               << "";
         QTest::newRow("past the end") << -3600 << ""
@@ -485,8 +485,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("mark");
         QTest::newRow("409 exam over") << 409 << "ບໍ່ໄດ້ບັນທຶກ: ໝົດເວລາສອບເສັງແລ້ວ";
-        QTest::newRow("404 question gone") << 404 << "ບໍ່ໄດ້ບັນທຶກ: ເຊີບເວີບໍ່ຮັບຄຳຕອບນີ້";
-        QTest::newRow("401 token expired") << 401 << "ບໍ່ໄດ້ບັນທຶກ: ເຊີບເວີບໍ່ຮັບຄຳຕອບນີ້";
+        QTest::newRow("404 question gone") << 404 << "ບໍ່ໄດ້ບັນທຶກ: ລະບົບບໍ່ຮັບຄຳຕອບນີ້, ກະລຸນາແຈ້ງຄູ";
+        QTest::newRow("401 token expired") << 401 << "ບໍ່ໄດ້ບັນທຶກ: ລະບົບບໍ່ຮັບຄຳຕອບນີ້, ກະລຸນາແຈ້ງຄູ";
     }
     void aRefusedAnswerIsShownNotRetried() {
         QFETCH(int, status);
@@ -701,7 +701,7 @@ private Q_SLOTS:
                  QStringLiteral("ທ່ານຕອບຄຳຖາມຄົບແລ້ວ\nຂໍໃຫ້ໂຊກດີ"));
         auto* warning = ui::find<QLabel>(dialog, "unsavedWarning");
         QVERIFY(warning->isVisible());
-        QCOMPARE(warning->text(), QStringLiteral("ບາງຄຳຕອບຍັງບໍ່ໄດ້ບັນທຶກ"));
+        QCOMPARE(warning->text(), QStringLiteral("ບາງຄຳຕອບຍັງບໍ່ໄດ້ບັນທຶກ, ກະລຸນາລໍຖ້າກ່ອນອອກ ຫຼື ແຈ້ງຄູ"));
         ui::tapOutside(dialog);
         QVERIFY(ui::overlay(s, "completionDialog"));  // only its buttons close it
         // The countdown redrawn every second stays under the dialog.

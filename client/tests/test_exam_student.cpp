@@ -1,4 +1,5 @@
 #include <QLabel>
+#include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
 #include <QtTest>
@@ -80,10 +81,13 @@ private Q_SLOTS:
         QVERIFY(s);
         env->clock.set(QDateTime(QDate(2025, 3, 5), QTime(14, 7, 9), Qt::LocalTime));
         s->tick();
-        QCOMPARE(ui::find<QLabel>(s, "clockLabel")->text(), QStringLiteral("03/05/2025 02:07:09"));
+        QCOMPARE(ui::find<QLabel>(s, "clockLabel")->text(),
+                 QStringLiteral("03/05/2025 02:07:09\u00a0ຫຼັງທ່ຽງ"));
         env->clock.set(QDateTime(QDate(2025, 12, 31), QTime(0, 0, 1), Qt::LocalTime));
+        env->translation.switchLang("en");
         s->tick();
-        QCOMPARE(ui::find<QLabel>(s, "clockLabel")->text(), QStringLiteral("12/31/2025 12:00:01"));
+        QCOMPARE(ui::find<QLabel>(s, "clockLabel")->text(),
+                 QStringLiteral("12/31/2025 12:00:01\u00a0AM"));
     }
 
     void emptyCodesAreRefusedAndNothingIsSent() {
@@ -150,7 +154,7 @@ private Q_SLOTS:
         QCOMPARE(ui::find<QAbstractButton>(dialog, "closeButton") != nullptr, !inTime);
         if (inTime) {
             QCOMPARE(ui::find<QLabel>(dialog, "questionLine")->text(),
-                     QStringLiteral("ກະລຸນາກວດເບິ່ງວ່າຊື່ຂອງທ່ານຖືກຕ້ອງບໍ່?"));
+                     QStringLiteral("ຊື່ຂອງທ່ານຖືກຕ້ອງບໍ່?"));
         } else {
             QCOMPARE(ui::find<QLabel>(dialog, "notYetLine")->text(),
                      QStringLiteral("ຍັງບໍ່ທັນຮອດເວລາສອບເສັງ"));
@@ -168,13 +172,72 @@ private Q_SLOTS:
         QVERIFY(dialog);
         QCOMPARE(ui::find<QLabel>(dialog, "subjectLine")->text(),
                  QStringLiteral("ວິຊາສອບເສັງ: ຄະນິດສາດ"));
-        QCOMPARE(ui::find<QLabel>(dialog, "timeLine")->text(),
-                 QStringLiteral("ເວລາສອບເສັງ: 03/05/2025 08:00:00 - 09:30:00 ໂມງ"));
+        QCOMPARE(
+            ui::find<QLabel>(dialog, "timeLine")->text(),
+            QStringLiteral(
+                "ເວລາສອບເສັງ: 03/05/2025 08:00:00\u00a0ກ່ອນທ່ຽງ - 09:30:00\u00a0ກ່ອນທ່ຽງ\u00a0ໂມງ"));
         QCOMPARE(ui::find<QLabel>(dialog, "nameLine")->text(), QStringLiteral("ຊື່: Ana Kham"));
         QCOMPARE(ui::find<QLabel>(dialog, "codeLine")->text(), QStringLiteral("ລະຫັດ: S001"));
         ui::tapOutside(dialog);
         QTest::qWait(20);
         QVERIFY(ui::overlay(s, "confirmDialog"));  // only its buttons close it
+    }
+
+    // The 12-hour clock of the dialog says which half of the day: 14:00 once read 02:00.
+    void theExamTimesSayMorningOrAfternoon_data() {
+        QTest::addColumn<QString>("lang");
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QString>("end");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("morning, Lao")
+            << "lo"
+            << "2025-03-05 09:00:00"
+            << "2025-03-05 10:00:00"
+            << "ເວລາສອບເສັງ: 03/05/2025 09:00:00\u00a0ກ່ອນທ່ຽງ - 10:00:00\u00a0ກ່ອນທ່ຽງ\u00a0ໂມງ";
+        QTest::newRow("afternoon, Lao")
+            << "lo"
+            << "2025-03-05 14:00:00"
+            << "2025-03-05 15:30:00"
+            << "ເວລາສອບເສັງ: 03/05/2025 02:00:00\u00a0ຫຼັງທ່ຽງ - 03:30:00\u00a0ຫຼັງທ່ຽງ\u00a0ໂມງ";
+        // No "Clock" word in English.
+        QTest::newRow("afternoon, English")
+            << "en"
+            << "2025-03-05 14:00:00"
+            << "2025-03-05 15:30:00"
+            << "Exam time: 03/05/2025 02:00:00\u00a0PM - 03:30:00\u00a0PM";
+        QTest::newRow("across noon, English")
+            << "en"
+            << "2025-03-05 11:30:00"
+            << "2025-03-05 12:30:00"
+            << "Exam time: 03/05/2025 11:30:00\u00a0AM - 12:30:00\u00a0PM";
+        QTest::newRow("after midnight, Lao")
+            << "lo"
+            << "2025-03-05 00:15:00"
+            << "2025-03-05 01:00:00"
+            << "ເວລາສອບເສັງ: 03/05/2025 12:15:00\u00a0ກ່ອນທ່ຽງ - 01:00:00\u00a0ກ່ອນທ່ຽງ\u00a0ໂມງ";
+    }
+    void theExamTimesSayMorningOrAfternoon() {
+        QFETCH(QString, lang);
+        QFETCH(QString, start);
+        QFETCH(QString, end);
+        QFETCH(QString, line);
+        env->server.on("api/checkexam", ScriptedReply::json(checkAnswer(start, end)));
+        ExamStudent* s = open();
+        QVERIFY(s);
+        env->translation.switchLang(lang);
+        check(s);
+        Overlay* dialog = waitForDialog(s);
+        QVERIFY(dialog);
+        QCOMPARE(ui::find<QLabel>(dialog, "timeLine")->text(), line);
+    }
+
+    // As on the exam-room screens the code was read from: 0 and O, 1 and l apart.
+    void theExamCodeIsTypedInTheCodeTypeface() {
+        ExamStudent* s = open();
+        QVERIFY(s);
+        QLineEdit* input = ui::find<TextField>(s, "examCode")->input();
+        QCOMPARE(QFontInfo(input->font()).family(), QStringLiteral("Inconsolata"));
+        QVERIFY(QFontInfo(input->font()).fixedPitch());
     }
 
     // A name or title that looked like markup once lost its tags in the dialog.
@@ -332,7 +395,8 @@ private Q_SLOTS:
         QVERIFY(dialog);
         QVERIFY(s->inTime());
         QCOMPARE(s->serverClock().offsetMs(), std::optional<qint64>(605'500));
-        QCOMPARE(ui::find<QLabel>(s, "clockLabel")->text(), QStringLiteral("03/05/2025 08:00:05"));
+        QCOMPARE(ui::find<QLabel>(s, "clockLabel")->text(),
+                 QStringLiteral("03/05/2025 08:00:05\u00a0ກ່ອນທ່ຽງ"));
         // The answering screen goes on with the same clock.
         env->server.on("api/studentexam", ScriptedReply::json(Json::array()).heldBack());
         ui::click(ui::find<QAbstractButton>(dialog, "correctButton"));
@@ -347,10 +411,12 @@ private Q_SLOTS:
                        ScriptedReply::text("tok-s").withHeader("Date", httpDate(kStart)));
         ExamStudent* s = open();
         QVERIFY(s);
-        QCOMPARE(ui::find<QLabel>(s, "clockLabel")->text(), QStringLiteral("03/05/2025 08:00:00"));
+        QCOMPARE(ui::find<QLabel>(s, "clockLabel")->text(),
+                 QStringLiteral("03/05/2025 08:00:00\u00a0ກ່ອນທ່ຽງ"));
         env->clock.advance(1000);
         s->tick();
-        QCOMPARE(ui::find<QLabel>(s, "clockLabel")->text(), QStringLiteral("03/05/2025 08:00:01"));
+        QCOMPARE(ui::find<QLabel>(s, "clockLabel")->text(),
+                 QStringLiteral("03/05/2025 08:00:01\u00a0ກ່ອນທ່ຽງ"));
     }
 
     void aComputerClockAheadKeepsTheExamClosed() {

@@ -88,7 +88,7 @@ private Q_SLOTS:
         QCOMPARE(env->nav()->count(), 1);
         QCOMPARE(env->prefs->userId(), std::nullopt);
         QCOMPARE(env->prefs->user(), std::nullopt);
-        QCOMPARE(noticeText(), QStringLiteral("ໝົດເວລາໃຊ້ງານແລ້ວ, ກະລຸນາເຂົ້າສູ່ລະບົບອີກຄັ້ງ"));
+        QCOMPARE(noticeText(), QStringLiteral("ການເຂົ້າສູ່ລະບົບໝົດອາຍຸແລ້ວ, ກະລຸນາເຂົ້າສູ່ລະບົບອີກຄັ້ງ"));
         QCOMPARE(notices()->waiting(), 0);
         // The screen's own console line stays.
         QVERIFY(env->console.contains(QStringLiteral("Wrong List class room")));
@@ -159,9 +159,9 @@ private Q_SLOTS:
         QCOMPARE(ui::find<TextField>(screen, "studentCode")->text(), QStringLiteral("S1"));
     }
 
-    // The login screen tells a wrong password itself; a notice adds only what it cannot
-    // know, such as a server out of reach.
-    void aLoginRefusalIsToldByTheScreenAndAnUnreachableServerByANotice() {
+    // The login screen tells a wrong password, and a server out of reach, itself: no
+    // notice repeats either.
+    void aLoginFailureIsToldByTheScreenAlone() {
         env->server.on("api/apitoken", ScriptedReply::text("tok"));
         env->startApp();
         QVERIFY(
@@ -179,8 +179,11 @@ private Q_SLOTS:
         QCOMPARE(noticeText(), QString());
         env->server.on("api/login", ScriptedReply::networkFailure());
         ui::click(ui::find<QAbstractButton>(login, "loginButton"));
-        QVERIFY(ui::waitUntil([&] { return !noticeText().isEmpty(); }));
-        QCOMPARE(noticeText(), QStringLiteral("ບໍ່ສາມາດເຊື່ອມຕໍ່ກັບເຊີບເວີໄດ້"));
+        auto* failed = ui::find<QLabel>(login, "loginFailedText");
+        QVERIFY(ui::waitUntil([&] {
+            return !login->loggingIn() && failed->text() == QStringLiteral("ບໍ່ສາມາດເຊື່ອມຕໍ່ກັບເຊີບເວີໄດ້");
+        }));
+        QCOMPARE(noticeText(), QString());
     }
 
     void aShownNoticeFollowsALanguageSwitch() {

@@ -7,6 +7,7 @@
 #include "app/my_app.h"
 #include "common/app_bar.h"
 #include "common/form.h"
+#include "common/notices.h"
 #include "config/config.h"
 #include "home/home.h"
 #include "login/login.h"
@@ -187,6 +188,63 @@ private Q_SLOTS:
         QVERIFY(failed->isVisible());
     }
 
+    // Only a refused user name or password says so; a server that asks to wait, fails or
+    // is busy is told as what it is, in both languages, with the same console line.
+    void eachFailedLoginSaysWhatHappened_data() {
+        QTest::addColumn<ScriptedReply>("reply");
+        QTest::addColumn<QString>("english");
+        QTest::addColumn<QString>("lao");
+        const auto refused = [](const char* code, int status) {
+            return ScriptedReply::json(Json{{"error", "English words."}, {"code", code}}, status);
+        };
+        QTest::newRow("wrong password")
+            << refused("wrong_login", 401) << "Incorrect username or password"
+            << "ຊື່ຜູ້ໃຊ້ ຫຼື ລະຫັດຜ່ານບໍ່ຖືກຕ້ອງ";
+        QTest::newRow("too many, 42 s")
+            << ScriptedReply(refused("too_many_attempts", 429)).withHeader("Retry-After", "42")
+            << "Too many failed logins, please wait 42 seconds and try again"
+            << "ເຂົ້າສູ່ລະບົບຜິດຫຼາຍເທື່ອເກີນໄປ, ກະລຸນາລໍຖ້າ 42 ວິນາທີ ແລ້ວລອງໃໝ່";
+        QTest::newRow("too many, 150 s")
+            << ScriptedReply(refused("too_many_attempts", 429)).withHeader("Retry-After", "150")
+            << "Too many failed logins, please wait 3 minutes and try again"
+            << "ເຂົ້າສູ່ລະບົບຜິດຫຼາຍເທື່ອເກີນໄປ, ກະລຸນາລໍຖ້າ 3 ນາທີ ແລ້ວລອງໃໝ່";
+        QTest::newRow("too many, no wait given")
+            << refused("too_many_attempts", 429)
+            << "Too many failed logins, please wait a minute and try again"
+            << "ເຂົ້າສູ່ລະບົບຜິດຫຼາຍເທື່ອເກີນໄປ, ກະລຸນາລໍຖ້າໜຶ່ງນາທີແລ້ວລອງໃໝ່";
+        QTest::newRow("server fault") << refused("server_error", 500) << "The server had a problem"
+                                      << "ເຊີບເວີມີບັນຫາ";
+        QTest::newRow("proxy error page")
+            << ScriptedReply::text("<html>Bad Gateway</html>", 502) << "The server had a problem"
+            << "ເຊີບເວີມີບັນຫາ";
+        QTest::newRow("busy") << ScriptedReply(refused("busy", 503)).withHeader("Retry-After", "1")
+                              << "The server is busy, please try again"
+                              << "ເຊີບເວີກຳລັງຫຍຸ້ງ, ກະລຸນາລອງໃໝ່";
+        QTest::newRow("login screen too old")
+            << refused("login_screen_expired", 401)
+            << "The login page was open too long, please log in again"
+            << "ໜ້າເຂົ້າສູ່ລະບົບເປີດໄວ້ດົນເກີນໄປ, ກະລຸນາເຂົ້າສູ່ລະບົບອີກຄັ້ງ";
+    }
+    void eachFailedLoginSaysWhatHappened() {
+        QFETCH(ScriptedReply, reply);
+        QFETCH(QString, english);
+        QFETCH(QString, lao);
+        Login* login = loginScreen();
+        QVERIFY(login);
+        env->server.once("api/login", reply);
+        fill(login, "noy", "secret");
+        ui::click(ui::find<QAbstractButton>(login, "loginButton"));
+        QVERIFY(ui::waitUntil([&] { return login->loginFailed() && !login->loggingIn(); }));
+        QCOMPARE(env->console, QStringList{"Wrong Login"});
+        QLabel* failed = ui::find<QLabel>(login, "loginFailedText");
+        QVERIFY(failed->isVisible());
+        QCOMPARE(failed->text(), lao);
+        env->translation.switchLang("en");
+        QCOMPARE(failed->text(), english);
+        // The line under the button says it; no notice repeats it.
+        QCOMPARE(env->app()->notices()->currentText(), QString());
+    }
+
     void aTokenLeftWaitingIsRenewedBeforeTheLogin_data() {
         QTest::addColumn<int>("minutes");
         QTest::addColumn<QString>("sent");
@@ -249,6 +307,12 @@ private Q_SLOTS:
         QVERIFY(ui::waitUntil([&] { return login->loginFailed() && !login->loggingIn(); }));
         QCOMPARE(env->console, QStringList{"Wrong Login"});
         QCOMPARE(env->prefs->userId(), std::nullopt);
+        // Not the wrong-password line: nothing was checked.
+        QLabel* failed = ui::find<QLabel>(login, "loginFailedText");
+        QCOMPARE(failed->text(), QStringLiteral("ບໍ່ສາມາດເຊື່ອມຕໍ່ກັບເຊີບເວີໄດ້"));
+        env->translation.switchLang("en");
+        QCOMPARE(failed->text(), QStringLiteral("Cannot reach the server"));
+        QCOMPARE(env->app()->notices()->currentText(), QString());
     }
 
     void linksPushTheirScreensAndBackReturnsHere() {

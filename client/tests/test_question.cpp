@@ -132,11 +132,11 @@ private Q_SLOTS:
         env->translation.switchLang("en");
         QCOMPARE(screen->appBar()->title(), QStringLiteral("Questions"));
         QCOMPARE(screen->headerText(),
-                 QStringLiteral("Class Room: 5A, Subject Exam: Maths, Exam Code: O0lI1aB7xQ"));
+                 QStringLiteral("Class Room: 5A, Subject: Maths, Exam Code: O0lI1aB7xQ"));
         QStringList headers;
         for (int i = 0; i < screen->table()->columnCount(); ++i)
             headers << screen->table()->headerText(i);
-        QCOMPARE(headers, (QStringList{"No.", "Question", "View Answer", ""}));
+        QCOMPARE(headers, (QStringList{"No.", "Question", "Answers", ""}));
         QCOMPARE(button(screen)->text(), QStringLiteral("Create question"));
         QVERIFY(env->console.isEmpty());
     }
@@ -262,7 +262,7 @@ private Q_SLOTS:
         QVERIFY(env->server.waitFor("api/listquestion", 2));
         QCOMPARE(inputs(screen), (QStringList{"", "", "", "", ""}));
         QCOMPARE(screen->loadedAnswers(), Json::array());
-        QVERIFY(ui::visibleTexts(ui::overlay(screen, "alertDone")).contains("Edited successfully"));
+        QVERIFY(ui::visibleTexts(ui::overlay(screen, "alertDone")).contains("Changes saved"));
         QCOMPARE(button(screen)->text(), QStringLiteral("Create question"));
 
         // A new question after an edit sends no "answers" fields.

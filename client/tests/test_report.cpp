@@ -157,11 +157,14 @@ private Q_SLOTS:
         QStringList headers;
         for (int i = 0; i < screen->table()->columnCount(); ++i)
             headers << screen->table()->headerText(i);
-        QCOMPARE(headers, (QStringList{"No.", "Full name", "Score class room", "Score activity",
-                                       "Score exam", "Total Score"}));
+        QCOMPARE(headers, (QStringList{"No.", "Full name", "Class room score", "Activity score",
+                                       "Exam score", "Total score"}));
         QVERIFY(ui::visibleTexts(screen).contains("Choose class room and subject"));
         env->translation.switchLang("lo");
         QCOMPARE(screen->table()->headerText(5), QStringLiteral("ຄະແນນລວມ"));
+        // Scores, not the subject screen's weights under the same keys.
+        QCOMPARE(screen->table()->headerText(2), QStringLiteral("ຄະແນນຫ້ອງຮຽນ"));
+        QCOMPARE(screen->table()->headerText(4), QStringLiteral("ຄະແນນສອບເສັງ"));
     }
 
     void aFailedClassRoomListSaysSoAndLeavesTheDropDownEmpty() {

@@ -333,10 +333,6 @@ private Q_SLOTS:
         QTest::newRow("422 as a line of text")
             << ScriptedReply::text("Row 3: no student code", 422) << "Row 3: no student code"
             << "Row 3: no student code";
-        QTest::newRow("500 with a page")
-            << ScriptedReply::text("<html><body>Oops</body></html>", 500)
-            << "<html><body>Oops</body></html>"
-            << "";
         QTest::newRow("422 without a body") << ScriptedReply::empty(422) << ""
                                             << "";
     }
@@ -354,11 +350,98 @@ private Q_SLOTS:
         QCOMPARE(env->console.size(), 2);
         if (!serverSaid.isEmpty()) QCOMPARE(env->console.first(), serverSaid);
         QCOMPARE(env->console.last(), QStringLiteral("Wrong import csv student"));
-        QString expected = "Your file format is incorrect\nPlease check your file and reimport";
+        QString expected =
+            "The file could not be imported\nPlease check your file and import it again";
         if (!reason.isEmpty()) expected += "\n" + reason;
         QCOMPARE(ui::find<QLabel>(ui::overlay(screen, "fileError"), "message")->text(), expected);
         QTest::qWait(30);
         QCOMPARE(env->server.countFor("api/liststudent"), 1);
+    }
+
+    // A fault of the server, or a refusal of the request rather than of the file, never
+    // blames the file's format.
+    void importsTheFileIsNotToBlameFor_data() {
+        QTest::addColumn<QString>("lang");
+        QTest::addColumn<ScriptedReply>("reply");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<int>("reloads");
+        const ScriptedReply page = ScriptedReply::text("<html><body>Oops</body></html>", 500);
+        const ScriptedReply fault = ScriptedReply::json(
+            Json{{"error", "Something went wrong on the server."}, {"code", "server_error"}}, 500);
+        const ScriptedReply busy =
+            ScriptedReply::json(Json{{"error", "The server is busy."}, {"code", "busy"}}, 503);
+        const ScriptedReply gone = ScriptedReply::json(
+            Json{{"error", "This class room was not found."}, {"code", "not_found"}}, 404);
+        const QString problemEn =
+            "The server had a problem with the import\nPlease look at the student list, then "
+            "try again";
+        const QString problemLo = "ເຊີບເວີມີບັນຫາໃນການນຳເຂົ້າ\nກະລຸນາກວດເບິ່ງລາຍຊື່ນັກຮຽນ ແລ້ວລອງໃໝ່";
+        QTest::newRow("500 page, English") << "en" << page << problemEn << 2;
+        QTest::newRow("500 page, Lao") << "lo" << page << problemLo << 2;
+        QTest::newRow("500 fault, English") << "en" << fault << problemEn << 2;
+        QTest::newRow("502 from a proxy, Lao")
+            << "lo" << ScriptedReply::text("Bad Gateway", 502) << problemLo << 2;
+        QTest::newRow("503 busy, English")
+            << "en" << busy << "The server is busy, please try again" << 1;
+        QTest::newRow("503 busy, Lao") << "lo" << busy << "ເຊີບເວີກຳລັງຫຍຸ້ງ, ກະລຸນາລອງໃໝ່" << 1;
+        QTest::newRow("class room gone, English")
+            << "en" << gone
+            << "The file could not be imported\nPlease check your file and import it "
+               "again\nIt was not found; it may have been deleted"
+            << 1;
+        QTest::newRow("class room gone, Lao")
+            << "lo" << gone << "ນຳເຂົ້າໄຟລ໌ບໍ່ສຳເລັດ\nກະລຸນາກວດສອບໄຟລ໌ ແລ້ວນຳເຂົ້າໃໝ່\nບໍ່ພົບຂໍ້ມູນນີ້, ອາດຖືກລຶບແລ້ວ"
+            << 1;
+    }
+    void importsTheFileIsNotToBlameFor() {
+        QFETCH(QString, lang);
+        QFETCH(ScriptedReply, reply);
+        QFETCH(QString, shown);
+        QFETCH(int, reloads);
+        Student* screen = open();
+        QVERIFY(screen);
+        env->translation.switchLang(lang);
+        env->server.once("api/importcsv", reply);
+        env->picker.next(file("students.xlsx"));
+        screen->importExcel();
+        QVERIFY(ui::waitUntil([&] { return openDialogs(screen) == QStringList{"fileError"}; }));
+        QCOMPARE(env->console.size(), 2);
+        QCOMPARE(env->console.first(), QString::fromUtf8(reply.body));
+        QCOMPARE(env->console.last(), QStringLiteral("Wrong import csv student"));
+        QCOMPARE(ui::find<QLabel>(ui::overlay(screen, "fileError"), "message")->text(), shown);
+        // After a fault the list is asked for again: the server may have stored the file.
+        if (reloads > 1) QVERIFY(env->server.waitFor("api/liststudent", reloads));
+    }
+
+    // The server closes the connection on a body above 12 MB instead of answering: sent,
+    // such a file would be told as a server out of reach.
+    void aFileAboveTheServersLimitIsNotSent_data() {
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<bool>("sent");
+        QTest::newRow("at the limit") << Student::kMaxImportBytes << true;
+        QTest::newRow("one byte more") << Student::kMaxImportBytes + 1 << false;
+    }
+    void aFileAboveTheServersLimitIsNotSent() {
+        QFETCH(qint64, size);
+        QFETCH(bool, sent);
+        Student* screen = open();
+        QVERIFY(screen);
+        env->server.on("api/importcsv", ScriptedReply::json(Json{{"added", 1}}));
+        env->picker.next(file("big.xlsx", QByteArray(size, 'x')));
+        screen->importExcel();
+        if (sent) {
+            QVERIFY(env->server.waitFor("api/importcsv", 1, 15000));
+            QCOMPARE(env->server.last("api/importcsv").part("upfile")->value.size(), size);
+            return;
+        }
+        QCOMPARE(openDialogs(screen), QStringList{"fileError"});
+        QCOMPARE(env->console, QStringList{"Errors validate file size"});
+        QCOMPARE(ui::find<QLabel>(ui::overlay(screen, "fileError"), "message")->text(),
+                 QStringLiteral("ນຳເຂົ້າໄຟລ໌ບໍ່ສຳເລັດ\nກະລຸນາກວດສອບໄຟລ໌ ແລ້ວນຳເຂົ້າໃໝ່\nໄຟລ໌ໃຫຍ່ກວ່າ 10 MB"));
+        // A later request has arrived: the file would have been sent before it.
+        screen->listDataStudent();
+        QVERIFY(env->server.waitFor("api/liststudent", 2));
+        QCOMPARE(env->server.countFor("api/importcsv"), 0);
     }
 
     void anImportThatGetsNoAnswerSaysTheServerIsOutOfReach() {
@@ -420,7 +503,7 @@ private Q_SLOTS:
         QTest::newRow("repeated code, Lao") << "lo" << twice << "ແຖວທີ 9: ລະຫັດນັກຮຽນຊ້ຳກັບແຖວທີ 4";
         QTest::newRow("repeated code, English")
             << "en" << twice << "Row 9: the student code is also in row 4.";
-        QTest::newRow("unreadable, Lao") << "lo" << crashed << "ອ່ານໄຟລ໌ບໍ່ໄດ້";
+        QTest::newRow("unreadable, Lao") << "lo" << crashed << "ບໍ່ສາມາດອ່ານໄຟລ໌ໄດ້";
         QTest::newRow("reason not known here") << "lo" << unknown << "Something new.";
     }
     void refusalsAreShownInTheTeachersLanguage() {

@@ -90,8 +90,16 @@ private Q_SLOTS:
         QStringList headers;
         for (int i = 0; i < screen->table()->columnCount(); ++i)
             headers << screen->table()->headerText(i);
-        QCOMPARE(headers, (QStringList{"Class room", "Subject", "Score class room",
-                                       "Score activity", "Score exam", "Students", ""}));
+        QCOMPARE(headers,
+                 (QStringList{"Class room", "Subject", "Class room score weight",
+                              "Activity score weight", "Exam score weight", "Students", ""}));
+        // The report shows real scores under the same keys; here they are the weights.
+        env->translation.switchLang("lo");
+        // Zero-width spaces between the words: a narrow header wraps there, not inside one.
+        QCOMPARE(screen->table()->headerText(2), QStringLiteral("ສັດສ່ວນ\u200bຄະແນນ\u200bຫ້ອງຮຽນ"));
+        QCOMPARE(screen->table()->headerText(3), QStringLiteral("ສັດສ່ວນ\u200bຄະແນນ\u200bກິດຈະກຳ"));
+        QCOMPARE(screen->table()->headerText(4), QStringLiteral("ສັດສ່ວນ\u200bຄະແນນ\u200bສອບເສັງ"));
+        env->translation.switchLang("en");
         QCOMPARE(screen->appBar()->title(), QStringLiteral("Subject"));
         QVERIFY(env->console.isEmpty());
     }
@@ -115,10 +123,10 @@ private Q_SLOTS:
         QCOMPARE(ui::find<TextField>(screen, "subjectTitle")->errorText(),
                  QStringLiteral("Please enter subject"));
         QCOMPARE(ui::find<TextField>(screen, "scoreClassRoom")->errorText(),
-                 QStringLiteral("Please enter score class room"));
+                 QStringLiteral("Please enter the class room score weight"));
         QCOMPARE(ui::find<TextField>(screen, "scoreActivity")->errorText(), QString());
         QCOMPARE(ui::find<TextField>(screen, "scoreExam")->errorText(),
-                 QStringLiteral("Please enter score exam"));
+                 QStringLiteral("Please enter the exam score weight"));
         QTest::qWait(50);
         QCOMPARE(env->server.countFor("api/addsubject"), 0);
     }

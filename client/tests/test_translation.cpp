@@ -133,6 +133,120 @@ private Q_SLOTS:
                  qPrintable("Lao texts ending in copied punctuation:\n" + wrong.join('\n')));
     }
 
+    // The reviewed texts of the exam, attendance, activity, report, notice and import
+    // screens, as the screens look them up. An empty Lao or English text: that language
+    // is not reviewed for the key.
+    void theReviewedTextsAreApplied_data() {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("context");
+        QTest::addColumn<QString>("lao");
+        QTest::addColumn<QString>("english");
+        const auto row = [](const char* key, const char* lao, const char* english,
+                            const char* context = "") {
+            const QByteArray tag = *context ? QByteArray(key) + '|' + context : QByteArray(key);
+            QTest::newRow(tag.constData()) << QString::fromUtf8(key) << QString::fromUtf8(context)
+                                           << QString::fromUtf8(lao) << QString::fromUtf8(english);
+        };
+        // What the screens said was other than what happens.
+        row("This exam code is already used, please make a new code",
+            "ລະຫັດສອບເສັງນີ້ມີຢູ່ແລ້ວ, ກະລຸນາກົດອີກຄັ້ງເພື່ອໃຊ້ລະຫັດໃໝ່",
+            "This exam code is already in use; press again to use a new code");
+        row("Some answers are not saved yet", "ບາງຄຳຕອບຍັງບໍ່ໄດ້ບັນທຶກ, ກະລຸນາລໍຖ້າກ່ອນອອກ ຫຼື ແຈ້ງຄູ",
+            "Some answers are not saved yet: wait before leaving, or tell your teacher");
+        row("Input score class room", "ສັດສ່ວນຄະແນນຫ້ອງຮຽນ", "Class room score weight");
+        row("Input score activity", "ສັດສ່ວນຄະແນນກິດຈະກຳ", "Activity score weight");
+        row("Input score exam", "ສັດສ່ວນຄະແນນສອບເສັງ", "Exam score weight");
+        row("Please enter score class room", "ກະລຸນາປ້ອນສັດສ່ວນຄະແນນຫ້ອງຮຽນ",
+            "Please enter the class room score weight");
+        row("Please enter score activity", "ກະລຸນາປ້ອນສັດສ່ວນຄະແນນກິດຈະກຳ",
+            "Please enter the activity score weight");
+        row("Please enter score exam", "ກະລຸນາປ້ອນສັດສ່ວນຄະແນນສອບເສັງ",
+            "Please enter the exam score weight");
+        // Unnatural or inconsistent.
+        row("Please fill in every field, not only with spaces",
+            "ບາງຊ່ອງຫວ່າງ ຫຼື ມີແຕ່ຍະຫວ່າງ, ກະລຸນາປ້ອນຂໍ້ມູນໃຫ້ຄົບທຸກຊ່ອງ",
+            "A field is empty or holds only spaces; please fill in every field");
+        row("It cannot come back: another record now has its place",
+            "ບໍ່ສາມາດເອົາຄືນໄດ້: ມີລາຍການອື່ນໃຊ້ລະຫັດດຽວກັນແລ້ວ",
+            "It cannot come back: another record now uses the same code");
+        row("Your file format is incorrect\nPlease check your file and reimport",
+            "ນຳເຂົ້າໄຟລ໌ບໍ່ສຳເລັດ\nກະລຸນາກວດສອບໄຟລ໌ ແລ້ວນຳເຂົ້າໃໝ່",
+            "The file could not be imported\nPlease check your file and import it again");
+        row("Score class room", "ສັດສ່ວນຄະແນນຫ້ອງຮຽນ", "Class room score weight", "weight");
+        row("Score activity", "ສັດສ່ວນຄະແນນກິດຈະກຳ", "Activity score weight", "weight");
+        row("Score exam", "ສັດສ່ວນຄະແນນສອບເສັງ", "Exam score weight", "weight");
+        row("Score class room", "ຄະແນນຫ້ອງຮຽນ", "");  // the report's scores keep ຄະແນນ
+        row("Score activity", "ຄະແນນກິດຈະກຳ", "");
+        row("Score exam", "ຄະແນນສອບເສັງ", "");
+        row("Generate From", "ສ້າງໃບຂານຊື່", "Start today's attendance");
+        row("Remove Form", "ລຶບໃບຂານຊື່", "Remove today's attendance");
+        row("Time", "", "Time left:");
+        row("Minutes", "", "min");
+        // English still shown raw on the newer screens.
+        for (const auto& [key, english] :
+             std::initializer_list<std::pair<const char*, const char*>>{
+                 {"Check Name", "Present"},
+                 {"Reason", "Excused"},
+                 {"Come", "Present"},
+                 {"Absence reason", "Absent (excused)"},
+                 {"Absence no reason", "Absent (unexcused)"},
+                 {"Score Homework", "Create score sheet"},
+                 {"Remove Homework", "Remove score sheet"},
+                 {"List Students", "Student list"},
+                 {"Choose student answer question", "Pick a student to answer"},
+                 {"Exam Room", "Enter exam"},
+                 {"Time exam", "Exam time"},
+                 {"Code Exam", "Exam code"},
+                 {"Date Exam", "Exam date"},
+                 {"Time Exam", "Exam time"},
+                 {"Class Exam Room", "Exam rooms"},
+                 {"Create Exam", "Create exam room"},
+                 {"Answer done", "Finish"},
+                 {"Exam done", "Finish exam"},
+                 {"Check answer more", "Check my answers"},
+                 {"Back Home", "Back to home"},
+                 {"List question and answer", "Questions and answers"},
+                 {"View Answer", "Answers"},
+                 {"Please check you start time or end time incorrect",
+                  "The end time must be after the start time"},
+                 {"Successfull Edited.!", "Changes saved"},
+                 {"Suject Exam", "Subject"},
+                 {"Subject Exam", "Subject"},
+                 {"Score GPA", "Total score"}})
+            row(key, "", english);
+    }
+    void theReviewedTextsAreApplied() {
+        QFETCH(QString, key);
+        QFETCH(QString, context);
+        QFETCH(QString, lao);
+        QFETCH(QString, english);
+        const QByteArray k = unescape(key).toUtf8();
+        const QByteArray c = context.toUtf8();
+        // Zero-width spaces only say where a narrow header may wrap.
+        const auto shown = [&] {
+            return (context.isEmpty() ? tx(k.constData()) : tx(k.constData(), c.constData()))
+                .remove(QChar(0x200B));
+        };
+        Translation t;
+        if (!lao.isEmpty()) {
+            QVERIFY(t.switchLang("lo"));
+            QCOMPARE(shown(), unescape(lao));
+        }
+        if (!english.isEmpty()) {
+            QVERIFY(t.switchLang("en"));
+            QCOMPARE(shown(), unescape(english));
+        }
+    }
+
+    void aWordWithoutAnEnglishTextIsLeftOut() {
+        Translation t;
+        QVERIFY(t.switchLang("lo"));
+        QCOMPARE(txIfAny("Clock"), QStringLiteral("ໂມງ"));
+        QVERIFY(t.switchLang("en"));
+        QCOMPARE(txIfAny("Clock"), QString());
+        QCOMPARE(tx("Clock"), QStringLiteral("Clock"));  // tx itself still falls back to the key
+    }
+
     void everyTextInTheCodeHasALaoEntry() {
         const auto lao = Translation::readTable(":/assets/i18n/lo.json");
         QVERIFY(lao.has_value());
@@ -180,6 +294,42 @@ private Q_SLOTS:
         }
         QVERIFY2(seen > 20, "the scan found too few texts: the patterns no longer match the code");
         missing.removeDuplicates();
+        QVERIFY2(missing.isEmpty(), qPrintable("no Lao text for:\n" + missing.join('\n')));
+    }
+
+    // A key asked for in a context ("Score class room" as a weight) needs the table's
+    // "key|context" entry, or the screen shows the key's other meaning.
+    void everyTextInAContextHasItsOwnLaoEntry() {
+        const auto lao = Translation::readTable(":/assets/i18n/lo.json");
+        QVERIFY(lao.has_value());
+        const QRegularExpression call(
+            QString::fromLatin1("\\btx\\(\\s*\"([^\"]+)\",\\s*\"(\\w+)\"\\s*\\)"));
+        // TableColumn::plain("Score class room", own("score_class_room"), Qt::AlignCenter)
+        //     .withHeaderContext("weight")
+        const QRegularExpression header(
+            QString::fromLatin1("TableColumn::\\w+\\(\\s*\"([^\"]+)\"(?:(?!TableColumn::)[^;{}])*?"
+                                "\\.withHeaderContext\\(\\s*\"(\\w+)\"\\)"));
+        QStringList missing;
+        int seen = 0;
+        QDirIterator it(QStringLiteral(SORVANE_SOURCE_DIR "/client/src"), {"*.cpp"}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile f(it.next());
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            const QString source = QString::fromUtf8(f.readAll());
+            for (const auto* re : {&call, &header}) {
+                auto matches = re->globalMatch(source);
+                while (matches.hasNext()) {
+                    const QRegularExpressionMatch m = matches.next();
+                    const QString key = unescape(m.captured(1)) + '|' + m.captured(2);
+                    ++seen;
+                    if (lao->value(key).isEmpty())
+                        missing << QFileInfo(f.fileName()).fileName() + ": " + key;
+                }
+            }
+        }
+        // The subject screen's three weight headers at least.
+        QVERIFY2(seen >= 3, "the scan found too few texts: the patterns no longer match the code");
         QVERIFY2(missing.isEmpty(), qPrintable("no Lao text for:\n" + missing.join('\n')));
     }
 };

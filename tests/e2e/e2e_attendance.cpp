@@ -93,13 +93,13 @@ private Q_SLOTS:
         const int somphone = rowOf(screen, "ສົມພອນ ແກ້ວມະນີ");
         QVERIFY(bounmy >= 0 && somphone >= 0);
         QVERIFY(!screen->generated());
-        QCOMPARE(screen->listButton()->text(), QStringLiteral("Generate Form"));
+        QCOMPARE(screen->listButton()->text(), QStringLiteral("Start today's attendance"));
         QCOMPARE(screen->table()->cellChecked(bounmy, CheckName), std::nullopt);
 
         // Today's list: everyone starts as come.
         ui::click(screen->listButton());
         QVERIFY(ui::waitUntil([&] { return screen->generated() && idle(screen); }, 15000));
-        QCOMPARE(screen->listButton()->text(), QStringLiteral("Remove Form"));
+        QCOMPARE(screen->listButton()->text(), QStringLiteral("Remove today's attendance"));
         QCOMPARE(screen->table()->cellChecked(bounmy, CheckName), std::optional<bool>(true));
         QCOMPARE(screen->table()->cellChecked(somphone, CheckName), std::optional<bool>(true));
 
@@ -139,7 +139,7 @@ private Q_SLOTS:
         QVERIFY(ui::waitUntil([&] { return !history->loading(); }, 15000));
         QCOMPARE(history->grid()->tiles().size(), 1);
         QWidget* tile = history->grid()->tiles().first();
-        QCOMPARE(ui::find<QLabel>(tile, "status")->text(), QStringLiteral("Absence reason"));
+        QCOMPARE(ui::find<QLabel>(tile, "status")->text(), QStringLiteral("Absent (excused)"));
         // The server's day, as its list of today names it.
         const Json today = e2e::body("api/absentcheckgeneratedate",
                                      api::Form::withTeacher()
@@ -153,7 +153,7 @@ private Q_SLOTS:
         // Removing today's list takes the day out of the history as well.
         ui::click(again->listButton());
         QVERIFY(ui::waitUntil([&] { return !again->generated() && idle(again); }, 15000));
-        QCOMPARE(again->listButton()->text(), QStringLiteral("Generate Form"));
+        QCOMPARE(again->listButton()->text(), QStringLiteral("Start today's attendance"));
         again->openHistory(again->table()->record(row));
         auto* emptied =
             qobject_cast<AbsentHistiry*>(ui::overlay(again, "absentHistoryDialog")->panel());

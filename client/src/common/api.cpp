@@ -50,27 +50,6 @@ bool isJsonType(const QString& contentType) {
            mime.endsWith(QLatin1String("+json"));
 }
 
-// The client's own words for the server's refusal codes (docs/api.md); a code not here
-// shows the server's English words.
-const char* refusalKey(const std::string& code) {
-    static const std::map<std::string, const char*> keys = {
-        {"username_taken", "This user name is already taken, please choose another one"},
-        {"student_code_taken", "Another student of this class room already has this code"},
-        {"exam_code_taken", "This exam code is already used, please make a new code"},
-        {"empty_field", "Please fill in every field, not only with spaces"},
-        {"file_too_large", "The file is too large"},
-        {"file_missing", "Please choose a file"},
-        {"import_unreadable", "The file could not be read as a list of students"},
-        {"too_many_attempts", "Too many failed logins, please wait a minute and try again"},
-        {"wrong_login", "Username and password incorrect.!"},
-        {"restore_clash", "It cannot come back: another record now has its place"},
-        {"not_deleted", "It is not deleted"},
-        {"busy", "The server is busy, please try again"},
-    };
-    const auto found = keys.find(code);
-    return found == keys.end() ? nullptr : found->second;
-}
-
 // After the screen has had the answer: the notice, or the end of the session.
 void tellTeacher(const QString& path, const Reply& r, bool toldByScreen) {
     if (!isTeacherRequest(path)) return;
@@ -162,6 +141,48 @@ QNetworkRequest requestFor(const QString& path) {
 
 }  // namespace
 
+const char* refusalKey(const std::string& code) {
+    static const std::map<std::string, const char*> keys = {
+        {"username_taken", "This user name is already taken, please choose another one"},
+        {"student_code_taken", "Another student of this class room already has this code"},
+        {"exam_code_taken", "This exam code is already used, please make a new code"},
+        {"exam_not_started", "The exam has not started yet"},
+        {"exam_over", "Exam Time Finished.!"},
+        {"empty_field", "Please fill in every field, not only with spaces"},
+        {"missing_field", "A required value is missing"},
+        {"not_a_number", "A value is not a whole number"},
+        {"invalid_date", "A date or time is not valid"},
+        {"exam_ends_before_start", "Please check you start time or end time incorrect"},
+        {"import_refused", "Your file format is incorrect\nPlease check your file and reimport"},
+        {"wrong_login", "Username and password incorrect.!"},
+        {"login_screen_expired", "The login page was open too long, please log in again"},
+        {"too_many_attempts", "Too many failed logins, please wait a minute and try again"},
+        {"not_deleted", "It is not deleted"},
+        {"restore_clash", "It cannot come back: another record now has its place"},
+        // The same key sent with another request: nothing the teacher can mend.
+        {"idempotency_key_reused", "The server refused the request"},
+        {"request_in_progress", "The first attempt is still being saved, please wait"},
+        {"bad_request", "A text is too long, or the request could not be read"},
+        {"login_required", "Your session has ended, please log in again"},
+        {"forbidden", "You have no right to this record"},
+        {"not_found", "It was not found; it may have been deleted"},
+        {"wrong_method", "The server refused the request"},
+        {"conflict", "It clashes with another record"},
+        {"too_large", "The file is too large"},
+        {"unsupported_type", "The picture must be a PNG or JPEG file"},
+        {"invalid", "Something entered is not valid, please check the form"},
+        {"refused", "The server refused the request"},
+        {"busy", "The server is busy, please try again"},
+        {"server_error", "The server had a problem"},
+        // Sent by servers from before import_refused.
+        {"file_too_large", "The file is too large"},
+        {"file_missing", "Please choose a file"},
+        {"import_unreadable", "The file could not be read as a list of students"},
+    };
+    const auto found = keys.find(code);
+    return found == keys.end() ? nullptr : found->second;
+}
+
 bool isTeacherRequest(const QString& path) {
     static const QStringList studentExam = {
         QStringLiteral("api/checkexam"), QStringLiteral("api/studentexam"),
@@ -172,6 +193,7 @@ bool isTeacherRequest(const QString& path) {
 QString failureText(const Reply& r) {
     if (r.localError) return {};
     if (r.networkError) return tx("Cannot reach the server");
+    if (r.status == 503) return tx("The server is busy, please try again");
     if (r.status >= 500) return tx("The server had a problem");
     if (r.status < 400) return {};
     if (r.isJson && r.body.is_object()) {

@@ -6,6 +6,7 @@
 #include <QPair>
 #include <QString>
 #include <functional>
+#include <string>
 
 #include "common/json_util.h"
 
@@ -88,6 +89,10 @@ using Callback = std::function<void(const Reply&)>;
 // server's reason for a refusal (the client's words for its "code", else the server's
 // own), or "The server had a problem". Empty for a success or when nothing was sent.
 QString failureText(const Reply& reply);
+
+// The English key of the client's own words for a refusal code of the server (docs/api.md,
+// "code"), or nullptr for a code it does not know (the server's "error" words are shown).
+const char* refusalKey(const std::string& code);
 
 // Whether a failure of `path` is told to the teacher: not for the student's exam, whose
 // screens say what happened themselves and whose token is not a login.

@@ -174,7 +174,7 @@ QString DataTable::headerText(int column) const {
     if (column < 0 || column >= columnCount()) return {};
     const TableColumn& c = m_columns.at(column);
     const char* key = c.headerButton ? c.headerButton().textKey : c.headerKey;
-    return key ? tx(key) : QString();
+    return key ? tx(key, c.headerButton ? nullptr : c.headerContext) : QString();
 }
 
 bool DataTable::pressHeader(int column) {

@@ -115,8 +115,9 @@ struct TableColumn {
     using Commit = std::function<void(const Json& record, const QString& text)>;
 
     Kind kind = Kind::Text;
-    const char* headerKey = nullptr;  // English header text; nullptr leaves the header empty
-    QColor headerColor;               // the header cell's ground; invalid: light blue
+    const char* headerKey = nullptr;      // English header text; nullptr leaves the header empty
+    const char* headerContext = nullptr;  // the meaning of a header key used for two things
+    QColor headerColor;                   // the header cell's ground; invalid: light blue
     Qt::Alignment align = Qt::AlignLeft;
     std::function<QString(const Json& record)> text;  // Text, Button
     QList<CellIcon> icons;                            // Button (one), Actions
@@ -153,6 +154,12 @@ struct TableColumn {
                              Qt::Alignment align = Qt::AlignCenter);
 
     // Chainable settings for the less common cases.
+    // The header key as meant here: its translation for `context` ("Score class room" as
+    // a weight), where the same key means something else on another screen.
+    TableColumn& withHeaderContext(const char* context) {
+        headerContext = context;
+        return *this;
+    }
     TableColumn& withHeaderColor(QColor color) {
         headerColor = std::move(color);
         return *this;

@@ -3,6 +3,8 @@
 #include <QRegularExpression>
 #include <QTimeZone>
 
+#include "common/translation.h"
+
 namespace timeutil {
 
 std::optional<QDateTime> parseIsoLocal(const QString& input) {
@@ -41,6 +43,8 @@ QString formatTime12(const QDateTime& t) {
     const QTime time = t.time();
     return two(hour12(time.hour())) + ':' + two(time.minute()) + ':' + two(time.second());
 }
+
+QString dayHalf(const QDateTime& t) { return t.time().hour() < 12 ? tx("AM") : tx("PM"); }
 
 QString formatDateTime12(const QDateTime& t) {
     const QDate d = t.date();

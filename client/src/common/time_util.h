@@ -18,5 +18,8 @@ qint64 wholeMinutes(const QDateTime& from, const QDateTime& to);
 QString formatDateTime12(const QDateTime& t);
 // "hh:mm:ss" on the same 12-hour clock.
 QString formatTime12(const QDateTime& t);
+// The marker that tells the two halves of that clock apart, in the current language
+// ("AM" up to 11:59:59, "PM" from noon): without it 14:00 reads as 02:00.
+QString dayHalf(const QDateTime& t);
 
 }  // namespace timeutil

@@ -8,9 +8,15 @@
 #include <QJsonObject>
 #include <QLibraryInfo>
 
-QString JsonTranslator::translate(const char*, const char* sourceText, const char*, int) const {
+QString JsonTranslator::translate(const char*, const char* sourceText, const char* disambiguation,
+                                  int) const {
     if (!sourceText) return {};
-    const auto it = m_table.constFind(QString::fromUtf8(sourceText));
+    const QString key = QString::fromUtf8(sourceText);
+    if (disambiguation && *disambiguation) {
+        const auto it = m_table.constFind(key + '|' + QString::fromUtf8(disambiguation));
+        if (it != m_table.constEnd() && !it->isEmpty()) return *it;
+    }
+    const auto it = m_table.constFind(key);
     if (it == m_table.constEnd() || it->isEmpty()) return {};  // Qt then shows the key
     return *it;
 }
@@ -94,3 +100,12 @@ bool Translation::switchLang(const QString& code) {
 
 QString tx(const char* english) { return QCoreApplication::translate("Sorvane", english); }
 QString tx(const QString& english) { return tx(english.toUtf8().constData()); }
+
+QString tx(const char* english, const char* context) {
+    return QCoreApplication::translate("Sorvane", english, context);
+}
+
+QString txIfAny(const char* english) {
+    const QString shown = tx(english);
+    return shown == QLatin1String(english) ? QString() : shown;
+}

@@ -8,7 +8,9 @@
 #include <memory>
 #include <optional>
 
-// A Qt translator over one flat JSON table: English text -> text to show.
+// A Qt translator over one flat JSON table: English text -> text to show. A key that means
+// two things on two screens keeps one English text; the table holds "text|context" for
+// the meaning asked for with that context, and the plain text for the other.
 class JsonTranslator : public QTranslator {
     Q_OBJECT
 public:
@@ -68,3 +70,8 @@ private:
 // The shown text of an English interface text in the current language.
 QString tx(const char* english);
 QString tx(const QString& english);
+// The same text as meant in `context` ("Score class room" as a weight on the subject screen).
+QString tx(const char* english, const char* context);
+// A word that only some languages put there ("Clock" after a time, ໂມງ in Lao): empty when
+// the current language has no text of its own for it, rather than the English key.
+QString txIfAny(const char* english);

@@ -114,6 +114,9 @@ void ExamStudent::buildForm() {
     m_examCode = new TextField("Exam Code", m_panel);
     m_examCode->setObjectName(QStringLiteral("examCode"));
     m_examCode->setValidator(notEmpty("Please enter exam class room code"));
+    // The code typeface of the exam-room screens, where the code was read from: 0 and O,
+    // 1 and l look different in it.
+    m_examCode->input()->setFont(theme::codeFont(12, true));
     m_form.add(m_studentCode);
     m_form.add(m_examCode);
     form->addWidget(m_studentCode);
@@ -158,7 +161,18 @@ void ExamStudent::redraw() {
     m_errorText->setVisible(m_codeError);
 }
 
-void ExamStudent::tick() { m_clockLabel->setText(timeutil::formatDateTime12(m_clock.now())); }
+namespace {
+// A 12-hour time and its half of the day, kept on one line when the text wraps.
+QString withHalf(const QString& time, const QDateTime& t) {
+    return time + QChar(QChar::Nbsp) + timeutil::dayHalf(t);
+}
+}  // namespace
+
+// The marker too: the student compares this clock with the exam's times.
+void ExamStudent::tick() {
+    const QDateTime now = m_clock.now();
+    m_clockLabel->setText(withHalf(timeutil::formatDateTime12(now), now));
+}
 
 void ExamStudent::submitCheckExam() {
     if (m_checking) return;
@@ -240,9 +254,14 @@ void ExamStudent::AlertDone(const Json& body) {
     const QColor ink(0x21, 0x21, 0x21);
     layout->addWidget(
         line(tx("Subject Exam") + QStringLiteral(": ") + c.subject, ink, true, "subjectLine"));
+    // The 12-hour times carry their half of the day, so that a 14:00 exam does not read
+    // 02:00. "Clock" (ໂມງ) has no English word there.
+    const QString clock = txIfAny("Clock");
     layout->addWidget(line(tx("Time exam") + QStringLiteral(": ") +
-                               timeutil::formatDateTime12(c.start) + QStringLiteral(" - ") +
-                               timeutil::formatTime12(c.end) + ' ' + tx("Clock"),
+                               withHalf(timeutil::formatDateTime12(c.start), c.start) +
+                               QStringLiteral(" - ") +
+                               withHalf(timeutil::formatTime12(c.end), c.end) +
+                               (clock.isEmpty() ? QString() : QChar(QChar::Nbsp) + clock),
                            kDarkPink, false, "timeLine"));
     layout->addWidget(theme::divider(theme::red));
     layout->addWidget(line(tx("Name") + QStringLiteral(": ") + c.name, ink, true, "nameLine"));

@@ -9,6 +9,7 @@
 #include <QScrollArea>
 #include <QStackedLayout>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/routes.h"
 #include "common/api.h"
@@ -121,6 +122,8 @@ void Login::buildForm(QWidget* page) {
     m_failedText->setObjectName(QStringLiteral("loginFailedText"));
     m_failedText->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(theme::red)));
     m_failedText->setAlignment(Qt::AlignCenter);
+    // The wait after too many attempts is longer than the 450-pixel form.
+    m_failedText->setWordWrap(true);
     form->addWidget(m_failedText);
 
     auto* links = new QHBoxLayout;
@@ -160,7 +163,7 @@ void Login::redraw() {
 void Login::retranslate() {
     if (!m_formPage) return;
     m_loginButton->setText(tx("Login"));
-    m_failedText->setText(tx("Username and password incorrect.!"));
+    m_failedText->setText(failedText());
     m_signUp->setText(tx("Sign up for teacher"));
     m_examStudent->setText(tx("Exam for student"));
 }
@@ -227,14 +230,15 @@ void Login::submitLogin() {
 void Login::sendLogin() {
     const api::Form form = api::Form::withToken()
                                .add(QStringLiteral("username"), json::toStd(m_username->text()))
-                               .add(QStringLiteral("password"), json::toStd(m_password->text()));
+                               .add(QStringLiteral("password"), json::toStd(m_password->text()))
+                               .toldByScreen();
     api::post(this, QStringLiteral("api/login"), form, [this](const api::Reply& r) {
         if (r.failed() || r.localError || (r.status == 200 && !r.hasBody())) {
             console::write(QStringLiteral("Wrong Login"));
             // A refusal may be of the token rather than of the password (the server had
             // a shorter idle time, or was reset): the next attempt gets a new one.
             if (r.status == 401) renewToken({});
-            loginEnded(true);
+            loginEnded(true, r);
             return;
         }
         if (r.status != 200 || json::lengthOf(r.body) <= 1) {
@@ -256,8 +260,34 @@ void Login::sendLogin() {
     });
 }
 
-void Login::loginEnded(bool failed) {
-    if (failed) m_loginFailed = true;
+void Login::loginEnded(bool failed, const api::Reply& reply) {
+    if (failed) {
+        m_loginFailed = true;
+        m_failure = reply;
+    }
     m_loggingIn = false;
+    retranslate();
     redraw();
+}
+
+QString Login::failedText() const {
+    const api::Reply& r = m_failure;
+    if (r.networkError) return tx("Cannot reach the server");
+    if (r.status == 429) {
+        // Retry-After in seconds; a date or nothing leaves the server's usual minute.
+        bool ok = false;
+        const qint64 seconds = r.header("Retry-After").trimmed().toLongLong(&ok);
+        if (!ok || seconds <= 0 || seconds == 60)
+            return tx("Too many failed logins, please wait a minute and try again");
+        if (seconds < 60)
+            return tx("Too many failed logins, please wait %1 seconds and try again")
+                .arg(std::max<qint64>(seconds, 2));
+        return tx("Too many failed logins, please wait %1 minutes and try again")
+            .arg((seconds + 59) / 60);
+    }
+    if (r.status >= 500) return api::failureText(r);
+    if (r.status == 401 && r.isJson && r.body.is_object() &&
+        r.body.value("code", Json()) == "login_screen_expired")
+        return tx("The login page was open too long, please log in again");
+    return tx("Username and password incorrect.!");
 }

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <functional>
 
+#include "common/api.h"
 #include "common/form.h"
 #include "common/screen.h"
 
@@ -35,7 +36,9 @@ private:
     void ensureForm();
     void buildForm(QWidget* page);
     void redraw();
-    void loginEnded(bool failed);
+    void loginEnded(bool failed, const api::Reply& reply = {});
+    // The red line under the button for the last failed login, in the current language.
+    QString failedText() const;
     void sendLogin();
     // Fetches a new token into the store, without touching the screen; `done` runs after.
     void renewToken(std::function<void()> done);
@@ -47,6 +50,9 @@ private:
     bool m_tokenLoading = true;
     bool m_loggingIn = false;
     bool m_loginFailed = false;
+    // The answer of the last failed login: a wrong password, or a server that could not
+    // be reached, was busy or asked to wait, each told as what it was.
+    api::Reply m_failure;
 
     QStackedLayout* m_pages;
     QWidget* m_spinnerPage;

@@ -1,5 +1,6 @@
 #include "student/student.h"
 
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -36,9 +37,9 @@ std::optional<qint64> rowOf(const Json& body, const char* key) {
     return it->get<qint64>();
 }
 
-// The server's refusal of an imported file in the current language, from its
-// "reason", "row", "column" and "other_row"; empty for a reason not known here.
-QString translatedReason(const Json& body) {
+}  // namespace
+
+QString translatedImportReason(const Json& body) {
     const std::optional<QString> reason = records::stringOf(body, "reason");
     if (!reason) return {};
     const std::optional<qint64> row = rowOf(body, "row");
@@ -82,13 +83,15 @@ QString translatedReason(const Json& body) {
     return {};
 }
 
+namespace {
+
 // What the server said was wrong with an imported file, when it said it in a line a
 // teacher can act on ("Row 7: the last name is empty."): in the current language when
 // the server gave its reason in fields, else as the server wrote it.
 QString importReason(const api::Reply& reply) {
     QString reason;
     if (reply.body.is_object()) {
-        reason = translatedReason(reply.body);
+        reason = translatedImportReason(reply.body);
         for (const char* key : {"error", "message"}) {
             if (!reason.isEmpty()) break;
             if (auto text = records::stringOf(reply.body, key)) reason = *text;
@@ -98,6 +101,15 @@ QString importReason(const api::Reply& reply) {
         if (reason.contains('\n') || reason.contains('<') || reason.size() > 200) reason.clear();
     }
     return reason.trimmed();
+}
+
+// A refusal of the file itself, rather than of the request (a class room not found, a
+// text too long): only those carry the reasons above.
+bool isImportRefusal(const api::Reply& reply) {
+    if (!reply.body.is_object()) return reply.status == 422 || reply.status == 413;
+    const auto code = reply.body.find("code");
+    if (code == reply.body.end() || !code->is_string()) return true;
+    return *code == "import_refused" || reply.body.contains("reason");
 }
 
 }  // namespace
@@ -282,6 +294,15 @@ void Student::importExcel() {
         importError(tx("Your file is not excel file\nThen extension xlsx, xls"));
         return;
     }
+    // The server refuses it only once it has all of it, and a body above 12 MB it does not
+    // answer at all: that would read as a server out of reach.
+    if (QFileInfo(file->path).size() > kMaxImportBytes) {
+        console::write(QStringLiteral("Errors validate file size"));
+        loading->close();
+        importError(tx("Your file format is incorrect\nPlease check your file and reimport") +
+                    QLatin1Char('\n') + tx("The file is larger than 10 MB."));
+        return;
+    }
     const api::Form form = api::Form::withToken()
                                .add(QStringLiteral("class_room_id"), classRoomId(m_data))
                                .addFile(QStringLiteral("upfile"), file->name, file->path)
@@ -291,14 +312,27 @@ void Student::importExcel() {
             console::write(r.errorText);
             console::write(QStringLiteral("Wrong import csv student"));
             loading->close();
-            // With no answer at all, the file is not to blame.
+            // With no answer at all, or a fault of the server, the file is not to blame.
             if (r.networkError) {
                 importError(tx("Cannot reach the server"));
                 return;
             }
+            if (r.status == 503) {
+                importError(tx("The server is busy, please try again"));
+                return;
+            }
+            if (r.status >= 500) {
+                // The server may have stored the students before it failed: the list
+                // shows what is there now.
+                importError(
+                    tx("The server had a problem with the import\nPlease look at "
+                       "the student list, then try again"));
+                listDataStudent();
+                return;
+            }
             QString message =
                 tx("Your file format is incorrect\nPlease check your file and reimport");
-            const QString reason = importReason(r);
+            const QString reason = isImportRefusal(r) ? importReason(r) : api::failureText(r);
             if (!reason.isEmpty()) message += QLatin1Char('\n') + reason;
             importError(message);
             return;

@@ -13,11 +13,19 @@ class QLabel;
 class QPushButton;
 class WaveSpinner;
 
+// The server's refusal of an imported file in the current language, from its "reason",
+// "row", "column" and "other_row" (docs/api.md, api/importcsv); empty for a reason not
+// known here, whose "error" words are shown instead.
+QString translatedImportReason(const Json& body);
+
 // The students of one class room: typed in one by one, or imported from a spreadsheet
 // that the server reads.
 class Student : public Screen {
     Q_OBJECT
 public:
+    // The largest file the server imports (docs/api.md, api/importcsv).
+    static constexpr qint64 kMaxImportBytes = 10 * 1024 * 1024;
+
     // `data` is the class room record the screen was opened with.
     explicit Student(Json data, QWidget* parent = nullptr);
 

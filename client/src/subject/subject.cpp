@@ -88,9 +88,12 @@ void Subject::tableListSubject() {
         {
             TableColumn::plain("Class room", nested("class_room_name")),
             TableColumn::plain("Subject", own("title")),
-            TableColumn::plain("Score class room", own("score_class_room"), Qt::AlignCenter),
-            TableColumn::plain("Score activity", own("score_activity"), Qt::AlignCenter),
-            TableColumn::plain("Score exam", own("score_exam"), Qt::AlignCenter),
+            TableColumn::plain("Score class room", own("score_class_room"), Qt::AlignCenter)
+                .withHeaderContext("weight"),
+            TableColumn::plain("Score activity", own("score_activity"), Qt::AlignCenter)
+                .withHeaderContext("weight"),
+            TableColumn::plain("Score exam", own("score_exam"), Qt::AlignCenter)
+                .withHeaderContext("weight"),
             TableColumn::button("Students", nested("count_student"),
                                 {QStringLiteral("person"), theme::blueGrey},
                                 [](const Json& r, int) {
