@@ -147,6 +147,7 @@ Response Service::handleAction(const Request& request, const std::string& action
     Response response;
     m_database.withSession([&](soci::session& sql) {
         api::ActionContext ctx{form, sql, m_database.dialect(), m_settings, request.clientAddress};
+        if (found->admit) found->admit(ctx);
         response =
             once ? api::runOnce(ctx, action, std::string(request.idempotencyKey), found->handler)
                  : found->handler(ctx);
