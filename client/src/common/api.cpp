@@ -66,6 +66,10 @@ const char* refusalKey(const std::string& code) {
         {"restore_clash", "It cannot come back: another record now has its place"},
         {"not_deleted", "It is not deleted"},
         {"busy", "The server is busy, please try again"},
+        {"signup_closed",
+         "New accounts cannot be made here, please ask the school's administrator for one"},
+        {"wrong_signup_code", "The school's code is not right"},
+        {"account_locked", "This account is locked, please ask the school's administrator"},
     };
     const auto found = keys.find(code);
     return found == keys.end() ? nullptr : found->second;
@@ -163,9 +167,12 @@ QNetworkRequest requestFor(const QString& path) {
 }  // namespace
 
 bool isTeacherRequest(const QString& path) {
+    // The sign-up settings are a question, not a teacher's work: an older server that
+    // does not know it simply leaves the form open.
     static const QStringList studentExam = {
         QStringLiteral("api/checkexam"), QStringLiteral("api/studentexam"),
-        QStringLiteral("api/liststudentanswer"), QStringLiteral("api/answerquestion")};
+        QStringLiteral("api/liststudentanswer"), QStringLiteral("api/answerquestion"),
+        QStringLiteral("api/signupsettings")};
     return !studentExam.contains(path);
 }
 
