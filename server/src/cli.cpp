@@ -6,6 +6,8 @@
 #include <iostream>
 #include <optional>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include <pthread.h>
@@ -57,6 +59,10 @@ Options:
   --token-idle-hours H      refuse a login token unused for H hours (default 12)
   --trusted-proxy ADDRESS   believe X-Forwarded-For from this reverse proxy
                             (exact address; may be given more than once)
+  --metrics-listen HOST:PORT
+                            serve /metrics (Prometheus text format) on this
+                            address only; off by default. Keep it private: a
+                            loopback or monitoring-network address
   --signup POLICY           who may make a teacher account: open (anyone; the
                             default), closed (nobody: accounts come from the
                             administrator) or code (whoever has the school's code)
@@ -75,6 +81,7 @@ struct Options {
     double tokenIdleHours = 12;
     std::vector<std::string> trustedProxies;
     bool generate = false;
+    std::optional<std::pair<std::string, unsigned short>> metricsListen;
     Settings::SignUp signUp = Settings::SignUp::Open;
     std::string signUpCode;
     std::vector<std::string> positional;
@@ -95,6 +102,19 @@ std::size_t positiveNumber(const std::string& option, const std::string& value) 
     throw UsageError(option + " needs a whole number from 1 to 1024");
 }
 
+std::pair<std::string, unsigned short> hostAndPort(const std::string& option,
+                                                   const std::string& v) {
+    const std::size_t colon = v.rfind(':');
+    if (colon == std::string::npos || colon == 0) throw UsageError(option + " needs HOST:PORT");
+    try {
+        const int port = std::stoi(v.substr(colon + 1));
+        if (port < 0 || port > 65535) throw UsageError(option + ": the port is out of range");
+        return {v.substr(0, colon), static_cast<unsigned short>(port)};
+    } catch (const std::logic_error&) {
+        throw UsageError(option + ": the port is not a number");
+    }
+}
+
 Options parse(int argc, const char* const* argv) {
     Options o;
     for (int i = 1; i < argc; ++i) {
@@ -104,19 +124,9 @@ Options parse(int argc, const char* const* argv) {
             return argv[++i];
         };
         if (arg == "--listen") {
-            const std::string v = value();
-            const std::size_t colon = v.rfind(':');
-            if (colon == std::string::npos || colon == 0)
-                throw UsageError("--listen needs HOST:PORT");
-            o.host = v.substr(0, colon);
-            try {
-                const int port = std::stoi(v.substr(colon + 1));
-                if (port < 0 || port > 65535)
-                    throw UsageError("--listen: the port is out of range");
-                o.port = static_cast<unsigned short>(port);
-            } catch (const std::logic_error&) {
-                throw UsageError("--listen: the port is not a number");
-            }
+            std::tie(o.host, o.port) = hostAndPort(arg, value());
+        } else if (arg == "--metrics-listen") {
+            o.metricsListen = hostAndPort(arg, value());
         } else if (arg == "--database") {
             o.database = value();
         } else if (arg == "--threads") {
@@ -243,6 +253,7 @@ int serve(const Options& o, std::ostream& err) {
         std::chrono::seconds(static_cast<long long>(o.tokenIdleHours * 3600));
     if (o.signUp == Settings::SignUp::Code && o.signUpCode.empty())
         throw UsageError("--signup code needs --signup-code");
+    options.metricsListen = o.metricsListen;
     options.settings.signUp = o.signUp;
     options.settings.signUpCode = o.signUpCode;
 
@@ -257,6 +268,10 @@ int serve(const Options& o, std::ostream& err) {
     App app(std::move(options));
     err << "sorvane-server " << SORVANE_VERSION << " listening on " << o.host << ":" << app.port()
         << std::endl;
+    if (o.metricsListen) {
+        err << "sorvane-server metrics on " << o.metricsListen->first << ":" << app.metricsPort()
+            << "/metrics" << std::endl;
+    }
     int signal = 0;
     sigwait(&stopSignals, &signal);
     err << "sorvane-server stopping" << std::endl;

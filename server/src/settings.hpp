@@ -2,10 +2,12 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "auth/passwords.hpp"
+#include "metrics/metrics.hpp"
 
 namespace sorvane {
 
@@ -42,6 +44,8 @@ struct Settings {
     std::string spreadsheetReader = "/proc/self/exe";
     // One access-log or error line; standard error unless replaced.
     std::function<void(std::string_view)> log;
+    // Where each answered request is counted for /metrics; set by the app.
+    std::shared_ptr<metrics::Requests> requestMetrics;
 
     long long now() const;
 };

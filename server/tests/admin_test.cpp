@@ -2,6 +2,7 @@
 // sign-up policies.
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include <gmock/gmock.h>
@@ -315,6 +316,55 @@ TEST_P(CodeSignUp, onlyTheSchoolsCodeMakesAnAccountAndGuessesAreCounted) {
 SORVANE_ON_EVERY_DATABASE(OpenSignUp);
 SORVANE_ON_EVERY_DATABASE(ClosedSignUp);
 SORVANE_ON_EVERY_DATABASE(CodeSignUp);
+
+// The figures /metrics serves, read in-process; the listener and the text
+// format are checked by metrics_test.py with a strict parser.
+class Metrics : public ApiTest {
+protected:
+    void configure(AppOptions& options) override {
+        options.metricsListen = std::make_pair(std::string("127.0.0.1"), 0);
+    }
+    // The value of the sample line that starts with `series` ("name{labels}").
+    std::optional<double> sample(const std::string& series) {
+        std::istringstream lines(app().metricsText());
+        for (std::string line; std::getline(lines, line);) {
+            if (line.rfind(series + " ", 0) == 0) return std::stod(line.substr(series.size() + 1));
+        }
+        return std::nullopt;
+    }
+};
+
+TEST_P(Metrics, countersMoveWithTheRequestsTheyCount) {
+    const Teacher t = signUpAndLogIn("noy");
+    EXPECT_EQ(sample("sorvane_failed_logins_total"), 0.0);
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_EQ(
+            post("login", {{"tokenID", newToken()}, {"username", "noy"}, {"password", "x"}}).status,
+            401);
+    }
+    ASSERT_EQ(post("checkexam",
+                   {{"tokenID", newToken()}, {"code_student", "S1"}, {"code_exam", "NoSuchCode"}})
+                  .status,
+              404);
+    ASSERT_EQ(post("listclassroom", as(t)).status, 200);
+    get("/index.php?r=api/made_up_action");
+
+    EXPECT_EQ(sample("sorvane_failed_logins_total"), 2.0);
+    EXPECT_EQ(sample(R"(sorvane_requests_total{action="api/login",status="200"})"), 1.0);
+    EXPECT_EQ(sample(R"(sorvane_requests_total{action="api/listclassroom",status="200"})"), 1.0);
+    EXPECT_EQ(sample(R"(sorvane_checkins_total{result="refused"})"), 1.0);
+    EXPECT_EQ(sample(R"x(sorvane_requests_total{action="(other)",status="404"})x"), 1.0)
+        << "an unknown action is not a label of its own";
+    EXPECT_EQ(sample(R"(sorvane_request_duration_seconds_count{action="api/login"})"), 3.0);
+    EXPECT_EQ(sample(R"(sorvane_request_duration_seconds_bucket{action="api/login",le="+Inf"})"),
+              3.0);
+    EXPECT_EQ(sample("sorvane_workers"), static_cast<double>(app().database().poolSize()));
+    EXPECT_TRUE(sample("sorvane_db_sessions_in_use").has_value());
+    EXPECT_NE(app().metricsPort(), 0);
+    EXPECT_EQ(get("/metrics").status, 404) << "never on the API address";
+}
+
+SORVANE_ON_EVERY_DATABASE(Metrics);
 
 }  // namespace
 }  // namespace sorvane::test

@@ -4,6 +4,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <soci/soci.h>
 
@@ -51,6 +52,7 @@ public:
     void addCreate(std::string name, ActionHandler handler,
                    std::function<void(ActionContext&)> admit = {});
     const Action* find(std::string_view name) const;
+    std::vector<std::string> names() const;
 
 private:
     std::map<std::string, Action, std::less<>> m_actions;

@@ -18,6 +18,12 @@ const Action* Router::find(std::string_view name) const {
     return it == m_actions.end() ? nullptr : &it->second;
 }
 
+std::vector<std::string> Router::names() const {
+    std::vector<std::string> out;
+    for (const auto& [name, action] : m_actions) out.push_back(name);
+    return out;
+}
+
 void registerActions(Router& router) {
     registerAccountActions(router);
     registerClassRoomActions(router);
