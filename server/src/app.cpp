@@ -71,6 +71,9 @@ std::string App::metricsText() const {
          [this] { return static_cast<double>(m_options.dbConnections); }},
         {"sorvane_db_sessions_in_use", "Database sessions leased by requests now.",
          [this] { return static_cast<double>(m_database->sessionsInUse()); }},
+        // Counts as a session in use while it runs, as /ready does.
+        {"sorvane_database_up", "1 when a statement can be run on the database now, else 0.",
+         [this] { return m_database->reachable() ? 1.0 : 0.0; }},
     };
     return metrics::render(*m_requests, gauges);
 }

@@ -360,6 +360,7 @@ TEST_P(Metrics, countersMoveWithTheRequestsTheyCount) {
               3.0);
     EXPECT_EQ(sample("sorvane_workers"), static_cast<double>(app().database().poolSize()));
     EXPECT_TRUE(sample("sorvane_db_sessions_in_use").has_value());
+    EXPECT_EQ(sample("sorvane_database_up"), 1.0);
     EXPECT_NE(app().metricsPort(), 0);
     EXPECT_EQ(get("/metrics").status, 404) << "never on the API address";
 }
