@@ -4,6 +4,8 @@
 
 #include "app/my_app.h"
 #include "common/form.h"
+#include "common/notices.h"
+#include "common/translation.h"
 #include "login/login.h"
 #include "register/register.h"
 #include "test_env.h"
@@ -109,6 +111,67 @@ private Q_SLOTS:
         // Each press sends again: there is no guard.
         ui::click(ui::find<QAbstractButton>(r, "signUpButton"));
         QVERIFY(env->server.waitFor("api/submitsignup", 2));
+    }
+
+    // What the server's sign-up policy makes of the form.
+    void aServerThatAsksForTheSchoolsCodeGetsItAfterThePassword() {
+        env->server.on("api/signupsettings", ScriptedReply::json(Json{{"signup", "code"}}));
+        Register* r = openRegister();
+        QVERIFY(r);
+        auto* code = ui::find<TextField>(r, "signupCode");
+        QVERIFY(ui::waitUntil([&] { return code->isVisibleTo(r); }));
+        env->server.on("api/submitsignup",
+                       ScriptedReply::json(Json{{"id", 5}, {"username", "noy"}}));
+        fillAll(r);
+        ui::click(ui::find<QAbstractButton>(r, "signUpButton"));
+        QCOMPARE(code->errorText(), tx("Please enter the school's code"));
+        ui::type(code, "school-42");
+        ui::click(ui::find<QAbstractButton>(r, "signUpButton"));
+        QVERIFY(env->server.waitFor("api/submitsignup"));
+        QCOMPARE(env->server.countFor("api/submitsignup"), 1);  // the first press was refused
+        const RecordedRequest sent = env->server.last("api/submitsignup");
+        QCOMPARE(sent.names(), (QStringList{"tokenID", "first_name", "last_name", "phone_number",
+                                            "email", "username", "password", "signup_code"}));
+        QCOMPARE(sent.value("signup_code"), QStringLiteral("school-42"));
+    }
+
+    void aClosedServerShowsWhoMakesAccountsInsteadOfTheForm() {
+        env->server.on("api/signupsettings", ScriptedReply::json(Json{{"signup", "closed"}}));
+        Register* r = openRegister();
+        QVERIFY(r);
+        auto* note = ui::find<QLabel>(r, "signUpClosed");
+        QVERIFY(ui::waitUntil([&] { return note->isVisibleTo(r); }));
+        QCOMPARE(note->text(), QStringLiteral("ບໍ່ສາມາດສ້າງບັນຊີໃໝ່ຢູ່ນີ້ໄດ້, "
+                                              "ກະລຸນາຂໍບັນຊີຈາກຜູ້ດູແລລະບົບຂອງໂຮງຮຽນ"));
+        QVERIFY(!ui::find<QAbstractButton>(r, "signUpButton")->isVisibleTo(r));
+        QVERIFY(!ui::find<TextField>(r, "username")->isVisibleTo(r));
+        env->translation.switchLang("en");
+        QCOMPARE(note->text(), QStringLiteral("New accounts cannot be made here, please ask the "
+                                              "school's administrator for one"));
+    }
+
+    // An older server answers 404; no answer at all is the same: the form as it always was,
+    // and no notice for a question the teacher did not ask.
+    void withoutAPolicyTheFormStaysOpen_data() {
+        QTest::addColumn<ScriptedReply>("reply");
+        QTest::newRow("older server") << ScriptedReply::json(Json{{"error", "unknown"}}, 404);
+        QTest::newRow("open") << ScriptedReply::json(Json{{"signup", "open"}});
+    }
+    void withoutAPolicyTheFormStaysOpen() {
+        QFETCH(ScriptedReply, reply);
+        env->server.on("api/signupsettings", reply);
+        Register* r = openRegister();
+        QVERIFY(r);
+        QVERIFY(env->server.waitFor("api/signupsettings"));
+        env->server.on("api/submitsignup",
+                       ScriptedReply::json(Json{{"id", 5}, {"username", "noy"}}));
+        fillAll(r);
+        ui::click(ui::find<QAbstractButton>(r, "signUpButton"));
+        QVERIFY(ui::waitUntil([&] { return ui::overlay(r, "registrationDone") != nullptr; }));
+        QVERIFY(!ui::find<TextField>(r, "signupCode")->isVisibleTo(r));
+        QVERIFY(!env->server.last("api/submitsignup").names().contains("signup_code"));
+        QVERIFY(!ui::find<QLabel>(r, "signUpClosed")->isVisibleTo(r));
+        QCOMPARE(env->app()->notices()->currentText(), QString());
     }
 };
 

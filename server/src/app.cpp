@@ -49,10 +49,33 @@ App::App(AppOptions options) : m_options(std::move(options)) {
         }
     }
     m_service = std::make_unique<http::Service>(*m_database, m_options.settings);
+    // The service and the listener read these settings by reference.
+    m_requests = std::make_shared<metrics::Requests>(m_service->labels());
+    m_options.settings.requestMetrics = m_requests;
     m_workers = std::make_unique<http::WorkerPool>(m_options.dbConnections,
                                                    m_options.dbConnections * kQueuedPerWorker);
     m_server = std::make_unique<http::Server>(m_options.listen, *m_service, *m_workers,
                                               m_options.settings);
+    if (m_options.metricsListen) {
+        m_metrics = std::make_unique<http::MetricsServer>(m_options.metricsListen->first,
+                                                          m_options.metricsListen->second,
+                                                          [this] { return metricsText(); });
+    }
+}
+
+std::string App::metricsText() const {
+    const std::vector<metrics::Gauge> gauges = {
+        {"sorvane_worker_queue_length", "Requests waiting for a worker.",
+         [this] { return static_cast<double>(m_workers->queued()); }},
+        {"sorvane_workers", "Worker threads (one database session each).",
+         [this] { return static_cast<double>(m_options.dbConnections); }},
+        {"sorvane_db_sessions_in_use", "Database sessions leased by requests now.",
+         [this] { return static_cast<double>(m_database->sessionsInUse()); }},
+        // Counts as a session in use while it runs, as /ready does.
+        {"sorvane_database_up", "1 when a statement can be run on the database now, else 0.",
+         [this] { return m_database->reachable() ? 1.0 : 0.0; }},
+    };
+    return metrics::render(*m_requests, gauges);
 }
 
 App::~App() { stop(); }

@@ -2,6 +2,9 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
+#include <string>
+#include <utility>
 
 #include "http/server.hpp"
 #include "settings.hpp"
@@ -24,6 +27,8 @@ struct AppOptions {
     // Database sessions, and as many worker threads to use them.
     std::size_t dbConnections = defaultDbConnections();
     Settings settings = defaultSettings();
+    // Where /metrics is served; nowhere when empty.
+    std::optional<std::pair<std::string, unsigned short>> metricsListen;
 };
 
 // One running server: database pool (schema brought up to date), workers and
@@ -36,6 +41,10 @@ public:
     App& operator=(const App&) = delete;
 
     unsigned short port() const { return m_server->port(); }
+    // The port of /metrics, 0 when it is not served.
+    unsigned short metricsPort() const { return m_metrics ? m_metrics->port() : 0; }
+    // The text /metrics serves.
+    std::string metricsText() const;
     store::Database& database() { return *m_database; }
     // Finishes queued requests, then closes the listener. Called by the destructor.
     void stop();
@@ -46,6 +55,8 @@ private:
     std::unique_ptr<http::Service> m_service;
     std::unique_ptr<http::WorkerPool> m_workers;
     std::unique_ptr<http::Server> m_server;
+    std::shared_ptr<metrics::Requests> m_requests;
+    std::unique_ptr<http::MetricsServer> m_metrics;
 };
 
 }  // namespace sorvane

@@ -6,10 +6,14 @@
 #include <iostream>
 #include <optional>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include <pthread.h>
+#include <unistd.h>
 
+#include "admin_commands.hpp"
 #include "app.hpp"
 #include "config_file.hpp"
 #include "store/backup.hpp"
@@ -29,6 +33,16 @@ const char* const kUsage = R"(Usage:
   sorvane-server restore-backup PATH [--database URL]
                                          put a backup in place of the database
                                          (stop the server first)
+  sorvane-server teachers [--database URL]
+                                         list the teacher accounts
+  sorvane-server reset-password USER [--generate] [--database URL]
+                                         set a new password, read from standard
+                                         input (or made and printed with
+                                         --generate); ends the teacher's sessions
+  sorvane-server lock USER | unlock USER [--database URL]
+                                         refuse or allow an account's logins
+  sorvane-server check [--database URL]  check the database: migrations, tables,
+                                         SQLite's integrity; non-zero on a fault
   sorvane-server --help | --version
 
 Options:
@@ -45,6 +59,16 @@ Options:
   --token-idle-hours H      refuse a login token unused for H hours (default 12)
   --trusted-proxy ADDRESS   believe X-Forwarded-For from this reverse proxy
                             (exact address; may be given more than once)
+  --metrics-listen HOST:PORT
+                            serve /metrics (Prometheus text format) on this
+                            address only; off by default. Keep it private: a
+                            loopback or monitoring-network address
+  --signup POLICY           who may make a teacher account: open (anyone; the
+                            default), closed (nobody: accounts come from the
+                            administrator) or code (whoever has the school's code)
+  --signup-code CODE        the school's code for --signup code; keep it in the
+                            --config file rather than on the command line, where
+                            other users of the machine can read it
 
 Kinds for restore: )";
 
@@ -56,6 +80,10 @@ struct Options {
     std::size_t dbConnections = defaultDbConnections();
     double tokenIdleHours = 12;
     std::vector<std::string> trustedProxies;
+    bool generate = false;
+    std::optional<std::pair<std::string, unsigned short>> metricsListen;
+    Settings::SignUp signUp = Settings::SignUp::Open;
+    std::string signUpCode;
     std::vector<std::string> positional;
 };
 
@@ -74,6 +102,19 @@ std::size_t positiveNumber(const std::string& option, const std::string& value) 
     throw UsageError(option + " needs a whole number from 1 to 1024");
 }
 
+std::pair<std::string, unsigned short> hostAndPort(const std::string& option,
+                                                   const std::string& v) {
+    const std::size_t colon = v.rfind(':');
+    if (colon == std::string::npos || colon == 0) throw UsageError(option + " needs HOST:PORT");
+    try {
+        const int port = std::stoi(v.substr(colon + 1));
+        if (port < 0 || port > 65535) throw UsageError(option + ": the port is out of range");
+        return {v.substr(0, colon), static_cast<unsigned short>(port)};
+    } catch (const std::logic_error&) {
+        throw UsageError(option + ": the port is not a number");
+    }
+}
+
 Options parse(int argc, const char* const* argv) {
     Options o;
     for (int i = 1; i < argc; ++i) {
@@ -83,25 +124,30 @@ Options parse(int argc, const char* const* argv) {
             return argv[++i];
         };
         if (arg == "--listen") {
-            const std::string v = value();
-            const std::size_t colon = v.rfind(':');
-            if (colon == std::string::npos || colon == 0)
-                throw UsageError("--listen needs HOST:PORT");
-            o.host = v.substr(0, colon);
-            try {
-                const int port = std::stoi(v.substr(colon + 1));
-                if (port < 0 || port > 65535)
-                    throw UsageError("--listen: the port is out of range");
-                o.port = static_cast<unsigned short>(port);
-            } catch (const std::logic_error&) {
-                throw UsageError("--listen: the port is not a number");
-            }
+            std::tie(o.host, o.port) = hostAndPort(arg, value());
+        } else if (arg == "--metrics-listen") {
+            o.metricsListen = hostAndPort(arg, value());
         } else if (arg == "--database") {
             o.database = value();
         } else if (arg == "--threads") {
             o.threads = positiveNumber(arg, value());
         } else if (arg == "--db-connections") {
             o.dbConnections = positiveNumber(arg, value());
+        } else if (arg == "--signup") {
+            const std::string v = value();
+            if (v == "open") {
+                o.signUp = Settings::SignUp::Open;
+            } else if (v == "closed") {
+                o.signUp = Settings::SignUp::Closed;
+            } else if (v == "code") {
+                o.signUp = Settings::SignUp::Code;
+            } else {
+                throw UsageError("--signup is open, closed or code");
+            }
+        } else if (arg == "--signup-code") {
+            o.signUpCode = value();
+        } else if (arg == "--generate") {
+            o.generate = true;
         } else if (arg == "--trusted-proxy") {
             o.trustedProxies.push_back(value());
         } else if (arg == "--token-idle-hours") {
@@ -205,6 +251,11 @@ int serve(const Options& o, std::ostream& err) {
     options.dbConnections = o.dbConnections;
     options.settings.tokenIdle =
         std::chrono::seconds(static_cast<long long>(o.tokenIdleHours * 3600));
+    if (o.signUp == Settings::SignUp::Code && o.signUpCode.empty())
+        throw UsageError("--signup code needs --signup-code");
+    options.metricsListen = o.metricsListen;
+    options.settings.signUp = o.signUp;
+    options.settings.signUpCode = o.signUpCode;
 
     // Every thread started from here on inherits the blocked signals, so
     // that only sigwait below sees them.
@@ -217,6 +268,10 @@ int serve(const Options& o, std::ostream& err) {
     App app(std::move(options));
     err << "sorvane-server " << SORVANE_VERSION << " listening on " << o.host << ":" << app.port()
         << std::endl;
+    if (o.metricsListen) {
+        err << "sorvane-server metrics on " << o.metricsListen->first << ":" << app.metricsPort()
+            << "/metrics" << std::endl;
+    }
     int signal = 0;
     sigwait(&stopSignals, &signal);
     err << "sorvane-server stopping" << std::endl;
@@ -224,9 +279,35 @@ int serve(const Options& o, std::ostream& err) {
     return 0;
 }
 
+// USER of `command USER`.
+const std::string& userOf(const Options& o, const std::string& command) {
+    if (o.positional.size() != 2) throw UsageError(command + " needs USER");
+    return o.positional[1];
+}
+
+int accountCommand(const Options& o, const std::string& command, const admin::Console& console) {
+    const store::DatabaseUrl url = store::parseDatabaseUrl(databaseOf(o));
+    if (command == "teachers") {
+        if (o.positional.size() != 1) throw UsageError("teachers takes no argument");
+        return admin::listTeachers(url, console);
+    }
+    if (command == "reset-password")
+        return admin::resetPassword(url, userOf(o, command), o.generate, console);
+    if (command == "check") {
+        if (o.positional.size() != 1) throw UsageError("check takes no argument");
+        return admin::checkDatabase(url, console);
+    }
+    return admin::setLocked(url, userOf(o, command), command == "lock", console);
+}
+
 }  // namespace
 
 int runCli(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
+    return runCli(argc, argv, std::cin, isatty(STDIN_FILENO) == 1, out, err);
+}
+
+int runCli(int argc, const char* const* argv, std::istream& in, bool interactive, std::ostream& out,
+           std::ostream& err) {
     try {
         for (int i = 1; i < argc; ++i) {
             const std::string arg = argv[i];
@@ -249,6 +330,11 @@ int runCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
         if (command == "restore") return restore(o, out, err);
         if (command == "backup") return backup(o, out);
         if (command == "restore-backup") return restoreBackup(o, out);
+        if (command == "teachers" || command == "reset-password" || command == "lock" ||
+            command == "unlock" || command == "check") {
+            return accountCommand(o, command, admin::Console{in, interactive, out, err});
+        }
+        if (o.generate) throw UsageError("--generate goes with reset-password");
         return serve(o, err);
     } catch (const UsageError& e) {
         err << "sorvane-server: " << e.what() << "\n(see sorvane-server --help)\n";

@@ -2,10 +2,12 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "auth/passwords.hpp"
+#include "metrics/metrics.hpp"
 
 namespace sorvane {
 
@@ -22,6 +24,15 @@ struct Settings {
     // address (a class room may share one address).
     int checkExamFailuresPerToken = 10;
     int checkExamFailuresPerAddress = 60;
+    // Who may create a teacher account: anyone (a single-machine install),
+    // nobody (the administrator makes no accounts through the API then), or
+    // whoever has the school's code.
+    enum class SignUp { Open, Closed, Code };
+    SignUp signUp = SignUp::Open;
+    std::string signUpCode;
+    // Sign-up attempts per address in ten minutes, right code or not: room for
+    // a staff room signing up together, none for a script making accounts.
+    int signUpsPerAddress = 20;
     // Signs the tokens handed out before login; the app reads it from the
     // database at start, so that it outlives a restart.
     std::string tokenKey;
@@ -33,6 +44,8 @@ struct Settings {
     std::string spreadsheetReader = "/proc/self/exe";
     // One access-log or error line; standard error unless replaced.
     std::function<void(std::string_view)> log;
+    // Where each answered request is counted for /metrics; set by the app.
+    std::shared_ptr<metrics::Requests> requestMetrics;
 
     long long now() const;
 };

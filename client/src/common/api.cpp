@@ -174,6 +174,10 @@ const char* refusalKey(const std::string& code) {
         {"refused", "The server refused the request"},
         {"busy", "The server is busy, please try again"},
         {"server_error", "The server had a problem"},
+        {"signup_closed",
+         "New accounts cannot be made here, please ask the school's administrator for one"},
+        {"wrong_signup_code", "The school's code is not right"},
+        {"account_locked", "This account is locked, please ask the school's administrator"},
         // Sent by servers from before import_refused.
         {"file_too_large", "The file is too large"},
         {"file_missing", "Please choose a file"},
@@ -184,9 +188,12 @@ const char* refusalKey(const std::string& code) {
 }
 
 bool isTeacherRequest(const QString& path) {
+    // The sign-up settings are a question, not a teacher's work: an older server that
+    // does not know it simply leaves the form open.
     static const QStringList studentExam = {
         QStringLiteral("api/checkexam"), QStringLiteral("api/studentexam"),
-        QStringLiteral("api/liststudentanswer"), QStringLiteral("api/answerquestion")};
+        QStringLiteral("api/liststudentanswer"), QStringLiteral("api/answerquestion"),
+        QStringLiteral("api/signupsettings")};
     return !studentExam.contains(path);
 }
 

@@ -51,11 +51,26 @@ Register::Register(QWidget* parent) : Screen("Sign up for teacher", false, paren
     m_password->setPassword(true);
     for (TextField* f : {m_firstName, m_lastName, m_phone, m_email, m_username, m_password})
         m_form.add(f);
+    // Shown (and checked) only when the server asks for the school's code.
+    m_signUpCode = named("signupCode", new TextField("School code", area),
+                         notEmpty("Please enter the school's code"));
+    m_signUpCode->setPassword(true);
+    m_signUpCode->hide();
 
-    column->addWidget(buildPanel("General Infomation", &m_generalHeading,
-                                 {m_firstName, m_lastName, m_phone, m_email}, false));
-    column->addWidget(
-        buildPanel("Set Usernam and Password", &m_accountHeading, {m_username, m_password}, true));
+    m_closedNote = new QLabel(area);
+    m_closedNote->setObjectName(QStringLiteral("signUpClosed"));
+    m_closedNote->setFont(theme::font(14, true));
+    m_closedNote->setWordWrap(true);
+    m_closedNote->setAlignment(Qt::AlignCenter);
+    m_closedNote->hide();
+    column->addWidget(m_closedNote);
+
+    QWidget* general = buildPanel("General Infomation", &m_generalHeading,
+                                  {m_firstName, m_lastName, m_phone, m_email}, false);
+    QWidget* account = buildPanel("Set Usernam and Password", &m_accountHeading,
+                                  {m_username, m_password, m_signUpCode}, true);
+    column->addWidget(general);
+    column->addWidget(account);
 
     m_signUp = new QPushButton(area);
     m_signUp->setObjectName(QStringLiteral("signUpButton"));
@@ -70,7 +85,23 @@ Register::Register(QWidget* parent) : Screen("Sign up for teacher", false, paren
     column->addStretch();
     scroll->setWidget(area);
     outer->addWidget(scroll);
+    m_formParts = {general, account, m_signUp};
     retranslate();
+    loadSignUpSettings();
+}
+
+void Register::loadSignUpSettings() {
+    api::get(this, QStringLiteral("api/signupsettings"), [this](const api::Reply& r) {
+        if (!r.isOk() || !r.body.is_object()) return;
+        const std::string policy = r.body.value("signup", std::string("open"));
+        if (policy == "code") {
+            m_signUpCode->show();
+            m_form.add(m_signUpCode);
+        } else if (policy == "closed") {
+            for (QWidget* w : m_formParts) w->hide();
+            m_closedNote->show();
+        }
+    });
 }
 
 QWidget* Register::buildPanel(const char* headingKey, QLabel** heading, QList<TextField*> fields,
@@ -90,17 +121,21 @@ void Register::retranslate() {
     m_generalHeading->setText(tx("General Infomation"));
     m_accountHeading->setText(tx("Set Usernam and Password"));
     m_signUp->setText(tx("Sign Up"));
+    m_closedNote->setText(
+        tx("New accounts cannot be made here, please ask the school's administrator for one"));
 }
 
 void Register::submitSignUp() {
     if (!m_form.validate()) return;
-    const api::Form form = api::Form::withToken()
-                               .add(QStringLiteral("first_name"), json::toStd(m_firstName->text()))
-                               .add(QStringLiteral("last_name"), json::toStd(m_lastName->text()))
-                               .add(QStringLiteral("phone_number"), json::toStd(m_phone->text()))
-                               .add(QStringLiteral("email"), json::toStd(m_email->text()))
-                               .add(QStringLiteral("username"), json::toStd(m_username->text()))
-                               .add(QStringLiteral("password"), json::toStd(m_password->text()));
+    api::Form form = api::Form::withToken()
+                         .add(QStringLiteral("first_name"), json::toStd(m_firstName->text()))
+                         .add(QStringLiteral("last_name"), json::toStd(m_lastName->text()))
+                         .add(QStringLiteral("phone_number"), json::toStd(m_phone->text()))
+                         .add(QStringLiteral("email"), json::toStd(m_email->text()))
+                         .add(QStringLiteral("username"), json::toStd(m_username->text()))
+                         .add(QStringLiteral("password"), json::toStd(m_password->text()));
+    if (m_signUpCode->isVisibleTo(this))
+        form.add(QStringLiteral("signup_code"), json::toStd(m_signUpCode->text()));
     api::post(this, QStringLiteral("api/submitsignup"), form, [this](const api::Reply& r) {
         if (r.exchangeFailed()) {
             console::write(QStringLiteral("Wrong submit first use"));

@@ -14,6 +14,10 @@ public:
     explicit Register(QWidget* parent = nullptr);
 
     void submitSignUp();
+    // Asks the server who may sign up: the school's code field, or a note that
+    // accounts come from the administrator. An older server, or no answer,
+    // leaves the form as it is.
+    void loadSignUpSettings();
     // The registration success dialog, which leads to a fresh login screen.
     Overlay* AlertDone();
 
@@ -30,8 +34,11 @@ private:
     TextField* m_email;
     TextField* m_username;
     TextField* m_password;
+    TextField* m_signUpCode;
     FormGroup m_form;
     QLabel* m_generalHeading;
     QLabel* m_accountHeading;
     QPushButton* m_signUp;
+    QLabel* m_closedNote;
+    QList<QWidget*> m_formParts;
 };

@@ -99,11 +99,65 @@ http::Response login(ActionContext& ctx) {
         store::pruneAttempts(ctx.sql, now - 3600);
         throw ApiError(401, "The user name or password is incorrect.", "wrong_login");
     }
+    // Told only after the right password, so the lock says nothing to a guesser.
+    if (found->locked) {
+        store::forgetAttempts(ctx.sql, byName.key);
+        store::giveBackAttempt(ctx.sql, byAddress.key);
+        throw ApiError(403,
+                       "This account is locked. Please ask the school's administrator to "
+                       "unlock it.",
+                       "account_locked");
+    }
     auth::storeOpeningToken(ctx, hash, tokenRow);
     store::bindTokenToTeacher(ctx.sql, hash, found->teacher.id, now);
+    store::noteLogin(ctx.sql, found->teacher.id, now);
     store::forgetAttempts(ctx.sql, byName.key);
     store::giveBackAttempt(ctx.sql, byAddress.key);
     return recordAnswer(found->teacher);
+}
+
+// Sign-up as the server's policy allows it. Every attempt from an address is
+// counted, so the school's code cannot be guessed at speed.
+void admitSignUp(ActionContext& ctx) {
+    const Settings& s = ctx.settings;
+    if (s.signUp == Settings::SignUp::Closed) {
+        throw ApiError(403,
+                       "New accounts cannot be made here. Please ask the school's administrator "
+                       "for one.",
+                       "signup_closed");
+    }
+    const store::AttemptLimit byAddress{"signup@" + std::string(ctx.clientAddress),
+                                        s.signUpsPerAddress, 600};
+    if (auto taken = store::takeAttempt(ctx.sql, byAddress, ctx.now()); !taken.allowed) {
+        throw ApiError(429,
+                       "Too many sign-ups from this computer. Please wait a few minutes and try "
+                       "again.",
+                       "too_many_attempts")
+            .withRetryAfter(taken.retryAfter);
+    }
+    if (s.signUp == Settings::SignUp::Code) {
+        const std::string* code = ctx.form.text("signup_code");
+        if (!code || !auth::sameSecret(*code, s.signUpCode)) {
+            throw ApiError(403, "The school's code is not right.", "wrong_signup_code");
+        }
+    }
+}
+
+nlohmann::ordered_json signUpPolicyName(Settings::SignUp policy) {
+    switch (policy) {
+        case Settings::SignUp::Closed:
+            return "closed";
+        case Settings::SignUp::Code:
+            return "code";
+        case Settings::SignUp::Open:
+            break;
+    }
+    return "open";
+}
+
+// What the sign-up screen asks before it shows its form: nothing secret.
+http::Response signUpSettings(ActionContext& ctx) {
+    return http::json(nlohmann::ordered_json{{"signup", signUpPolicyName(ctx.settings.signUp)}});
 }
 
 http::Response submitSignUp(ActionContext& ctx) {
@@ -146,7 +200,8 @@ void registerAccountActions(Router& router) {
     router.add("apitoken", apiToken, Verb::Get);
     router.add("login", login);
     router.add("logout", logout);
-    router.addCreate("submitsignup", submitSignUp);
+    router.add("signupsettings", signUpSettings, Verb::Get);
+    router.addCreate("submitsignup", submitSignUp, admitSignUp);
 }
 
 }  // namespace sorvane::api

@@ -4,6 +4,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <soci/soci.h>
 
@@ -38,6 +39,9 @@ struct Action {
     // Creates a record: sent again under the same Idempotency-Key, it answers
     // what it answered the first time instead of creating a second one.
     bool createsRecord = false;
+    // Run first, outside the action's transaction and before a kept answer is
+    // given again: what it counts stays counted, whatever the action answers.
+    std::function<void(ActionContext&)> admit;
 };
 
 // Actions by the name after "api/" in ?r=api/NAME.
@@ -45,8 +49,10 @@ class Router {
 public:
     void add(std::string name, ActionHandler handler, Verb verb = Verb::Post);
     // A POST action that creates a record (see Action::createsRecord).
-    void addCreate(std::string name, ActionHandler handler);
+    void addCreate(std::string name, ActionHandler handler,
+                   std::function<void(ActionContext&)> admit = {});
     const Action* find(std::string_view name) const;
+    std::vector<std::string> names() const;
 
 private:
     std::map<std::string, Action, std::less<>> m_actions;

@@ -5,16 +5,23 @@
 namespace sorvane::api {
 
 void Router::add(std::string name, ActionHandler handler, Verb verb) {
-    m_actions[std::move(name)] = Action{verb, std::move(handler)};
+    m_actions[std::move(name)] = Action{verb, std::move(handler), false, {}};
 }
 
-void Router::addCreate(std::string name, ActionHandler handler) {
-    m_actions[std::move(name)] = Action{Verb::Post, std::move(handler), true};
+void Router::addCreate(std::string name, ActionHandler handler,
+                       std::function<void(ActionContext&)> admit) {
+    m_actions[std::move(name)] = Action{Verb::Post, std::move(handler), true, std::move(admit)};
 }
 
 const Action* Router::find(std::string_view name) const {
     auto it = m_actions.find(name);
     return it == m_actions.end() ? nullptr : &it->second;
+}
+
+std::vector<std::string> Router::names() const {
+    std::vector<std::string> out;
+    for (const auto& [name, action] : m_actions) out.push_back(name);
+    return out;
 }
 
 void registerActions(Router& router) {

@@ -4,6 +4,7 @@
 #include "api/records.hpp"
 #include "auth/access.hpp"
 #include "import/reader_process.hpp"
+#include "metrics/metrics.hpp"
 
 namespace sorvane::api {
 
@@ -132,7 +133,10 @@ http::Response importCsv(ActionContext& ctx) {
                 rows.push_back(
                     {std::move(r.studentCode), std::move(r.firstName), std::move(r.lastName)});
             }
+            metrics::count(metrics::Event::ReaderRead);
         } catch (const import::ImportError&) {
+            metrics::count(failure.empty() ? metrics::Event::ReaderRefused
+                                           : metrics::Event::ReaderUnreadable);
             if (!failure.empty()) ctx.settings.log("importcsv: " + failure);
             throw;
         }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
 #include <stdexcept>
 
@@ -73,6 +74,27 @@ std::string hashPassword(std::string_view password, PasswordCost cost) {
 bool verifyPassword(const std::string& hash, std::string_view password) {
     initCrypto();
     return crypto_pwhash_str_verify(hash.c_str(), password.data(), password.size()) == 0;
+}
+
+std::string randomPassword(std::size_t length) {
+    static constexpr std::string_view kAlphabet =
+        "abcdefghijkmnopqrstuvwxyzABCDEFGHJKLMNPQRSTUVWXYZ23456789";
+    initCrypto();
+    std::string out;
+    for (std::size_t i = 0; i < length; ++i)
+        out += kAlphabet[randombytes_uniform(static_cast<std::uint32_t>(kAlphabet.size()))];
+    return out;
+}
+
+bool sameSecret(std::string_view given, std::string_view expected) {
+    initCrypto();
+    // Hashed first, so the lengths compared are equal and tell nothing.
+    unsigned char a[crypto_generichash_BYTES], b[crypto_generichash_BYTES];
+    crypto_generichash(a, sizeof a, reinterpret_cast<const unsigned char*>(given.data()),
+                       given.size(), nullptr, 0);
+    crypto_generichash(b, sizeof b, reinterpret_cast<const unsigned char*>(expected.data()),
+                       expected.size(), nullptr, 0);
+    return sodium_memcmp(a, b, sizeof a) == 0;
 }
 
 }  // namespace sorvane::auth

@@ -15,6 +15,10 @@ enum class PasswordCost { Interactive, Minimum };
 // one cost verifies at any other.
 std::string hashPassword(std::string_view password, PasswordCost cost);
 bool verifyPassword(const std::string& hash, std::string_view password);
+// Compares two secrets in a time that does not tell how much of them matched.
+bool sameSecret(std::string_view given, std::string_view expected);
+// A password of `length` letters and digits, none that read alike (0/O, 1/l/I).
+std::string randomPassword(std::size_t length);
 
 // A turn to hash or check a password. Each argon2 run takes a core and tens
 // of megabytes, so only a few run at once; and only so many requests may hold

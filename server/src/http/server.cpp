@@ -139,6 +139,8 @@ struct Server::Impl {
                 .count();
         settings.log(fmt::format("{} {} {} {:.1f}ms", view(req->header().method().c_str()), label,
                                  response.status, ms));
+        if (settings.requestMetrics)
+            settings.requestMetrics->record(label, response.status, ms / 1e3);
         auto answer = req->create_response(restinio::http_status_line_t{
             restinio::http_status_code_t{static_cast<std::uint16_t>(response.status)},
             reasonPhrase(response.status)});
@@ -216,6 +218,54 @@ Server::Server(const ListenOptions& options, const Service& service, WorkerPool&
 }
 
 Server::~Server() { stop(); }
+
+struct MetricsServer::Impl {
+    std::function<std::string()> text;
+    std::atomic<unsigned short> port{0};
+    restinio::running_server_handle_t<restinio::default_single_thread_traits_t> running;
+};
+
+MetricsServer::MetricsServer(const std::string& host, unsigned short port,
+                             std::function<std::string()> text)
+    : m_impl(std::make_unique<Impl>()) {
+    m_impl->text = std::move(text);
+    Impl* impl = m_impl.get();
+    auto settings =
+        restinio::server_settings_t<restinio::default_single_thread_traits_t>{}
+            .address(host)
+            .port(port)
+            .request_handler([impl](restinio::request_handle_t req) {
+                const bool metrics = req->header().method() == restinio::http_method_get() &&
+                                     view(req->header().path()) == "/metrics";
+                if (!metrics) {
+                    req->create_response(restinio::status_not_found())
+                        .append_header(restinio::http_field::content_type, "text/plain")
+                        .set_body("Only /metrics is served here.\n")
+                        .done();
+                    return restinio::request_accepted();
+                }
+                req->create_response()
+                    .append_header(restinio::http_field::content_type,
+                                   "text/plain; version=0.0.4; charset=utf-8")
+                    .set_body(impl->text())
+                    .done();
+                return restinio::request_accepted();
+            })
+            .acceptor_post_bind_hook([impl](restinio::asio_ns::ip::tcp::acceptor& acceptor) {
+                impl->port = acceptor.local_endpoint().port();
+            });
+    m_impl->running = restinio::run_async<restinio::default_single_thread_traits_t>(
+        restinio::own_io_context(), std::move(settings), 1);
+}
+
+MetricsServer::~MetricsServer() {
+    if (m_impl->running) {
+        m_impl->running->stop();
+        m_impl->running->wait();
+    }
+}
+
+unsigned short MetricsServer::port() const { return m_impl->port; }
 
 unsigned short Server::port() const { return m_impl->port; }
 

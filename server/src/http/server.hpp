@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,6 +34,21 @@ public:
     unsigned short port() const;
     // Closes the listening socket and every connection; waits for the I/O threads.
     void stop();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};
+
+// /metrics on an address of its own (one thread), so that the figures are never
+// served where the API is public.
+class MetricsServer {
+public:
+    MetricsServer(const std::string& host, unsigned short port, std::function<std::string()> text);
+    ~MetricsServer();
+    MetricsServer(const MetricsServer&) = delete;
+    MetricsServer& operator=(const MetricsServer&) = delete;
+    unsigned short port() const;
 
 private:
     struct Impl;

@@ -76,6 +76,18 @@ std::string Service::label(const Request& request) {
     return "(other path)";
 }
 
+std::vector<std::string> Service::labels() const {
+    std::vector<std::string> out = {"/files",
+                                    "/health",
+                                    "/ready",
+                                    "/index.php",
+                                    "(bad action)",
+                                    "(other path)",
+                                    "(oversized request)"};
+    for (const std::string& name : m_router.names()) out.push_back(std::string(kApiPrefix) + name);
+    return out;
+}
+
 Response Service::handle(const Request& request) const {
     try {
         if (request.path.substr(0, kFilesPrefix.size()) == kFilesPrefix) {
@@ -147,6 +159,7 @@ Response Service::handleAction(const Request& request, const std::string& action
     Response response;
     m_database.withSession([&](soci::session& sql) {
         api::ActionContext ctx{form, sql, m_database.dialect(), m_settings, request.clientAddress};
+        if (found->admit) found->admit(ctx);
         response =
             once ? api::runOnce(ctx, action, std::string(request.idempotencyKey), found->handler)
                  : found->handler(ctx);

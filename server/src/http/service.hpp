@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "api/action.hpp"
 #include "http/response.hpp"
@@ -20,6 +21,8 @@ public:
 
     // What the access log calls the request: "api/login", "/files", ...
     static std::string label(const Request& request);
+    // Every label a request of this service can get.
+    std::vector<std::string> labels() const;
 
 private:
     Response handleAction(const Request& request, const std::string& action) const;

@@ -26,6 +26,8 @@ public:
     bool tryPost(std::function<void()> job);
     // Refuses new jobs, finishes the queued ones, joins the threads.
     void stop();
+    // Jobs waiting for a worker now.
+    std::size_t queued() const { return m_queued.load(std::memory_order_relaxed); }
 
 private:
     static constexpr std::chrono::microseconds kSpin{50};

@@ -12,6 +12,8 @@
 #include <soci/postgresql/soci-postgresql.h>
 #include <soci/sqlite3/soci-sqlite3.h>
 
+#include "metrics/metrics.hpp"
+
 namespace sorvane::store {
 
 namespace {
@@ -215,18 +217,30 @@ Database::~Database() {
 
 namespace {
 
-// A pool lease that is given back however the work ends.
+// A pool lease that is given back however the work ends. A lease that finds
+// every session taken is counted as a wait.
 class Lease {
 public:
-    explicit Lease(soci::connection_pool& pool) : m_pool(pool), m_position(pool.lease()) {}
-    ~Lease() { m_pool.give_back(m_position); }
+    Lease(soci::connection_pool& pool, std::atomic<std::size_t>& inUse)
+        : m_pool(pool), m_inUse(inUse) {
+        if (!m_pool.try_lease(m_position, 0)) {
+            metrics::count(metrics::Event::DbWait);
+            m_position = m_pool.lease();
+        }
+        m_inUse.fetch_add(1, std::memory_order_relaxed);
+    }
+    ~Lease() {
+        m_inUse.fetch_sub(1, std::memory_order_relaxed);
+        m_pool.give_back(m_position);
+    }
     Lease(const Lease&) = delete;
     Lease& operator=(const Lease&) = delete;
     std::size_t position() const { return m_position; }
 
 private:
     soci::connection_pool& m_pool;
-    std::size_t m_position;
+    std::atomic<std::size_t>& m_inUse;
+    std::size_t m_position = 0;
 };
 
 constexpr std::chrono::milliseconds kFirstBackoff{100};
@@ -271,6 +285,7 @@ void Database::reopen(std::size_t position) {
         m_nextReconnect = std::chrono::steady_clock::now() + m_backoff;
         throw DatabaseUnavailable("the database is not reachable");
     }
+    metrics::count(metrics::Event::DbReconnect);
     {
         std::lock_guard lock(m_reconnectMutex);
         m_backoff = m_backoff.zero();
@@ -282,7 +297,7 @@ void Database::reopen(std::size_t position) {
 
 void Database::withSession(const std::function<void(soci::session&)>& work) {
     for (int attempt = 0;; ++attempt) {
-        Lease lease(*m_pool);
+        Lease lease(*m_pool, m_inUse);
         soci::session& sql = m_pool->at(lease.position());
         if (broken(sql)) reopen(lease.position());
         detail::roundTrips() = {};

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <functional>
@@ -76,6 +77,8 @@ public:
     void withSession(const std::function<void(soci::session&)>& work);
     // Whether a statement can be run now (for the readiness route).
     bool reachable();
+    // Sessions leased through withSession now (for /metrics).
+    std::size_t sessionsInUse() const { return m_inUse.load(std::memory_order_relaxed); }
 
 private:
     bool broken(soci::session& sql);
@@ -87,6 +90,7 @@ private:
     // Declared after the pool: the kept statements go before their sessions.
     std::vector<std::unique_ptr<detail::StatementCache>> m_caches;
 
+    std::atomic<std::size_t> m_inUse{0};
     std::mutex m_reconnectMutex;
     std::chrono::steady_clock::time_point m_nextReconnect{};
     std::chrono::milliseconds m_backoff{0};

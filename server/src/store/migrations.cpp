@@ -226,6 +226,12 @@ CREATE INDEX idempotency_keys_created ON idempotency_keys (created_at)
         {6, R"SQL(
 CREATE INDEX student_answers_answer ON student_answers (answer_id, question_id, student_id)
 )SQL"},
+        // What an administrator sees of an account: its last login, and a lock
+        // that refuses it without deleting anything.
+        {7, R"SQL(
+ALTER TABLE teachers ADD COLUMN last_login_at BIGINT;
+ALTER TABLE teachers ADD COLUMN locked_at BIGINT
+)SQL"},
     };
     return list;
 }
@@ -265,6 +271,28 @@ std::vector<std::string> splitStatements(const std::string& text) {
 }
 
 }  // namespace
+
+const std::vector<const char*>& schemaTables() {
+    static const std::vector<const char*> tables = {
+        "teachers",    "class_rooms",      "subjects",        "students",  "exam_rooms",
+        "api_tokens",  "images",           "questions",       "answers",   "student_answers",
+        "attendance",  "activities",       "activity_scores", "qa_scores", "attempt_limits",
+        "server_keys", "idempotency_keys", "schema_version"};
+    return tables;
+}
+
+int newestSchemaVersion() { return migrations().back().version; }
+
+int schemaVersion(soci::session& sql) {
+    long long current = 0;
+    soci::indicator ind = soci::i_null;
+    try {
+        sql << "SELECT MAX(version) FROM schema_version", soci::into(current, ind);
+    } catch (const soci::soci_error&) {
+        return 0;  // no schema_version table: never migrated
+    }
+    return ind == soci::i_ok ? static_cast<int>(current) : 0;
+}
 
 int migrate(soci::session& sql, Dialect dialect) {
     Transaction tx(sql, dialect);

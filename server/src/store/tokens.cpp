@@ -97,4 +97,8 @@ void deleteTokensIdleSince(soci::session& sql, long long lastUsedBefore) {
     run(sql, "DELETE FROM api_tokens WHERE last_used_at < :t", use(lastUsedBefore));
 }
 
+void deleteTeacherTokens(soci::session& sql, long long teacherId) {
+    run(sql, "DELETE FROM api_tokens WHERE teacher_id = :id", use(teacherId));
+}
+
 }  // namespace sorvane::store

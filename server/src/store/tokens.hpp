@@ -55,5 +55,7 @@ std::string serverSecret(soci::session& sql, const std::string& name, const std:
 // Revokes a token at once (logout).
 void deleteToken(soci::session& sql, const std::string& tokenHash);
 void deleteTokensIdleSince(soci::session& sql, long long lastUsedBefore);
+// Ends every session of a teacher (a reset password, a locked account).
+void deleteTeacherTokens(soci::session& sql, long long teacherId);
 
 }  // namespace sorvane::store
