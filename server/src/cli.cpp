@@ -1,5 +1,6 @@
 #include "cli.hpp"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -45,6 +46,10 @@ Options:
   --token-idle-hours H      refuse a login token unused for H hours (default 12)
   --trusted-proxy ADDRESS   believe X-Forwarded-For from this reverse proxy
                             (exact address; may be given more than once)
+  --public-url URL          the address students reach this server at, as
+                            http(s)://HOST[:PORT][/PATH] (e.g. https://exam.school.la
+                            behind nginx); the student's exam page is URL/exam,
+                            and the teacher's "Show to class" shows it
 
 Kinds for restore: )";
 
@@ -56,6 +61,7 @@ struct Options {
     std::size_t dbConnections = defaultDbConnections();
     double tokenIdleHours = 12;
     std::vector<std::string> trustedProxies;
+    std::string publicUrl;
     std::vector<std::string> positional;
 };
 
@@ -72,6 +78,22 @@ std::size_t positiveNumber(const std::string& option, const std::string& value) 
     } catch (const std::exception&) {
     }
     throw UsageError(option + " needs a whole number from 1 to 1024");
+}
+
+// An address shown to a class and put in a QR code: http(s), a host, no blanks, no query;
+// a trailing "/" is dropped so that "/exam" can follow.
+std::string publicUrl(std::string url) {
+    const bool http = url.rfind("http://", 0) == 0;
+    const bool https = url.rfind("https://", 0) == 0;
+    const std::size_t hostAt = http ? 7 : 8;
+    while (url.size() > hostAt && url.back() == '/') url.pop_back();
+    const bool plain = std::all_of(url.begin(), url.end(), [](unsigned char c) {
+        return c > 0x20 && c < 0x7f && c != '?' && c != '#' && c != '"' && c != '<' && c != '>';
+    });
+    if (!(http || https) || url.size() <= hostAt || url[hostAt] == '/' || !plain ||
+        url.size() > 200)
+        throw UsageError("--public-url needs an address such as https://exam.school.la");
+    return url;
 }
 
 Options parse(int argc, const char* const* argv) {
@@ -104,6 +126,8 @@ Options parse(int argc, const char* const* argv) {
             o.dbConnections = positiveNumber(arg, value());
         } else if (arg == "--trusted-proxy") {
             o.trustedProxies.push_back(value());
+        } else if (arg == "--public-url") {
+            o.publicUrl = publicUrl(value());
         } else if (arg == "--token-idle-hours") {
             const std::string v = value();
             try {
@@ -205,6 +229,7 @@ int serve(const Options& o, std::ostream& err) {
     options.dbConnections = o.dbConnections;
     options.settings.tokenIdle =
         std::chrono::seconds(static_cast<long long>(o.tokenIdleHours * 3600));
+    options.settings.publicUrl = o.publicUrl;
 
     // Every thread started from here on inherits the blocked signals, so
     // that only sigwait below sees them.
