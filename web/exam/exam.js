@@ -441,7 +441,10 @@
       questionFailures += 1;
       questionTimer = later(questionFailures, listDataQuestion);
     } else {
+      // Asking again would change nothing (the student or the exam was removed, the token
+      // is too old): say so, and let the student start over at the entry.
       showLoadError(() => failureText(r));
+      $('leaveExam').hidden = false;
     }
   }
 
@@ -856,6 +859,7 @@
     $('checkMore').addEventListener('click', closeCompletion);
     $('examDone').addEventListener('click', leave);
     $('backHome').addEventListener('click', leave);
+    $('leaveExam').addEventListener('click', leave);
     const code = new URLSearchParams(window.location.search).get('code');
     if (code) $('examCode').value = code;
 
