@@ -125,15 +125,17 @@ class Class:
                                              "password": "pw-" + name})
         assert status == 200, body
         self.teacher = str(body["id"])
-        room = self.teacher_call("addclassroom", {"class_room_name": "5A"})["id"]
+        self.room = room = self.teacher_call("addclassroom", {"class_room_name": "5A"})["id"]
         self.subject = self.teacher_call("addsubject", {
             "class_room_id": room, "title": "ຄະນິດສາດ", "score_class_room": "10",
             "score_activity": "20", "score_exam": "70"})["id"]
+        self.students = {}
         for code, first in (("S001", "ສົມພອນ"), ("S002", "Ana")):
             status, body = server.call("addstudent", {
                 "tokenID": self.token, "student_code": code, "first_name": first,
                 "last_name": "Keo", "class_room_id": room})
             assert status == 200, body
+            self.students[code] = body["id"]
 
     def teacher_call(self, action, fields):
         status, body = self.server.call(
@@ -193,7 +195,7 @@ class ExamPage(unittest.TestCase):
         options.add_argument("--user-data-dir=" + tempfile.mkdtemp(dir=self.folder))
         if os.geteuid() == 0:
             options.add_argument("--no-sandbox")  # Chromium refuses to run as root without it
-        options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
+        options.set_capability("goog:loggingPrefs", {"browser": "ALL", "performance": "ALL"})
         driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
         driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
             "width": WIDTH, "height": HEIGHT, "deviceScaleFactor": 2, "mobile": True})
@@ -275,6 +277,19 @@ class ExamPage(unittest.TestCase):
         return all(self.mark(i).get_attribute("data-state") == "saved" and self.mark(i).text == ""
                    for i in range(count))
 
+    def answer_keys(self):
+        """The Idempotency-Key of each answer request the page sent since the last call."""
+        keys = []
+        for entry in self.driver.get_log("performance"):
+            message = json.loads(entry["message"])["message"]
+            if message.get("method") != "Network.requestWillBeSent":
+                continue
+            request = message["params"]["request"]
+            if "api/answerquestion" in request["url"]:
+                keys.append({k.lower(): v for k, v in request["headers"].items()}
+                            .get("idempotency-key"))
+        return keys
+
     def screenshot(self, name):
         self.driver.save_screenshot(os.path.join(self.shots, name + ".png"))
 
@@ -347,6 +362,7 @@ class ExamPage(unittest.TestCase):
         self.enter("S001", code)
         self.pick(0, 1)
         self.wait(lambda: self.all_saved(1), "the first choice acknowledged")
+        first = self.answer_keys()
         # The phone loses the server but keeps the page: its requests fail, the page stays.
         self.driver.execute_cdp_cmd("Network.setBlockedURLs", {"urls": ["*index.php*"]})
         self.pick(1, 3)
@@ -367,6 +383,28 @@ class ExamPage(unittest.TestCase):
         session = json.loads(self.driver.execute_script(
             "return localStorage.getItem('sorvane.exam.session')"))
         self.assertEqual(session["pending"], {})
+        # Every attempt of the one kept choice, before and after the reload, went under the
+        # key it was first sent with, and not under the first choice's.
+        resent = self.answer_keys()
+        self.assertGreaterEqual(len(resent), 2)
+        self.assertEqual(len(set(resent)), 1, resent)
+        self.assertIsNotNone(resent[0])
+        self.assertNotIn(resent[0], first)
+
+    def test_an_exam_that_can_no_longer_be_loaded_says_so_and_leads_back(self):
+        code = self.running_exam()
+        self.enter("S002", code)
+        # The teacher removes the student meanwhile: the server refuses the token for good.
+        status, body = self.server.call("deletestudent", {
+            "tokenID": self.school.token, "id": self.school.students["S002"],
+            "class_room_id": self.school.room})
+        self.assertEqual(status, 200, body)
+        self.driver.refresh()
+        self.wait(lambda: self.shown("leaveExam"), "the way back")
+        self.assertEqual(self.el("loadError").text, "ເຊີບເວີປະຕິເສດຄຳຮ້ອງ")
+        self.assertFalse(self.shown("questionBox"))
+        self.el("leaveExam").click()
+        self.wait(lambda: self.shown("studentCode"), "back at the entry")
 
     def test_a_phone_clock_ten_minutes_ahead_follows_the_server(self):
         self.driver.quit()
