@@ -443,7 +443,7 @@ class ExamPage(unittest.TestCase):
 
     def test_a_choice_after_the_end_is_refused_and_said(self):
         code = self.school.exam(now() - datetime.timedelta(minutes=5),
-                                now() + datetime.timedelta(seconds=75))
+                                now() + datetime.timedelta(seconds=85))
         self.enter("S001", code)
         # Less than a minute left by the server's clock: the time is over, while the
         # questions stay on screen until the next choice.
