@@ -108,6 +108,21 @@ class Server:
         return status, (json.loads(body) if kind.startswith("application/json") else body)
 
 
+def png(width, height):
+    """A small valid PNG: a red rectangle."""
+    import struct
+    import zlib
+
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body))
+
+    rows = b"".join(b"\x00" + b"\xff\x00\x00" * width for _ in range(height))
+    return (b"\x89PNG\r\n\x1a\n" +
+            chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)) +
+            chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+
+
 class Class:
     """A teacher, class room 5A, subject Maths and two students, made through the API."""
 
@@ -143,16 +158,38 @@ class Class:
         assert status == 200, (action, status, body)
         return body
 
-    def exam(self, start, end, questions=3):
-        """An exam room from `start` to `end` (local datetimes): its code and question ids."""
+    def upload(self, exam, picture):
+        """Stores `picture` for `exam` as the question editor does: the stored name."""
+        boundary = uuid.uuid4().hex
+        parts = []
+        for name, value in (("tokenID", self.token), ("teacher_id", self.teacher),
+                            ("class_room_id", exam)):
+            parts.append(('--%s\r\nContent-Disposition: form-data; name="%s"\r\n\r\n%s\r\n'
+                          % (boundary, name, value)).encode())
+        parts.append(('--%s\r\nContent-Disposition: form-data; name="uploadimg"; '
+                      'filename="q.png"\r\nContent-Type: image/png\r\n\r\n' % boundary).encode()
+                     + picture + b"\r\n")
+        parts.append(("--%s--\r\n" % boundary).encode())
+        request = urllib.request.Request(
+            self.server.base + "/index.php?r=api/uploadimage", data=b"".join(parts),
+            headers={"Content-Type": "multipart/form-data; boundary=" + boundary})
+        with urllib.request.urlopen(request, timeout=10) as r:
+            return r.read().decode().strip()
+
+    def exam(self, start, end, questions=3, picture=None):
+        """An exam room from `start` to `end` (local datetimes): its code. With `picture`,
+        the first question is that picture."""
         code = "Ex" + uuid.uuid4().hex[:8]
         exam = self.teacher_call("createexam", {
             "subject_id": self.subject, "start_date": local_text(start),
             "end_date": local_text(end), "url_answer": code, "time_answer": "60"})["id"]
         ids = []
         for n in range(questions):
+            text = "Question %d" % (n + 1)
+            if picture and n == 0:
+                text = self.upload(exam, picture)
             q = self.teacher_call("creatquestion", {
-                "exam_id": exam, "question": "Question %d" % (n + 1),
+                "exam_id": exam, "question": text,
                 "answer1": "Q%d first" % (n + 1), "answer2": "Q%d second" % (n + 1),
                 "answer3": "Q%d third" % (n + 1), "answer4": "Q%d fourth" % (n + 1),
                 "answer_correct": "1"})
@@ -390,6 +427,23 @@ class ExamPage(unittest.TestCase):
         self.assertEqual(len(set(resent)), 1, resent)
         self.assertIsNotNone(resent[0])
         self.assertNotIn(resent[0], first)
+
+    def test_a_question_that_is_a_picture_shows_the_stored_picture(self):
+        code = self.school.exam(now() - datetime.timedelta(minutes=5),
+                                now() + datetime.timedelta(minutes=60), 2, png(600, 120))
+        self.enter("S001", code)
+        image = self.driver.find_element(By.CSS_SELECTOR, "#questionText_0 img")
+        self.driver.execute_script("arguments[0].scrollIntoView()", image)
+        self.wait(lambda: self.driver.execute_script(
+            "return arguments[0].complete && arguments[0].naturalWidth", image) == 600,
+            "the picture loaded")
+        self.assertTrue(image.get_attribute("src").startswith(self.server.base + "/files/"))
+        self.assertEqual(image.get_attribute("alt"), "ຮູບ")
+        self.assertEqual(self.el("questionText_1").text, "Question 2")
+        # Wider than the phone: it scrolls sideways inside its own box, the page does not.
+        self.assertTrue(self.driver.execute_script(
+            "return document.documentElement.scrollWidth <= window.innerWidth"))
+        self.screenshot("picture-lo")
 
     def test_an_exam_that_can_no_longer_be_loaded_says_so_and_leads_back(self):
         code = self.running_exam()
