@@ -808,13 +808,15 @@
     const minutes = minutesLeft();
     const badge = $('badge');
     if (minutes < 1) {
-      badge.textContent = '';
+      if (badge.textContent !== '') badge.textContent = '';
       $('doneExam').hidden = false;
       return;
     }
     $('doneExam').hidden = true;
     const little = minutes <= 5;
-    badge.textContent = tx(little ? 'Still time' : 'Time') + ' ' + minutes + ' ' + tx('Minutes');
+    const words = tx(little ? 'Still time' : 'Time') + ' ' + minutes + ' ' + tx('Minutes');
+    // Only a change is written: a screen reader tells the badge each time it is.
+    if (badge.textContent !== words) badge.textContent = words;
     badge.classList.toggle('little', little);
   }
 
