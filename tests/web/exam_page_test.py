@@ -474,8 +474,10 @@ class ExamPage(unittest.TestCase):
                            time.time(), 590)
         shown_clock = datetime.datetime.strptime(self.el("clock").text, "%m/%d/%Y %I:%M:%S")
         real = datetime.datetime.now()
-        self.assertLess(abs(((shown_clock.hour % 12) * 60 + shown_clock.minute) -
-                            ((real.hour % 12) * 60 + real.minute)), 2)
+        # A 12-hour clock: minutes apart on its dial, across 11:59 -> 12:00 as well.
+        apart = abs(((shown_clock.hour % 12) * 60 + shown_clock.minute) -
+                    ((real.hour % 12) * 60 + real.minute))
+        self.assertLess(min(apart, 720 - apart), 2)
         self.el("studentCode").send_keys("S001")
         self.el("examRoom").click()
         self.wait(lambda: self.shown("notYetLine"), "not yet")
