@@ -1,5 +1,6 @@
 #include "cli.hpp"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -69,6 +70,10 @@ Options:
   --signup-code CODE        the school's code for --signup code; keep it in the
                             --config file rather than on the command line, where
                             other users of the machine can read it
+  --public-url URL          the address students reach this server at, as
+                            http(s)://HOST[:PORT][/PATH] (e.g. https://exam.school.la
+                            behind nginx); the student's exam page is URL/exam,
+                            and the teacher's "Show to class" shows it
 
 Kinds for restore: )";
 
@@ -84,6 +89,7 @@ struct Options {
     std::optional<std::pair<std::string, unsigned short>> metricsListen;
     Settings::SignUp signUp = Settings::SignUp::Open;
     std::string signUpCode;
+    std::string publicUrl;
     std::vector<std::string> positional;
 };
 
@@ -113,6 +119,22 @@ std::pair<std::string, unsigned short> hostAndPort(const std::string& option,
     } catch (const std::logic_error&) {
         throw UsageError(option + ": the port is not a number");
     }
+}
+
+// An address shown to a class and put in a QR code: http(s), a host, no blanks, no query;
+// a trailing "/" is dropped so that "/exam" can follow.
+std::string publicUrl(std::string url) {
+    const bool http = url.rfind("http://", 0) == 0;
+    const bool https = url.rfind("https://", 0) == 0;
+    const std::size_t hostAt = http ? 7 : 8;
+    while (url.size() > hostAt && url.back() == '/') url.pop_back();
+    const bool plain = std::all_of(url.begin(), url.end(), [](unsigned char c) {
+        return c > 0x20 && c < 0x7f && c != '?' && c != '#' && c != '"' && c != '<' && c != '>';
+    });
+    if (!(http || https) || url.size() <= hostAt || url[hostAt] == '/' || !plain ||
+        url.size() > 200)
+        throw UsageError("--public-url needs an address such as https://exam.school.la");
+    return url;
 }
 
 Options parse(int argc, const char* const* argv) {
@@ -150,6 +172,8 @@ Options parse(int argc, const char* const* argv) {
             o.generate = true;
         } else if (arg == "--trusted-proxy") {
             o.trustedProxies.push_back(value());
+        } else if (arg == "--public-url") {
+            o.publicUrl = publicUrl(value());
         } else if (arg == "--token-idle-hours") {
             const std::string v = value();
             try {
@@ -256,6 +280,7 @@ int serve(const Options& o, std::ostream& err) {
     options.metricsListen = o.metricsListen;
     options.settings.signUp = o.signUp;
     options.settings.signUpCode = o.signUpCode;
+    options.settings.publicUrl = o.publicUrl;
 
     // Every thread started from here on inherits the blocked signals, so
     // that only sigwait below sees them.

@@ -42,6 +42,9 @@ struct Settings {
     // The program started to read each uploaded spreadsheet (with
     // --read-spreadsheet): this server's own binary unless replaced.
     std::string spreadsheetReader = "/proc/self/exe";
+    // The address students reach the server at (--public-url), without a trailing "/";
+    // empty when not given.
+    std::string publicUrl;
     // One access-log or error line; standard error unless replaced.
     std::function<void(std::string_view)> log;
     // Where each answered request is counted for /metrics; set by the app.

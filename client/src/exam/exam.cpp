@@ -29,6 +29,7 @@
 #include "config/config.h"
 #include "exam/date_time_field.h"
 #include "exam/exam_code.h"
+#include "exam/show_to_class.h"
 #include "subject/requests.h"
 
 namespace {
@@ -229,8 +230,14 @@ void Exam::addRowWidgets() {
         auto* copy = cellIcon(QStringLiteral("content_copy"), theme::blueGrey,
                               QStringLiteral("copyCode"), 20);
         connect(copy, &QToolButton::clicked, this, [this, record] { copyCode(record); });
+        auto* show =
+            cellIcon(QStringLiteral("qr_code"), theme::blueGrey, QStringLiteral("showToClass"), 20);
+        show->setToolTip(tx("Show to class"));
+        show->setAccessibleName(tx("Show to class"));
+        connect(show, &QToolButton::clicked, this, [this, record] { showToClass(record); });
         line->addWidget(text, 1);
         line->addWidget(copy);
+        line->addWidget(show);
         m_table->setIndexWidget(m_table->model()->index(row, kCodeColumn), code);
 
         QWidget* actions = cellWidget(&line);
@@ -473,6 +480,13 @@ void Exam::selecteditExam(const Json& record) {
     m_code->setText(cellValue(record, "url_answer"));
     m_totalTime->setText(cellValue(record, "time_answer"));
     redraw();
+}
+
+void Exam::showToClass(const Json& record) {
+    auto* view = new ShowToClass(
+        cellValue(record, "url_answer"),
+        subjectTitleOf(record) + QStringLiteral(" - ") + classRoomNameOf(record), this);
+    view->showFullScreen();
 }
 
 void Exam::copyCode(const Json& record) {

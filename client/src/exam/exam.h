@@ -65,6 +65,8 @@ private:
     // actions, which depend on the row's end time.
     void addRowWidgets();
     void copyCode(const Json& record);
+    // The code, the page's address and its QR code, full screen for the class room.
+    void showToClass(const Json& record);
     // False for a row action that follows the last one within a double click.
     bool rowActionTaken();
     std::optional<Json> subjectId() const;

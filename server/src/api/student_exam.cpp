@@ -156,9 +156,18 @@ http::Response answerQuestion(ActionContext& ctx) {
         Json{{"question_id", std::to_string(question)}, {"answer_id", std::to_string(answer)}});
 }
 
+// The student's exam page as students reach it, for the teacher's "Show to class": the
+// address this server listens on may not be that one (a proxy, a school's name), so only
+// --public-url says it; "" when it was not given, and the client uses its own address.
+http::Response examPage(ActionContext& ctx) {
+    const std::string& base = ctx.settings.publicUrl;
+    return http::json(Json{{"url", base.empty() ? std::string() : base + "/exam"}});
+}
+
 }  // namespace
 
 void registerStudentExamActions(Router& router) {
+    router.add("exampage", examPage, Verb::Get);
     router.add("checkexam", checkExam);
     router.add("studentexam", studentExam);
     router.add("liststudentanswer", listStudentAnswer);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "api/once.hpp"
+#include "http/web_page.hpp"
 #include "store/images.hpp"
 
 namespace sorvane::http {
@@ -62,6 +63,7 @@ std::string Service::label(const Request& request) {
     if (request.path.substr(0, kFilesPrefix.size()) == kFilesPrefix) return "/files";
     if (request.path == kHealthPath) return "/health";
     if (request.path == kReadyPath) return "/ready";
+    if (isWebPagePath(request.path)) return "/exam";
     if (request.path == "/index.php") {
         if (auto action = actionOf(request.query)) {
             // Only known shapes go into the log, never arbitrary input.
@@ -108,6 +110,7 @@ Response Service::handle(const Request& request) const {
             if (!m_database.reachable()) return unavailable();
             return text("ready\n");
         }
+        if (isWebPagePath(request.path)) return webPage(request);
         if (request.path == "/index.php") {
             auto action = actionOf(request.query);
             if (!action) return error(404, "No action was asked for.");
