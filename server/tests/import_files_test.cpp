@@ -2,6 +2,7 @@
 // whole server: what is stored, exactly as the sheet shows it, or the refusal.
 #include <gmock/gmock.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -124,17 +125,34 @@ TEST_P(ImportFiles, DamagedCopiesAreRefusedAndTheServerGoesOn) {
             EXPECT_TRUE(r.json().contains("reason")) << r.body;
         }
     }
-    // A find of scripts/fuzz: freexl 1.0.6 reads past a buffer in its iconv call
-    // on this file. The reader is stopped by AddressSanitizer in sanitized builds
-    // ("unreadable") and refuses it as damaged in others; the server goes on.
-    std::ifstream in(std::string(SORVANE_IMPORT_FILES) + "/../fuzz/freexl-iconv-overread.xls",
-                     std::ios::binary);
-    ASSERT_TRUE(in);
-    const std::string found((std::istreambuf_iterator<char>(in)), {});
-    Reply r = upload(room, "class.xls", found);
-    EXPECT_EQ(r.status, 422) << r.body;
-    EXPECT_THAT(r.json()["reason"].get<std::string>(), ::testing::AnyOf("damaged", "unreadable"));
-    EXPECT_EQ(upload(room, "formats.lo.csv", importFile("formats.lo.csv")).status, 200);
+}
+
+// Each find of scripts/fuzz kept in files/fuzz/: the reader is stopped by the
+// library's own check, by AddressSanitizer or by its confinement in sanitized
+// builds ("unreadable"), or refuses the file as damaged; the server goes on.
+TEST_P(ImportFiles, EveryKeptFuzzFindIsRefusedAndTheServerGoesOn) {
+    std::vector<std::filesystem::path> finds;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(std::string(SORVANE_IMPORT_FILES) + "/../fuzz")) {
+        if (entry.path().extension() != ".md") finds.push_back(entry.path());
+    }
+    std::sort(finds.begin(), finds.end());
+    ASSERT_GE(finds.size(), 1u);
+    int n = 0;
+    for (const auto& path : finds) {
+        SCOPED_TRACE(path.filename().string());
+        const long long room = addClassRoom(t, "Room " + std::to_string(++n));
+        std::ifstream in(path, std::ios::binary);
+        ASSERT_TRUE(in);
+        const std::string found((std::istreambuf_iterator<char>(in)), {});
+        Reply r = upload(room, path.filename().string(), found);
+        EXPECT_EQ(r.status, 422) << r.body;
+        EXPECT_THAT(r.json()["reason"].get<std::string>(),
+                    ::testing::AnyOf("damaged", "unreadable", "not_spreadsheet", "no_sheet"))
+            << r.body;
+        EXPECT_EQ(upload(room, "formats.lo.csv", importFile("formats.lo.csv")).status, 200);
+        EXPECT_EQ(stored(room).size(), 3u);
+    }
 }
 
 // The server outlives a reader that crashes: it answers 422 and serves the
@@ -157,6 +175,15 @@ TEST_P(ImportWithFaultyReader, ACrashingReaderAnswers422AndTheServerLivesOn) {
                                   {"reason", "unreadable"}}));
     }
     EXPECT_THAT(logText(), HasSubstr("importcsv: the spreadsheet reader ended by signal 6"));
+    // Confined, it cannot open a file, a socket or run a program.
+    for (const char* fault : {"open", "socket", "exec"}) {
+        SCOPED_TRACE(fault);
+        Reply r = upload(room, "class.xlsx", fault);
+        EXPECT_EQ(r.status, 422);
+        EXPECT_EQ(r.json()["reason"], "unreadable");
+    }
+    EXPECT_THAT(logText(), HasSubstr("importcsv: the spreadsheet reader ended by signal 31 "
+                                     "(SIGSYS, Bad system call)"));
     Reply ok = upload(room, "formats.lo.ods", importFile("formats.lo.ods"));
     ASSERT_EQ(ok.status, 200) << ok.body;
     EXPECT_EQ(stored(room).size(), 3u);

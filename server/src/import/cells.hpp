@@ -51,6 +51,9 @@ private:
 void readXlsx(std::string_view bytes, CellGrid& grid);
 void readOds(std::string_view bytes, CellGrid& grid);
 void readXls(std::string_view bytes, CellGrid& grid);
+// Where readXls opens the upload (it must be these bytes): without one, it
+// writes them to a temporary file, which a confined reader cannot.
+void useUploadPath(const char* path);
 // Number formats and formula texts of an xls file, over what readXls found.
 void readXlsFormats(std::string_view bytes, CellGrid& grid);
 void readCsv(std::string_view bytes, CellGrid& grid);

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -83,12 +84,17 @@ private:
     std::size_t m_row = 0, m_col = 0;
 };
 
+const char* g_uploadPath = nullptr;
+
 }  // namespace
 
+void useUploadPath(const char* path) { g_uploadPath = path; }
+
 void readXls(std::string_view bytes, CellGrid& grid) {
-    TemporaryFile file(bytes);
+    std::optional<TemporaryFile> file;
+    if (!g_uploadPath) file.emplace(bytes);
     const void* handle = nullptr;
-    if (freexl_open(file.path().c_str(), &handle) != FREEXL_OK) {
+    if (freexl_open(file ? file->path().c_str() : g_uploadPath, &handle) != FREEXL_OK) {
         if (handle) freexl_close(handle);
         refuseDamaged();
     }
