@@ -255,3 +255,99 @@ TEST(ZipDirectory, ABombIsRefusedFromItsDirectory) {
 
 }  // namespace
 }  // namespace sorvane::import
+
+namespace sorvane::import {
+namespace {
+
+// An xlsx of one sheet whose cells all carry style 0, the number format `code`.
+std::string xlsxWithNumberFormat(const std::string& code, std::size_t cells) {
+    std::string sheet =
+        "<worksheet><sheetData><row r=\"1\"><c t=\"inlineStr\"><is><t>Code</t></is>"
+        "</c><c t=\"inlineStr\"><is><t>Name</t></is></c><c t=\"inlineStr\"><is><t>"
+        "Surname</t></is></c></row>";
+    for (std::size_t i = 0; i < cells; ++i) {
+        sheet += "<row r=\"" + std::to_string(i + 2) + "\"><c s=\"0\"><v>" + std::to_string(i + 1) +
+                 "</v></c><c t=\"inlineStr\"><is><t>N</t></is></c><c t=\"inlineStr\"><is><t>S</t>"
+                 "</is></c></row>";
+    }
+    sheet += "</sheetData></worksheet>";
+    return test::makeZip(
+        {{"xl/workbook.xml", "<workbook><sheets><sheet name=\"S\"/></sheets></workbook>"},
+         {"xl/styles.xml",
+          "<styleSheet><numFmts><numFmt numFmtId=\"164\" formatCode=\"" + code +
+              "\"/></numFmts><cellXfs><xf numFmtId=\"164\"/></cellXfs></styleSheet>"},
+         {"xl/worksheets/sheet1.xml", sheet}},
+        true);
+}
+
+// Limits checked before the work they would bound: what no spreadsheet
+// program writes is refused as damaged, whatever it would have cost.
+TEST(SpreadsheetLimits, CapsAreCheckedBeforeTheWork) {
+    EXPECT_THAT(readStudentRows(xlsxWithNumberFormat("000", 2)),
+                ElementsAre(FieldsAre(2u, "001", "N", "S"), FieldsAre(3u, "002", "N", "S")));
+    const Refusal longFormat = refusalOf(xlsxWithNumberFormat(std::string(200'000, '0'), 3));
+    EXPECT_EQ(longFormat.reason, "damaged");
+
+    // A shared string of 2 MB in an xlsx of a few KB.
+    const std::string huge(2u * 1024 * 1024, 'x');
+    const std::string packed = test::makeZip(
+        {{"xl/workbook.xml", "<workbook><sheets><sheet name=\"S\"/></sheets></workbook>"},
+         {"xl/sharedStrings.xml", "<sst><si><t>" + huge + "</t></si></sst>"},
+         {"xl/worksheets/sheet1.xml",
+          "<worksheet><sheetData><row r=\"2\"><c t=\"s\"><v>0</v></c></row></sheetData>"
+          "</worksheet>"}},
+        true);
+    EXPECT_LT(packed.size(), 200u * 1024);
+    EXPECT_THAT(messageOf(packed), HasSubstr("a cell is longer than spreadsheet programs allow"));
+
+    // Two million blank cells on one csv line.
+    EXPECT_EQ(refusalOf("Code,Name,Surname\nS1,A,B" + std::string(2'000'000, ',') + "\n").reason,
+              "too_many_cells");
+}
+
+// freexl allocates what a sheet's DIMENSION record claims before it reads a
+// cell: 65,536 x 256 in a file of a few KB would take 269 MB.
+TEST(SpreadsheetLimits, AnXlsSheetClaimingCellsItDoesNotHoldIsRefused) {
+    const std::string good = test::makeXls(kClass);
+    ASSERT_EQ(readStudentRows(good).size(), 2u);
+    const std::string dimension("\x00\x02\x0E\x00\x00\x00\x00\x00", 8);
+    const std::size_t at = good.find(dimension);
+    ASSERT_NE(at, std::string::npos);
+    std::string claims = good;
+    const std::uint32_t rows = 65536, columns = 256;
+    for (int i = 0; i < 4; ++i) claims[at + 8 + i] = static_cast<char>(rows >> (8 * i) & 0xFF);
+    for (int i = 0; i < 2; ++i) claims[at + 14 + i] = static_cast<char>(columns >> (8 * i) & 0xFF);
+    EXPECT_LT(claims.size(), 16u * 1024);
+    EXPECT_THAT(messageOf(claims), HasSubstr("a sheet claims far more cells than it holds"));
+}
+
+// Imported codes and names obey the caps of typed ones, counted in characters.
+TEST(SpreadsheetLimits, FieldsLongerThanTypedOnesAreRefusedNamingTheCell) {
+    std::string name;
+    for (int i = 0; i < 200; ++i) name += "\xE0\xBA\x81";  // 200 Lao letters, 600 bytes
+    EXPECT_EQ(readStudentRows(test::makeCsv({{"Code", "Name", "Surname"}, {"S1", name, "K"}}))
+                  .at(0)
+                  .firstName,
+              name);
+    const std::vector<std::tuple<SheetRows, std::size_t, const char*>> cases = {
+        {{{"Code", "Name", "Surname"}, {"S1", name + "x", "K"}}, 2, "first_name"},
+        {{{"Code", "Name", "Surname"}, {"S1", "N", "K"}, {std::string(201, '7'), "N", "K"}},
+         3,
+         "student_code"},
+        {{{"Code", "Name", "Surname"}, {"S1", "N", std::string(1000, 'k')}}, 2, "last_name"},
+    };
+    for (const auto& [rows, row, column] : cases) {
+        SCOPED_TRACE(column);
+        for (const std::string& bytes : {test::makeCsv(rows), test::makeXlsx({rows})}) {
+            const Refusal r = refusalOf(bytes);
+            EXPECT_EQ(r.reason, "too_long");
+            EXPECT_EQ(r.row, row);
+            EXPECT_EQ(r.column, column);
+        }
+    }
+    EXPECT_EQ(messageOf(test::makeCsv({{"Code", "Name", "Surname"}, {"S1", name + "x", "K"}})),
+              "Row 2: the first name is longer than 200 characters.");
+}
+
+}  // namespace
+}  // namespace sorvane::import

@@ -17,6 +17,8 @@ namespace {
 constexpr std::size_t kSpareRows = 1000;
 
 constexpr std::size_t kFields = 3;
+// As for typed codes and names.
+constexpr std::size_t kMaxFieldCharacters = 200;
 const std::array<const char*, kFields> kColumnKeys = {"student_code", "first_name", "last_name"};
 const std::array<const char*, kFields> kColumnWords = {"student code", "first name", "last name"};
 
@@ -132,38 +134,92 @@ std::string titleKey(std::string_view title) {
     return key;
 }
 
-// The titles recognised for each column, as titleKey gives them.
-const std::array<std::unordered_set<std::string>, kFields>& knownTitles() {
-    static const std::array<std::unordered_set<std::string>, kFields> titles = {
+// What a header cell may title: the three fields, or a numbering column.
+constexpr std::size_t kNumbering = kFields;
+
+// The titles recognised for each column and for numbering, as titleKey gives them.
+const std::array<std::unordered_set<std::string>, kFields + 1>& knownTitles() {
+    static const std::array<std::unordered_set<std::string>, kFields + 1> titles = {
         std::unordered_set<std::string>{"studentcode", "code", "studentid", "id", "studentno",
-                                        "studentnumber", "ລະຫັດ", "ລະຫັດນັກຮຽນ", "ລະຫັດນັກສຶກສາ"},
+                                        "studentnumber", "ລະຫັດ", "ລະຫັດນັກຮຽນ", "ລະຫັດນັກສຶກສາ",
+                                        "ເລກປະຈຳຕົວ", "ເລກປະຈຳຕົວນັກຮຽນ", "ລະຫັດປະຈຳຕົວ"},
         std::unordered_set<std::string>{"firstname", "first", "name", "givenname", "forename", "ຊື່",
                                         "ຊື່ນັກຮຽນ"},
         std::unordered_set<std::string>{"lastname", "last", "surname", "familyname", "ນາມສະກຸນ",
                                         "ນາມສະກຸນນັກຮຽນ"},
+        std::unordered_set<std::string>{"no", "nr", "number", "ລດ", "ລຳດັບ", "ລຳດັບທີ", "ທີ",
+                                        "ລຳດັບນັກຮຽນ"},
     };
     return titles;
 }
 
-// Which column's title a header cell is: the whole cell, or one of its lines
-// (the format picture puts the Lao title above the English one).
-std::optional<std::size_t> titleOf(const std::string& cell) {
-    const auto& titles = knownTitles();
-    std::vector<std::string> keys{titleKey(cell)};
-    std::size_t start = 0;
-    while (start < cell.size()) {
-        std::size_t end = cell.find('\n', start);
-        if (end == std::string::npos) end = cell.size();
-        if (start > 0 || end < cell.size())
-            keys.push_back(titleKey(cell.substr(start, end - start)));
-        start = end + 1;
-    }
-    for (const std::string& key : keys) {
-        for (std::size_t f = 0; f < kFields; ++f) {
-            if (titles[f].count(key)) return f;
+// The words of a cell: runs of ASCII letters and digits, or of other text
+// (Lao is written without spaces); spaces, punctuation and line breaks part them.
+std::vector<std::string> wordsOf(std::string_view cell) {
+    std::vector<std::string> words;
+    std::string word;
+    int kind = 0;  // of the current word: 1 ASCII, 2 other
+    for (const char ch : cell) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        const bool ascii =
+            (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+        const int k = c >= 0x80 ? 2 : ascii ? 1 : 0;
+        if (k != kind && !word.empty()) {
+            words.push_back(std::move(word));
+            word.clear();
         }
+        if (k != 0) word += ch;
+        kind = k;
+    }
+    if (!word.empty()) words.push_back(std::move(word));
+    return words;
+}
+
+std::size_t characterCount(std::string_view s) {
+    std::size_t n = 0;
+    for (const char c : s) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return n;
+}
+
+// Which column a header cell titles: its words are one or more known titles
+// of the same column (the Lao and the English side by side, in either order),
+// with at most a short word left over ("Code (1)"). Longer cells are data.
+std::optional<std::size_t> titleOf(const std::string& cell) {
+    if (cell.size() > 120) return std::nullopt;
+    const std::vector<std::string> words = wordsOf(cell);
+    if (words.empty() || words.size() > 8) return std::nullopt;
+    const auto& titles = knownTitles();
+    for (std::size_t f = 0; f <= kFields; ++f) {
+        // leftover[i]: the fewest characters outside titles in words[i..].
+        constexpr std::size_t kNone = 1000;
+        std::vector<std::size_t> leftover(words.size() + 1, kNone);
+        std::vector<bool> titled(words.size() + 1, false);
+        leftover[words.size()] = 0;
+        for (std::size_t i = words.size(); i-- > 0;) {
+            leftover[i] = characterCount(words[i]) + leftover[i + 1];
+            titled[i] = titled[i + 1];
+            std::string joined;
+            for (std::size_t j = i; j < words.size(); ++j) {
+                joined += words[j];
+                if (titles[f].count(titleKey(joined)) && leftover[j + 1] <= leftover[i]) {
+                    leftover[i] = leftover[j + 1];
+                    titled[i] = true;
+                }
+            }
+        }
+        if (titled[0] && leftover[0] <= 3) return f;
     }
     return std::nullopt;
+}
+
+// How many of the three fields the cells of a row title.
+std::size_t fieldsTitled(const std::vector<std::string>& cells) {
+    std::array<bool, kFields> seen{};
+    for (const std::string& cell : cells) {
+        if (cell.empty()) continue;
+        if (auto f = titleOf(cell); f && *f < kFields) seen[*f] = true;
+    }
+    return static_cast<std::size_t>(seen[0]) + seen[1] + seen[2];
 }
 
 struct Layout {
@@ -171,8 +227,28 @@ struct Layout {
     std::array<std::size_t, kFields> columns{0, 1, 2};
 };
 
+bool isCount(const std::string& text, long long expected) {
+    return !text.empty() && text.size() < 8 &&
+           text.find_first_not_of("0123456789") == std::string::npos &&
+           std::stoll(text) == expected;
+}
+
+// A column of 1, 2, 3 ... in A with a fourth column beside it on every row:
+// A numbers the rows and B, C, D hold the fields.
+bool numberedInFirstColumn(const CellGrid& grid, std::size_t headerRow) {
+    long long expected = 1;
+    for (const auto& [index, cells] : grid.rows()) {
+        if (index <= headerRow) continue;
+        const bool filled = cells.size() > 1 && !cells[1].empty();
+        if (!filled) continue;
+        if (cells.size() < 4 || cells[3].empty() || !isCount(cells[0], expected)) return false;
+        ++expected;
+    }
+    return expected > 2;
+}
+
 // The first of the top rows that titles all three columns; without one, row 1
-// is the header and columns A, B, C hold the fields.
+// is the header and columns A, B, C hold the fields (B, C, D after numbers).
 Layout findLayout(const CellGrid& grid) {
     std::size_t looked = 0;
     for (const auto& [index, cells] : grid.rows()) {
@@ -180,13 +256,15 @@ Layout findLayout(const CellGrid& grid) {
         std::array<std::optional<std::size_t>, kFields> found;
         for (std::size_t c = 0; c < cells.size(); ++c) {
             if (cells[c].empty()) continue;
-            if (auto f = titleOf(cells[c]); f && !found[*f]) found[*f] = c;
+            if (auto f = titleOf(cells[c]); f && *f < kFields && !found[*f]) found[*f] = c;
         }
         if (found[0] && found[1] && found[2]) {
             return Layout{index, {*found[0], *found[1], *found[2]}};
         }
     }
-    return Layout{};
+    Layout layout;
+    if (numberedInFirstColumn(grid, layout.headerRow)) layout.columns = {1, 2, 3};
+    return layout;
 }
 
 std::vector<StudentRow> studentRows(const CellGrid& grid, const ImportLimits& limits) {
@@ -205,9 +283,17 @@ std::vector<StudentRow> studentRows(const CellGrid& grid, const ImportLimits& li
             any = any || !values[f].empty() || grid.uncalculated(index, col);
         }
         if (!any) continue;  // blank, or a number in a numbering column only
+        if (fieldsTitled(cells) >= 2) {
+            throw ImportError(Refusal{"header_row", row},
+                              rowLabel(row) + " looks like a header row, not a student.");
+        }
         for (std::size_t f = 0; f < kFields; ++f) {
             if (!validUtf8(values[f])) {
                 refuseCell("not_utf8", row, f, "is not UTF-8 text; save the file as UTF-8");
+            }
+            if (characterCount(values[f]) > kMaxFieldCharacters) {
+                refuseCell("too_long", row, f,
+                           "is longer than " + std::to_string(kMaxFieldCharacters) + " characters");
             }
             if (values[f].empty() && grid.uncalculated(index, layout.columns[f])) {
                 refuseCell("formula_without_result", row, f,
@@ -236,7 +322,27 @@ std::vector<StudentRow> studentRows(const CellGrid& grid, const ImportLimits& li
 
 }  // namespace
 
+void CellGrid::refuseTooManyCells() {
+    refuse("too_many_cells",
+           "The sheet has more than " + std::to_string(kMaxSheetCells) + " cells.");
+}
+
+void checkNumberFormat(std::string_view code) {
+    if (code.size() > kMaxNumberFormatBytes) {
+        refuse("damaged",
+               "The file is damaged: a number format is longer than spreadsheet "
+               "programs allow.");
+    }
+}
+
+void checkCellText(std::string_view text) {
+    if (text.size() > kMaxCellBytes) {
+        refuse("damaged", "The file is damaged: a cell is longer than spreadsheet programs allow.");
+    }
+}
+
 void CellGrid::set(std::size_t row, std::size_t col, std::string text) {
+    checkCellText(text);
     if (col >= kGridColumns) return;
     if (text.find_first_not_of(" \t\r\n") == std::string::npos) return;
     auto it = m_rows.find(row);
@@ -274,6 +380,7 @@ std::vector<StudentRow> readStudentRows(std::string_view bytes, const ImportLimi
             readOds(bytes, grid);
             break;
         case Format::Xls:
+            checkXlsClaims(bytes);
             readXls(bytes, grid);
             readXlsFormats(bytes, grid);
             break;

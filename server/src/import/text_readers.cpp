@@ -75,6 +75,7 @@ public:
     void begin_row() { m_col = 0; }
     void end_row() { ++m_row; }
     void cell(const char* p, std::size_t n, bool) {
+        m_grid.visit();
         if (m_col < kGridColumns) m_grid.set(m_row, m_col, std::string(p, n));
         ++m_col;
     }
@@ -113,6 +114,7 @@ void readXls(std::string_view bytes, CellGrid& grid) {
         columns < kGridColumns ? columns : static_cast<unsigned short>(kGridColumns);
     for (unsigned int r = 0; r < rows; ++r) {
         for (unsigned short c = 0; c < used; ++c) {
+            grid.visit();
             FreeXL_CellValue cell;
             if (freexl_get_cell_value(handle, r, c, &cell) != FREEXL_OK) refuseDamaged();
             switch (cell.type) {

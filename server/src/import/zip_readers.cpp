@@ -157,7 +157,10 @@ protected:
         if (name == "t") m_inText = false;
     }
     void text(std::string_view t) override {
-        if (m_inText && !strings.empty()) strings.back() += t;
+        if (m_inText && !strings.empty()) {
+            strings.back() += t;
+            checkCellText(strings.back());
+        }
     }
 
 private:
@@ -174,8 +177,10 @@ protected:
         if (name == "numFmt") {
             const std::string* id = attr("numFmtId");
             const std::string* code = attr("formatCode");
-            if (id && code)
+            if (id && code) {
+                checkNumberFormat(*code);
                 if (auto n = toInteger(*id)) codes[*n] = *code;
+            }
         } else if (name == "cellXfs") {
             m_inCellXfs = true;
         } else if (name == "xf" && m_inCellXfs) {
@@ -228,6 +233,7 @@ protected:
             m_nextRow = m_row + 1;
             m_nextCol = 0;
         } else if (name == "c") {
+            m_grid.visit();
             std::size_t row = m_row, col = m_nextCol;
             if (const std::string* r = attr("r"); r && !cellReference(*r, row, col)) {
                 refuseDamaged();
@@ -260,7 +266,10 @@ protected:
         if (name == "c" && m_inData) finishCell();
     }
     void text(std::string_view t) override {
-        if (m_target) *m_target += t;
+        if (m_target) {
+            *m_target += t;
+            checkCellText(*m_target);
+        }
     }
 
 private:
@@ -424,6 +433,7 @@ protected:
             m_cells.clear();
             m_col = 0;
         } else if (name == "table-cell" || name == "covered-table-cell") {
+            m_grid.visit();
             m_inCell = true;
             m_cellRepeat = repeat("number-columns-repeated");
             const std::string* type = attr("value-type");
@@ -447,6 +457,7 @@ protected:
             const std::string* c = attr("c");
             const long long n = c ? toInteger(*c).value_or(1) : 1;
             m_text.append(static_cast<std::size_t>(n > 0 && n < 1000 ? n : 1), ' ');
+            checkCellText(m_text);
         } else if (name == "tab") {
             m_text += '\t';
         } else if (name == "line-break") {
@@ -470,7 +481,10 @@ protected:
         }
     }
     void text(std::string_view t) override {
-        if (m_inCell && m_skipDepth == 0 && m_paragraphs > 0) m_text += t;
+        if (m_inCell && m_skipDepth == 0 && m_paragraphs > 0) {
+            m_text += t;
+            checkCellText(m_text);
+        }
     }
 
 private:
