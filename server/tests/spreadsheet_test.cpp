@@ -351,3 +351,132 @@ TEST(SpreadsheetLimits, FieldsLongerThanTypedOnesAreRefusedNamingTheCell) {
 
 }  // namespace
 }  // namespace sorvane::import
+
+namespace sorvane::import {
+namespace {
+
+const std::string kBilingualCode = "ລະຫັດນັກຮຽນ Student code";
+const std::string kBilingualFirst = "ຊື່ First name";
+const std::string kBilingualLast = "ນາມສະກຸນ Last name";
+
+std::vector<std::pair<const char*, std::string>> inEveryFormat(const SheetRows& rows) {
+    return {{"xlsx", test::makeXlsx({rows}, true)},
+            {"xls", test::makeXls(rows)},
+            {"ods", test::makeOds(rows)},
+            {"csv", test::makeCsv(rows)}};
+}
+
+// The headers teachers write: both languages in one cell, under a title row,
+// beside a numbering column; never a header or a number stored as a student.
+TEST(SpreadsheetHeaders, TitlesInsideCellsAndNumberingColumns) {
+    // Each sheet's first student is S1, Noy Keo, in the row given.
+    const std::vector<std::tuple<const char*, SheetRows, std::size_t>> sheets = {
+        {"Lao and English on one line under a title",
+         {{"ລາຍຊື່ນັກຮຽນ ຫ້ອງ 5A"},
+          {kBilingualCode, kBilingualFirst, kBilingualLast},
+          {"S1", "Noy", "Keo"}},
+         3},
+        {"the same after a numbering column",
+         {{"ລ/ດ", kBilingualCode, kBilingualFirst, kBilingualLast}, {"1", "S1", "Noy", "Keo"}},
+         2},
+        {"English first, punctuation, suffixes",
+         {{"ລຳດັບ", "Student code / ລະຫັດນັກຮຽນ", "First name: ຊື່", "ນາມສະກຸນ (Last name)"},
+          {"1", "S1", "Noy", "Keo"}},
+         2},
+        {"other titles real templates use",
+         {{"No.", "ເລກປະຈຳຕົວ", "ຊື່ນັກຮຽນ", "Surname:"}, {"1", "S1", "Noy", "Keo"}},
+         2},
+        {"no titles, but 1, 2, 3 before the codes",
+         {{"Class 5A"}, {"1", "S1", "Noy", "Keo"}, {"2", "S2", "Vanh", "Sy"}},
+         2},
+    };
+    for (const auto& [what, rows, row] : sheets) {
+        for (const auto& [format, bytes] : inEveryFormat(rows)) {
+            SCOPED_TRACE(std::string(what) + ", " + format);
+            const auto read = readStudentRows(bytes);
+            ASSERT_GE(read.size(), 1u);
+            EXPECT_THAT(read[0],
+                        FieldsAre(rows.size() == 3 && rows[2].size() == 4 ? 2u : rows.size(), "S1",
+                                  "Noy", "Keo"));
+        }
+    }
+    // Codes that are 1, 2, 3 themselves, with nothing in a fourth column, stay codes.
+    EXPECT_THAT(readStudentRows(test::makeCsv({{"x"}, {"1", "Noy", "Keo"}, {"2", "Vanh", "Sy"}})),
+                ElementsAre(FieldsAre(2u, "1", "Noy", "Keo"), FieldsAre(3u, "2", "Vanh", "Sy")));
+    // Words of a title inside a longer text are not a title.
+    EXPECT_THAT(readStudentRows(test::makeCsv(
+                    {{"ລາຍຊື່ນັກຮຽນ ຫ້ອງ 5A", "Name of the school"}, {"S1", "Noy", "Keo"}})),
+                ElementsAre(FieldsAre(2u, "S1", "Noy", "Keo")));
+}
+
+TEST(SpreadsheetHeaders, ARowThatTitlesTwoColumnsIsRefusedNamingIt) {
+    const std::vector<std::tuple<const char*, SheetRows, std::size_t>> sheets = {
+        {"the header again below the header",
+         {{"Student code", "First name", "Last name"},
+          {"S1", "Noy", "Keo"},
+          {kBilingualCode, kBilingualFirst, kBilingualLast},
+          {"S2", "Vanh", "Sy"}},
+         3},
+        {"no header found, a row titling two columns",
+         {{"ລາຍຊື່ນັກຮຽນ"}, {"ລະຫັດ Code", "ຊື່ ແລະ ນາມສະກຸນ", "ຊື່ First name"}, {"S1", "Noy", "Keo"}},
+         2},
+    };
+    for (const auto& [what, rows, row] : sheets) {
+        for (const auto& [format, bytes] : inEveryFormat(rows)) {
+            SCOPED_TRACE(std::string(what) + ", " + format);
+            const Refusal r = refusalOf(bytes);
+            EXPECT_EQ(r.reason, "header_row");
+            EXPECT_EQ(r.row, row);
+            EXPECT_EQ(messageOf(bytes),
+                      "Row " + std::to_string(row) + " looks like a header row, not a student.");
+        }
+    }
+}
+
+std::string utf16(std::string_view utf8, bool little) {
+    std::string out = little ? "\xFF\xFE" : "\xFE\xFF";
+    for (std::size_t i = 0; i < utf8.size();) {
+        const unsigned char c = static_cast<unsigned char>(utf8[i]);
+        std::uint32_t cp = c;
+        std::size_t n = 1;
+        if (c >= 0xF0) {
+            cp = c & 0x07, n = 4;
+        } else if (c >= 0xE0) {
+            cp = c & 0x0F, n = 3;
+        } else if (c >= 0xC0) {
+            cp = c & 0x1F, n = 2;
+        }
+        for (std::size_t k = 1; k < n; ++k) cp = cp << 6 | (utf8[i + k] & 0x3F);
+        i += n;
+        auto put = [&](std::uint32_t u) {
+            const char lo = static_cast<char>(u & 0xFF), hi = static_cast<char>(u >> 8);
+            out += little ? lo : hi;
+            out += little ? hi : lo;
+        };
+        if (cp >= 0x10000) {
+            put(0xD800 + ((cp - 0x10000) >> 10));
+            put(0xDC00 + ((cp - 0x10000) & 0x3FF));
+        } else {
+            put(cp);
+        }
+    }
+    return out;
+}
+
+// Excel's "Unicode Text": UTF-16 with a byte order mark, tab-separated.
+TEST(SpreadsheetReading, UnicodeTextIsReadAsCsv) {
+    const std::string text =
+        "ລະຫັດນັກຮຽນ\tຊື່\tນາມສະກຸນ\r\nS1\tນ້ອຍ\tKeo\r\nS2\t\xF0\x9F\x98\x80 Vanh\t\"Sy, Jr\"\r\n";
+    for (bool little : {true, false}) {
+        SCOPED_TRACE(little ? "little-endian" : "big-endian");
+        EXPECT_THAT(readStudentRows(utf16(text, little)),
+                    ElementsAre(FieldsAre(2u, "S1", "ນ້ອຍ", "Keo"),
+                                FieldsAre(3u, "S2", "\xF0\x9F\x98\x80 Vanh", "Sy, Jr")));
+    }
+    std::string lone = utf16("Code\tName\tSurname\nS1\tA\tB\n", true);
+    lone += std::string("\x00\xD8", 2);  // half a character
+    EXPECT_EQ(refusalOf(lone).reason, "damaged");
+}
+
+}  // namespace
+}  // namespace sorvane::import

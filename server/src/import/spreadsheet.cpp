@@ -1,6 +1,7 @@
 #include "import/spreadsheet.hpp"
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
@@ -31,6 +32,55 @@ std::string rowLabel(std::size_t row) { return "Row " + std::to_string(row); }
 }
 
 enum class Format { Xlsx, Ods, Xls, Csv };
+
+void appendUtf8(std::string& out, std::uint32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | c >> 6);
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | c >> 12);
+        out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | c >> 18);
+        out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
+        out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+// Text with a UTF-16 byte order mark (Excel's "Unicode Text", tab-separated)
+// as UTF-8, without the mark; nullopt for any other bytes.
+std::optional<std::string> fromUtf16(std::string_view bytes) {
+    if (bytes.size() < 2) return std::nullopt;
+    const unsigned char b0 = static_cast<unsigned char>(bytes[0]),
+                        b1 = static_cast<unsigned char>(bytes[1]);
+    const bool little = b0 == 0xFF && b1 == 0xFE, big = b0 == 0xFE && b1 == 0xFF;
+    if (!little && !big) return std::nullopt;
+    if (bytes.size() % 2 != 0) refuseDamaged();
+    auto unit = [&](std::size_t at) -> std::uint32_t {
+        const unsigned char lo = static_cast<unsigned char>(bytes[at + (little ? 0 : 1)]),
+                            hi = static_cast<unsigned char>(bytes[at + (little ? 1 : 0)]);
+        return static_cast<std::uint32_t>(hi) << 8 | lo;
+    };
+    std::string out;
+    out.reserve(bytes.size());
+    for (std::size_t at = 2; at < bytes.size(); at += 2) {
+        std::uint32_t c = unit(at);
+        if (c >= 0xD800 && c < 0xDC00 && at + 2 < bytes.size()) {
+            const std::uint32_t low = unit(at + 2);
+            if (low < 0xDC00 || low >= 0xE000) refuseDamaged();
+            c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+            at += 2;
+        } else if (c >= 0xD800 && c < 0xE000) {
+            refuseDamaged();
+        }
+        appendUtf8(out, c);
+    }
+    return out;
+}
 
 Format detectFormat(std::string_view bytes, const ImportLimits& limits) {
     if (looksLikeZip(bytes)) {
@@ -372,6 +422,10 @@ void refuseDamaged() { refuse("damaged", "The file is damaged or is not a spread
 std::vector<StudentRow> readStudentRows(std::string_view bytes, const ImportLimits& limits) {
     if (bytes.empty()) refuse("empty_file", "The file is empty.");
     CellGrid grid(limits.maxStudentRows + kSpareRows);
+    if (const auto text = fromUtf16(bytes)) {
+        readCsv(*text, grid);
+        return studentRows(grid, limits);
+    }
     switch (detectFormat(bytes, limits)) {
         case Format::Xlsx:
             readXlsx(bytes, grid);
