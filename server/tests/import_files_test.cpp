@@ -28,6 +28,9 @@ const Students kFormats = {
 const Students kFormula = {{"ST001", "Bounmy", "Savang"}, {"300", "ແສງ", "ດາວ"}};
 const Students kTitle = {{"ST101", "ມາລີ", "ສີສຸກ"}, {"ST102", "Vanh", "Keo"}};
 const Students kOpenpyxl = {{"007", "ສົມສັກ", "ວົງສາ"}, {"012", "Mina", "Sengdao"}};
+const Students kBilingual = {{"ST201", "ນ້ອຍ", "ພົມມະຈັນ"}, {"ST202", "Kham", "Sy"}};
+const Students kNumbered = {
+    {"ST301", "ມາລີ", "ສີສຸກ"}, {"ST302", "Vanh", "Keo"}, {"ST303", "Noy", "Dao"}};
 
 class ImportFiles : public ApiTest {
 protected:
@@ -72,6 +75,22 @@ TEST_P(ImportFiles, EachFileIsStoredAsTheSheetShowsIt) {
         {"title.lo.ods", &kTitle},
         {"title.lo.csv", &kTitle},
         {"students.openpyxl.xlsx", &kOpenpyxl},
+        // Lao and English titles on one line, under a merged title row.
+        {"bilingual.lo.xlsx", &kBilingual},
+        {"bilingual.lo.xls", &kBilingual},
+        {"bilingual.lo.ods", &kBilingual},
+        {"bilingual.lo.csv", &kBilingual},
+        {"bilingual.lo-utf16.txt", &kBilingual},
+        {"bilingual.gnumeric.xlsx", &kBilingual},
+        {"bilingual.gnumeric.xls", &kBilingual},
+        {"bilingual.gnumeric.ods", &kBilingual},
+        {"bilingual.xlsxwriter.xlsx", &kBilingual},
+        // The same after a numbering column "ລ/ດ".
+        {"numbered.lo.xlsx", &kNumbered},
+        {"numbered.lo.xls", &kNumbered},
+        {"numbered.lo.ods", &kNumbered},
+        {"numbered.lo.csv", &kNumbered},
+        {"numbered.openpyxl.xlsx", &kNumbered},
     };
     int n = 0;
     for (const auto& [name, expected] : files) {
@@ -103,6 +122,21 @@ TEST_P(ImportFiles, ARepeatedCodeIsRefusedNamingBothRows) {
     EXPECT_TRUE(stored(room).empty());
 }
 
+TEST_P(ImportFiles, AHeaderBelowTheHeaderIsRefusedNamingItsRow) {
+    const long long room = addClassRoom(t, "5A");
+    for (const char* name : {"header-twice.lo.xlsx", "header-twice.lo.xls", "header-twice.lo.ods",
+                             "header-twice.lo.csv"}) {
+        SCOPED_TRACE(name);
+        Reply r = upload(room, name, importFile(name));
+        EXPECT_EQ(r.status, 422);
+        EXPECT_EQ(r.json(), Json({{"error", "Row 3 looks like a header row, not a student."},
+                                  {"code", "import_refused"},
+                                  {"reason", "header_row"},
+                                  {"row", 3}}));
+    }
+    EXPECT_TRUE(stored(room).empty());
+}
+
 TEST_P(ImportFiles, AFormulaSavedWithoutItsTextIsRefusedNamingTheCell) {
     const long long room = addClassRoom(t, "5A");
     Reply r = upload(room, "formula.lo.xls", importFile("formula.lo.xls"));
@@ -115,7 +149,8 @@ TEST_P(ImportFiles, AFormulaSavedWithoutItsTextIsRefusedNamingTheCell) {
 TEST_P(ImportFiles, DamagedCopiesAreRefusedAndTheServerGoesOn) {
     const long long room = addClassRoom(t, "5A");
     for (const char* name : {"formats.lo.xlsx", "formats.lo.xls", "formats.lo.ods",
-                             "students.openpyxl.xlsx", "formats.gnumeric.xls"}) {
+                             "students.openpyxl.xlsx", "formats.gnumeric.xls", "bilingual.lo.xls",
+                             "bilingual.lo-utf16.txt", "numbered.openpyxl.xlsx"}) {
         const std::string bytes = importFile(name);
         for (std::size_t cut : {bytes.size() / 3, bytes.size() / 2, bytes.size() * 2 / 3}) {
             SCOPED_TRACE(std::string(name) + " cut at " + std::to_string(cut));

@@ -147,6 +147,7 @@ TEST(SpreadsheetReading, CsvSeparatorsLineEndsAndMarks) {
     const std::vector<std::tuple<const char*, std::string>> files = {
         {"semicolons", "Code;Name;Surname\nS1;\"Noy; Jr\";Keo\n"},
         {"tabs", "Code\tName\tSurname\nS1\tNoy; Jr\tKeo\n"},
+        {"tabs and quotes", "\"Code\"\t\"Name\"\t\"Surname\"\n\"S1\"\t\"Noy; Jr\"\t\"Keo\"\n"},
         {"CRLF and BOM", "\xEF\xBB\xBF\"Code\",Name,Surname\r\nS1,Noy; Jr,Keo\r\n"},
     };
     for (const auto& [what, bytes] : files) {

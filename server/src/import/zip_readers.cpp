@@ -1,6 +1,7 @@
 // xlsx and ods: both are zip packages of XML parts, read with orcus's own zip
 // and SAX parsers. Only the first sheet's cells are kept, each as the sheet
 // shows it.
+#include <cctype>
 #include <charconv>
 #include <cstdint>
 #include <map>
@@ -80,8 +81,41 @@ private:
     std::vector<Attribute> m_attributes;
 };
 
+// liborcus 0.17's parser reads past its buffer on an entity reference that
+// never ends ('ref="A&C4"', found by a byte flip) and aborts on a character
+// reference beyond Unicode ("&#371337133;", one byte away from how openpyxl
+// writes Lao): well-formed XML has neither, so such a part is damaged.
+void checkReferences(std::string_view xml) {
+    constexpr std::size_t kLongest = 12;  // "&#x10FFFF;" and the named ones fit
+    for (std::size_t at = xml.find('&'); at != std::string_view::npos; at = xml.find('&', at + 1)) {
+        const std::size_t end = xml.find(';', at + 1);
+        if (end == std::string_view::npos || end - at > kLongest || end == at + 1) refuseDamaged();
+        const std::string_view name = xml.substr(at + 1, end - at - 1);
+        if (name.front() != '#') {
+            for (const char c : name) {
+                if (!std::isalnum(static_cast<unsigned char>(c))) refuseDamaged();
+            }
+            continue;
+        }
+        const bool hex = name.size() > 1 && (name[1] == 'x' || name[1] == 'X');
+        const std::string_view digits = name.substr(hex ? 2 : 1);
+        std::uint32_t value = 0;
+        if (digits.empty()) refuseDamaged();
+        for (const char c : digits) {
+            int digit = -1;
+            if (c >= '0' && c <= '9') digit = c - '0';
+            if (hex && c >= 'a' && c <= 'f') digit = c - 'a' + 10;
+            if (hex && c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+            if (digit < 0) refuseDamaged();
+            value = value * (hex ? 16 : 10) + static_cast<std::uint32_t>(digit);
+            if (value > 0x10FFFF) refuseDamaged();
+        }
+    }
+}
+
 template <class Handler>
 void parseXml(const std::string& xml, Handler& handler) {
+    checkReferences(xml);
     orcus::sax_parser<Handler> parser(xml.data(), xml.size(), handler);
     parser.parse();
 }
