@@ -169,10 +169,11 @@ TEST_P(ImportFiles, EveryKeptFuzzFindIsRefusedAndTheServerGoesOn) {
     std::vector<std::filesystem::path> finds;
     for (const auto& entry :
          std::filesystem::directory_iterator(std::string(SORVANE_IMPORT_FILES) + "/../fuzz")) {
-        if (entry.path().extension() != ".md") finds.push_back(entry.path());
+        const auto ext = entry.path().extension();
+        if (ext != ".md" && ext != ".txt") finds.push_back(entry.path());
     }
     std::sort(finds.begin(), finds.end());
-    ASSERT_GE(finds.size(), 1u);
+    ASSERT_GE(finds.size(), 9u);
     int n = 0;
     for (const auto& path : finds) {
         SCOPED_TRACE(path.filename().string());
