@@ -28,6 +28,8 @@ const Students kFormats = {
 const Students kFormula = {{"ST001", "Bounmy", "Savang"}, {"300", "ແສງ", "ດາວ"}};
 const Students kTitle = {{"ST101", "ມາລີ", "ສີສຸກ"}, {"ST102", "Vanh", "Keo"}};
 const Students kOpenpyxl = {{"007", "ສົມສັກ", "ວົງສາ"}, {"012", "Mina", "Sengdao"}};
+const Students kFormulaOpenpyxl = {
+    {"ST001", "Bounmy", "Savang"}, {"ST002", "ແສງ", "Keo"}, {"300", "Noy", "Noykeo"}};
 const Students kBilingual = {{"ST201", "ນ້ອຍ", "ພົມມະຈັນ"}, {"ST202", "Kham", "Sy"}};
 const Students kNumbered = {
     {"ST301", "ມາລີ", "ສີສຸກ"}, {"ST302", "Vanh", "Keo"}, {"ST303", "Noy", "Dao"}};
@@ -75,6 +77,8 @@ TEST_P(ImportFiles, EachFileIsStoredAsTheSheetShowsIt) {
         {"title.lo.ods", &kTitle},
         {"title.lo.csv", &kTitle},
         {"students.openpyxl.xlsx", &kOpenpyxl},
+        // Formulas saved without their results, computed by libixion.
+        {"formula.openpyxl.xlsx", &kFormulaOpenpyxl},
         // Lao and English titles on one line, under a merged title row.
         {"bilingual.lo.xlsx", &kBilingual},
         {"bilingual.lo.xls", &kBilingual},
@@ -144,6 +148,13 @@ TEST_P(ImportFiles, AFormulaSavedWithoutItsTextIsRefusedNamingTheCell) {
     EXPECT_EQ(r.json()["reason"], "formula_without_result") << r.body;
     EXPECT_EQ(r.json()["row"], 2);
     EXPECT_EQ(r.json()["column"], "student_code");
+    // openpyxl's, with ROW() and TEXT(), which libixion 0.17 does not compute.
+    r = upload(room, "formula-row.openpyxl.xlsx", importFile("formula-row.openpyxl.xlsx"));
+    EXPECT_EQ(r.status, 422);
+    EXPECT_EQ(r.json()["reason"], "formula_without_result") << r.body;
+    EXPECT_EQ(r.json()["row"], 3);
+    EXPECT_EQ(r.json()["column"], "student_code");
+    EXPECT_TRUE(stored(room).empty());
 }
 
 TEST_P(ImportFiles, DamagedCopiesAreRefusedAndTheServerGoesOn) {

@@ -21,6 +21,8 @@ constexpr std::size_t kGridColumns = 32;
 // program writes (255 and 32,767 characters), they are refused before use.
 constexpr std::size_t kMaxNumberFormatBytes = 1024;
 constexpr std::size_t kMaxCellBytes = 32767 * 4;
+// Formulas without a result that are computed; beyond, they stay so.
+constexpr std::size_t kMaxFormulas = 50'000;
 // Cells read from a sheet, filled or not.
 constexpr std::size_t kMaxSheetCells = 2'000'000;
 // Rows above the header (titles, blank lines) that are looked through for it.
@@ -39,9 +41,22 @@ public:
     void visit() {
         if (++m_visited > kMaxSheetCells) refuseTooManyCells();
     }
-    // A formula cell saved without its result: empty, but worth telling apart.
-    void markUncalculated(std::size_t row, std::size_t col) {
-        if (col < kGridColumns) m_uncalculated.insert({row, col});
+    // A formula cell saved without its result: empty, but worth telling apart;
+    // with the formula's text (A1 style, without "="), computeFormulas may
+    // compute it.
+    void markUncalculated(std::size_t row, std::size_t col, std::string formula = {}) {
+        if (col >= kGridColumns) return;
+        m_uncalculated.insert({row, col});
+        if (!formula.empty() && m_formulas.size() < kMaxFormulas) {
+            m_formulas[{row, col}] = std::move(formula);
+        }
+    }
+    void setCalculated(std::size_t row, std::size_t col, std::string text) {
+        m_uncalculated.erase({row, col});
+        set(row, col, std::move(text));
+    }
+    const std::map<std::pair<std::size_t, std::size_t>, std::string>& formulas() const {
+        return m_formulas;
     }
 
     const std::map<std::size_t, std::vector<std::string>>& rows() const { return m_rows; }
@@ -52,6 +67,7 @@ public:
 private:
     std::map<std::size_t, std::vector<std::string>> m_rows;
     std::set<std::pair<std::size_t, std::size_t>> m_uncalculated;
+    std::map<std::pair<std::size_t, std::size_t>, std::string> m_formulas;
     std::size_t m_maxFilledRows;
     std::size_t m_visited = 0;
     [[noreturn]] static void refuseTooManyCells();
@@ -74,5 +90,7 @@ void checkXlsClaims(std::string_view bytes);
 // Number formats and formula texts of an xls file, over what readXls found.
 void readXlsFormats(std::string_view bytes, CellGrid& grid);
 void readCsv(std::string_view bytes, CellGrid& grid);
+// Computes the formulas marked without a result that libixion can.
+void computeFormulas(CellGrid& grid);
 
 }  // namespace sorvane::import

@@ -429,6 +429,7 @@ std::vector<StudentRow> readStudentRows(std::string_view bytes, const ImportLimi
     switch (detectFormat(bytes, limits)) {
         case Format::Xlsx:
             readXlsx(bytes, grid);
+            computeFormulas(grid);
             break;
         case Format::Ods:
             readOds(bytes, grid);

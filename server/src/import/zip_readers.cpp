@@ -281,12 +281,14 @@ protected:
             m_style = s ? toInteger(*s).value_or(0) : 0;
             m_value.clear();
             m_inline.clear();
+            m_formula.clear();
             m_hasValue = m_hasFormula = false;
         } else if (name == "v") {
             m_hasValue = true;
             m_target = &m_value;
         } else if (name == "f") {
             m_hasFormula = true;
+            m_target = &m_formula;
         } else if (name == "rPh") {
             m_inPhonetic = true;
         } else if (name == "t" && !m_inPhonetic) {
@@ -295,7 +297,7 @@ protected:
     }
     void close(std::string_view name) override {
         if (name == "sheetData") m_inData = false;
-        if (name == "v" || name == "t") m_target = nullptr;
+        if (name == "v" || name == "t" || name == "f") m_target = nullptr;
         if (name == "rPh") m_inPhonetic = false;
         if (name == "c" && m_inData) finishCell();
     }
@@ -311,8 +313,9 @@ private:
         if (m_cellCol >= kGridColumns) return;
         if (m_type == "inlineStr") {
             m_grid.set(m_cellRow, m_cellCol, m_inline);
-        } else if (!m_hasValue) {
-            if (m_hasFormula) m_grid.markUncalculated(m_cellRow, m_cellCol);
+        } else if (!m_hasValue || (m_hasFormula && m_value.empty())) {
+            // openpyxl writes a formula with an empty value
+            if (m_hasFormula) m_grid.markUncalculated(m_cellRow, m_cellCol, m_formula);
         } else if (m_type == "s") {
             const auto index = toInteger(m_value);
             if (!index || *index < 0 || static_cast<std::size_t>(*index) >= m_strings.size()) {
@@ -353,7 +356,7 @@ private:
     bool m_date1904;
     bool m_inData = false, m_inPhonetic = false;
     std::size_t m_row = 0, m_nextRow = 0, m_nextCol = 0, m_cellRow = 0, m_cellCol = 0;
-    std::string m_type, m_value, m_inline;
+    std::string m_type, m_value, m_inline, m_formula;
     long long m_style = 0;
     bool m_hasValue = false, m_hasFormula = false;
     std::string* m_target = nullptr;
