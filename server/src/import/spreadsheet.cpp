@@ -1,6 +1,8 @@
 #include "import/spreadsheet.hpp"
 
+#include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdint>
 #include <optional>
 #include <unordered_map>
@@ -203,26 +205,17 @@ const std::array<std::unordered_set<std::string>, kFields + 1>& knownTitles() {
     return titles;
 }
 
-// The words of a cell: runs of ASCII letters and digits, or of other text
-// (Lao is written without spaces); spaces, punctuation and line breaks part them.
-std::vector<std::string> wordsOf(std::string_view cell) {
-    std::vector<std::string> words;
-    std::string word;
-    int kind = 0;  // of the current word: 1 ASCII, 2 other
-    for (const char ch : cell) {
-        const unsigned char c = static_cast<unsigned char>(ch);
-        const bool ascii =
-            (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-        const int k = c >= 0x80 ? 2 : ascii ? 1 : 0;
-        if (k != kind && !word.empty()) {
-            words.push_back(std::move(word));
-            word.clear();
+// Every known title, as titleKey gives it, and the column it titles.
+const std::unordered_map<std::string, std::size_t>& titleColumns() {
+    static const std::unordered_map<std::string, std::size_t> columns = [] {
+        std::unordered_map<std::string, std::size_t> out;
+        const auto& titles = knownTitles();
+        for (std::size_t f = 0; f <= kFields; ++f) {
+            for (const std::string& t : titles[f]) out.emplace(t, f);
         }
-        if (k != 0) word += ch;
-        kind = k;
-    }
-    if (!word.empty()) words.push_back(std::move(word));
-    return words;
+        return out;
+    }();
+    return columns;
 }
 
 std::size_t characterCount(std::string_view s) {
@@ -231,27 +224,65 @@ std::size_t characterCount(std::string_view s) {
     return n;
 }
 
-// Which column a header cell titles: its words are one or more known titles
-// of the same column (the Lao and the English side by side, in either order),
-// with at most a short word left over ("Code (1)"). Longer cells are data.
-std::optional<std::size_t> titleOf(const std::string& cell) {
+// Which column a header cell titles: its words (runs of ASCII letters and
+// digits, or of other text, as Lao is written without spaces) are one or more
+// known titles of the same column, the Lao and the English side by side in
+// either order, with at most a short word left over ("Code (1)"). Runs for
+// every cell of every row, so it allocates only for the words it looks up.
+std::optional<std::size_t> titleOf(std::string_view cell) {
     if (cell.size() > 120) return std::nullopt;
-    const std::vector<std::string> words = wordsOf(cell);
-    if (words.empty() || words.size() > 8) return std::nullopt;
-    const auto& titles = knownTitles();
+    constexpr std::size_t kMaxWords = 8;
+    std::array<std::string_view, kMaxWords> words;
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < cell.size();) {
+        auto kind = [&](std::size_t at) {
+            const unsigned char c = static_cast<unsigned char>(cell[at]);
+            if (c >= 0x80) return 2;
+            return std::isalnum(c) ? 1 : 0;
+        };
+        const int k = kind(i);
+        std::size_t j = i + 1;
+        while (j < cell.size() && kind(j) == k) ++j;
+        if (k != 0) {
+            if (count == kMaxWords) return std::nullopt;
+            words[count++] = cell.substr(i, j - i);
+        }
+        i = j;
+    }
+    if (count == 0) return std::nullopt;
+    // match[i][j]: the column words i..j title together, or kNone.
+    constexpr std::size_t kNone = 99;
+    std::array<std::array<std::size_t, kMaxWords>, kMaxWords> match;
+    const auto& columns = titleColumns();
+    bool anyMatch = false;
+    static const std::size_t longest = [&] {
+        std::size_t n = 0;
+        for (const auto& [key, column] : columns) n = std::max(n, key.size());
+        return n;
+    }();
+    std::string joined;
+    for (std::size_t i = 0; i < count; ++i) {
+        joined.clear();
+        for (std::size_t j = i; j < count; ++j) {
+            match[i][j] = kNone;
+            if (joined.size() + words[j].size() > longest + 8) continue;  // no title is that long
+            joined += titleKey(words[j]);
+            const auto it = columns.find(joined);
+            if (it == columns.end()) continue;
+            match[i][j] = it->second;
+            anyMatch = true;
+        }
+    }
+    if (!anyMatch) return std::nullopt;
     for (std::size_t f = 0; f <= kFields; ++f) {
-        // leftover[i]: the fewest characters outside titles in words[i..].
-        constexpr std::size_t kNone = 1000;
-        std::vector<std::size_t> leftover(words.size() + 1, kNone);
-        std::vector<bool> titled(words.size() + 1, false);
-        leftover[words.size()] = 0;
-        for (std::size_t i = words.size(); i-- > 0;) {
+        // leftover[i]: the fewest characters outside titles of f in words[i..].
+        std::array<std::size_t, kMaxWords + 1> leftover{};
+        std::array<bool, kMaxWords + 1> titled{};
+        for (std::size_t i = count; i-- > 0;) {
             leftover[i] = characterCount(words[i]) + leftover[i + 1];
             titled[i] = titled[i + 1];
-            std::string joined;
-            for (std::size_t j = i; j < words.size(); ++j) {
-                joined += words[j];
-                if (titles[f].count(titleKey(joined)) && leftover[j + 1] <= leftover[i]) {
+            for (std::size_t j = i; j < count; ++j) {
+                if (match[i][j] == f && leftover[j + 1] <= leftover[i]) {
                     leftover[i] = leftover[j + 1];
                     titled[i] = true;
                 }
@@ -262,14 +293,18 @@ std::optional<std::size_t> titleOf(const std::string& cell) {
     return std::nullopt;
 }
 
-// How many of the three fields the cells of a row title.
-std::size_t fieldsTitled(const std::vector<std::string>& cells) {
+// Whether two or more of a row's fields are titles of fields.
+bool titlesTwoFields(const std::array<std::string, kFields>& values) {
     std::array<bool, kFields> seen{};
-    for (const std::string& cell : cells) {
-        if (cell.empty()) continue;
-        if (auto f = titleOf(cell); f && *f < kFields) seen[*f] = true;
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < kFields; ++i) {
+        if (values[i].empty()) continue;
+        if (auto f = titleOf(values[i]); f && *f < kFields && !seen[*f]) {
+            seen[*f] = true;
+            if (++n == 2) return true;
+        }
     }
-    return static_cast<std::size_t>(seen[0]) + seen[1] + seen[2];
+    return false;
 }
 
 struct Layout {
@@ -333,7 +368,7 @@ std::vector<StudentRow> studentRows(const CellGrid& grid, const ImportLimits& li
             any = any || !values[f].empty() || grid.uncalculated(index, col);
         }
         if (!any) continue;  // blank, or a number in a numbering column only
-        if (fieldsTitled(cells) >= 2) {
+        if (titlesTwoFields(values)) {
             throw ImportError(Refusal{"header_row", row},
                               rowLabel(row) + " looks like a header row, not a student.");
         }
