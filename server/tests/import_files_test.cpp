@@ -184,7 +184,7 @@ TEST_P(ImportFiles, EveryKeptFuzzFindIsRefusedAndTheServerGoesOn) {
         if (ext != ".md" && ext != ".txt") finds.push_back(entry.path());
     }
     std::sort(finds.begin(), finds.end());
-    ASSERT_GE(finds.size(), 9u);
+    ASSERT_GE(finds.size(), 12u);
     int n = 0;
     for (const auto& path : finds) {
         SCOPED_TRACE(path.filename().string());
