@@ -1,6 +1,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <tuple>
 #include <vector>
@@ -81,6 +84,15 @@ TEST(ReaderProcess, AReaderThatFailsGivesUnreadableAndTheCause) {
         }
         EXPECT_THAT(failure, HasSubstr(cause));
     }
+
+    // A descriptor the server left open by mistake does not reach the reader.
+    const int leaked = ::open("/dev/null", O_RDONLY);  // no O_CLOEXEC
+    ASSERT_GE(leaked, 3);
+    std::string why;
+    EXPECT_THAT(readStudentRowsIsolated("descriptors", {}, faultyReader("descriptors"), &why),
+                ElementsAre(FieldsAre(2u, "S1", "Noy", "Keo")))
+        << why;
+    ::close(leaked);
 
     // The one path that opens is the upload, read from its start.
     EXPECT_THAT(readStudentRowsIsolated("upload", {}, faultyReader("upload")),

@@ -32,6 +32,14 @@ int confinedFault(const std::string& head) {
         execl("/bin/true", "true", static_cast<char*>(nullptr));
         return 5;
     }
+    if (startsWith(head, "descriptors")) {
+        // Nothing of the parent's is left open but 0, 1 and 2.
+        for (int fd = 3; fd < 1024; ++fd) {
+            if (fcntl(fd, F_GETFD) >= 0) return 7;
+        }
+        const char answer[] = "{\"rows\": [[2, \"S1\", \"Noy\", \"Keo\"]]}";
+        return write(1, answer, sizeof answer - 1) < 0;
+    }
     if (startsWith(head, "upload")) {
         // The one path that opens gives the upload itself, from its start.
         const int fd = open(sorvane::import::kUploadPath, O_RDONLY);
@@ -77,7 +85,7 @@ int main(int argc, char** argv) {
     // The faults below happen as they would inside the real reader: confined.
     const bool known = [&] {
         for (const char* word : {"crash", "abort", "spin", "flood", "garbage", "memory", "open",
-                                 "socket", "exec", "upload"}) {
+                                 "socket", "exec", "upload", "descriptors"}) {
             if (startsWith(head, word)) return true;
         }
         return false;
