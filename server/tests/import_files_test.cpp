@@ -141,6 +141,24 @@ TEST_P(ImportFiles, AHeaderBelowTheHeaderIsRefusedNamingItsRow) {
     EXPECT_TRUE(stored(room).empty());
 }
 
+// Imported names obey the cap of typed ones: 4,000 students with 1,000-character
+// names were once stored.
+TEST_P(ImportFiles, ANameLongerThanATypedOneIsRefusedNamingItsCell) {
+    const long long room = addClassRoom(t, "5A");
+    std::string csv = "Code,Name,Surname\n";
+    for (int i = 0; i < 4000; ++i) {
+        csv += "S" + std::to_string(i) + "," + std::string(1000, 'n') + ",K\n";
+    }
+    Reply r = upload(room, "class.csv", csv);
+    EXPECT_EQ(r.status, 422);
+    EXPECT_EQ(r.json(), Json({{"error", "Row 2: the first name is longer than 200 characters."},
+                              {"code", "import_refused"},
+                              {"reason", "too_long"},
+                              {"row", 2},
+                              {"column", "first_name"}}));
+    EXPECT_TRUE(stored(room).empty());
+}
+
 TEST_P(ImportFiles, AFormulaSavedWithoutItsTextIsRefusedNamingTheCell) {
     const long long room = addClassRoom(t, "5A");
     Reply r = upload(room, "formula.lo.xls", importFile("formula.lo.xls"));
