@@ -496,6 +496,15 @@ private Q_SLOTS:
             {"other_row", 4}}.dump());
         const QByteArray crashed = QByteArray::fromStdString(
             Json{{"error", "The file could not be read."}, {"reason", "unreadable"}}.dump());
+        const QByteArray tooLong = QByteArray::fromStdString(Json{
+            {"error", "Row 3: the first name is longer than 200 characters."},
+            {"reason", "too_long"},
+            {"row", 3},
+            {"column", "first_name"}}.dump());
+        const QByteArray header = QByteArray::fromStdString(Json{
+            {"error", "Row 2 looks like a header row, not a student."},
+            {"reason", "header_row"},
+            {"row", 2}}.dump());
         const QByteArray unknown = QByteArray::fromStdString(
             Json{{"error", "Something new."}, {"reason", "a_reason_from_later"}}.dump());
         QTest::newRow("empty cell, Lao") << "lo" << empty << "ແຖວທີ 7: ບໍ່ມີນາມສະກຸນ";
@@ -504,6 +513,10 @@ private Q_SLOTS:
         QTest::newRow("repeated code, English")
             << "en" << twice << "Row 9: the student code is also in row 4.";
         QTest::newRow("unreadable, Lao") << "lo" << crashed << "ບໍ່ສາມາດອ່ານໄຟລ໌ໄດ້";
+        QTest::newRow("too long, Lao") << "lo" << tooLong << "ແຖວທີ 3: ຊື່ ຍາວເກີນ 200 ຕົວອັກສອນ";
+        QTest::newRow("too long, English")
+            << "en" << tooLong << "Row 3: the first name is longer than 200 characters.";
+        QTest::newRow("header row, Lao") << "lo" << header << "ແຖວທີ 2 ເປັນແຖວຫົວຂໍ້, ບໍ່ແມ່ນນັກຮຽນ";
         QTest::newRow("reason not known here") << "lo" << unknown << "Something new.";
     }
     void refusalsAreShownInTheTeachersLanguage() {

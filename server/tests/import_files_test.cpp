@@ -2,6 +2,7 @@
 // whole server: what is stored, exactly as the sheet shows it, or the refusal.
 #include <gmock/gmock.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -27,6 +28,11 @@ const Students kFormats = {
 const Students kFormula = {{"ST001", "Bounmy", "Savang"}, {"300", "ແສງ", "ດາວ"}};
 const Students kTitle = {{"ST101", "ມາລີ", "ສີສຸກ"}, {"ST102", "Vanh", "Keo"}};
 const Students kOpenpyxl = {{"007", "ສົມສັກ", "ວົງສາ"}, {"012", "Mina", "Sengdao"}};
+const Students kFormulaOpenpyxl = {
+    {"ST001", "Bounmy", "Savang"}, {"ST002", "ແສງ", "Keo"}, {"300", "Noy", "Noykeo"}};
+const Students kBilingual = {{"ST201", "ນ້ອຍ", "ພົມມະຈັນ"}, {"ST202", "Kham", "Sy"}};
+const Students kNumbered = {
+    {"ST301", "ມາລີ", "ສີສຸກ"}, {"ST302", "Vanh", "Keo"}, {"ST303", "Noy", "Dao"}};
 
 class ImportFiles : public ApiTest {
 protected:
@@ -71,6 +77,24 @@ TEST_P(ImportFiles, EachFileIsStoredAsTheSheetShowsIt) {
         {"title.lo.ods", &kTitle},
         {"title.lo.csv", &kTitle},
         {"students.openpyxl.xlsx", &kOpenpyxl},
+        // Formulas saved without their results, computed by libixion.
+        {"formula.openpyxl.xlsx", &kFormulaOpenpyxl},
+        // Lao and English titles on one line, under a merged title row.
+        {"bilingual.lo.xlsx", &kBilingual},
+        {"bilingual.lo.xls", &kBilingual},
+        {"bilingual.lo.ods", &kBilingual},
+        {"bilingual.lo.csv", &kBilingual},
+        {"bilingual.lo-utf16.txt", &kBilingual},
+        {"bilingual.gnumeric.xlsx", &kBilingual},
+        {"bilingual.gnumeric.xls", &kBilingual},
+        {"bilingual.gnumeric.ods", &kBilingual},
+        {"bilingual.xlsxwriter.xlsx", &kBilingual},
+        // The same after a numbering column "ລ/ດ".
+        {"numbered.lo.xlsx", &kNumbered},
+        {"numbered.lo.xls", &kNumbered},
+        {"numbered.lo.ods", &kNumbered},
+        {"numbered.lo.csv", &kNumbered},
+        {"numbered.openpyxl.xlsx", &kNumbered},
     };
     int n = 0;
     for (const auto& [name, expected] : files) {
@@ -102,6 +126,39 @@ TEST_P(ImportFiles, ARepeatedCodeIsRefusedNamingBothRows) {
     EXPECT_TRUE(stored(room).empty());
 }
 
+TEST_P(ImportFiles, AHeaderBelowTheHeaderIsRefusedNamingItsRow) {
+    const long long room = addClassRoom(t, "5A");
+    for (const char* name : {"header-twice.lo.xlsx", "header-twice.lo.xls", "header-twice.lo.ods",
+                             "header-twice.lo.csv"}) {
+        SCOPED_TRACE(name);
+        Reply r = upload(room, name, importFile(name));
+        EXPECT_EQ(r.status, 422);
+        EXPECT_EQ(r.json(), Json({{"error", "Row 3 looks like a header row, not a student."},
+                                  {"code", "import_refused"},
+                                  {"reason", "header_row"},
+                                  {"row", 3}}));
+    }
+    EXPECT_TRUE(stored(room).empty());
+}
+
+// Imported names obey the cap of typed ones: 4,000 students with 1,000-character
+// names were once stored.
+TEST_P(ImportFiles, ANameLongerThanATypedOneIsRefusedNamingItsCell) {
+    const long long room = addClassRoom(t, "5A");
+    std::string csv = "Code,Name,Surname\n";
+    for (int i = 0; i < 4000; ++i) {
+        csv += "S" + std::to_string(i) + "," + std::string(1000, 'n') + ",K\n";
+    }
+    Reply r = upload(room, "class.csv", csv);
+    EXPECT_EQ(r.status, 422);
+    EXPECT_EQ(r.json(), Json({{"error", "Row 2: the first name is longer than 200 characters."},
+                              {"code", "import_refused"},
+                              {"reason", "too_long"},
+                              {"row", 2},
+                              {"column", "first_name"}}));
+    EXPECT_TRUE(stored(room).empty());
+}
+
 TEST_P(ImportFiles, AFormulaSavedWithoutItsTextIsRefusedNamingTheCell) {
     const long long room = addClassRoom(t, "5A");
     Reply r = upload(room, "formula.lo.xls", importFile("formula.lo.xls"));
@@ -109,12 +166,20 @@ TEST_P(ImportFiles, AFormulaSavedWithoutItsTextIsRefusedNamingTheCell) {
     EXPECT_EQ(r.json()["reason"], "formula_without_result") << r.body;
     EXPECT_EQ(r.json()["row"], 2);
     EXPECT_EQ(r.json()["column"], "student_code");
+    // openpyxl's, with ROW() and TEXT(), which libixion 0.17 does not compute.
+    r = upload(room, "formula-row.openpyxl.xlsx", importFile("formula-row.openpyxl.xlsx"));
+    EXPECT_EQ(r.status, 422);
+    EXPECT_EQ(r.json()["reason"], "formula_without_result") << r.body;
+    EXPECT_EQ(r.json()["row"], 3);
+    EXPECT_EQ(r.json()["column"], "student_code");
+    EXPECT_TRUE(stored(room).empty());
 }
 
 TEST_P(ImportFiles, DamagedCopiesAreRefusedAndTheServerGoesOn) {
     const long long room = addClassRoom(t, "5A");
     for (const char* name : {"formats.lo.xlsx", "formats.lo.xls", "formats.lo.ods",
-                             "students.openpyxl.xlsx", "formats.gnumeric.xls"}) {
+                             "students.openpyxl.xlsx", "formats.gnumeric.xls", "bilingual.lo.xls",
+                             "bilingual.lo-utf16.txt", "numbered.openpyxl.xlsx"}) {
         const std::string bytes = importFile(name);
         for (std::size_t cut : {bytes.size() / 3, bytes.size() / 2, bytes.size() * 2 / 3}) {
             SCOPED_TRACE(std::string(name) + " cut at " + std::to_string(cut));
@@ -124,17 +189,35 @@ TEST_P(ImportFiles, DamagedCopiesAreRefusedAndTheServerGoesOn) {
             EXPECT_TRUE(r.json().contains("reason")) << r.body;
         }
     }
-    // A find of scripts/fuzz: freexl 1.0.6 reads past a buffer in its iconv call
-    // on this file. The reader is stopped by AddressSanitizer in sanitized builds
-    // ("unreadable") and refuses it as damaged in others; the server goes on.
-    std::ifstream in(std::string(SORVANE_IMPORT_FILES) + "/../fuzz/freexl-iconv-overread.xls",
-                     std::ios::binary);
-    ASSERT_TRUE(in);
-    const std::string found((std::istreambuf_iterator<char>(in)), {});
-    Reply r = upload(room, "class.xls", found);
-    EXPECT_EQ(r.status, 422) << r.body;
-    EXPECT_THAT(r.json()["reason"].get<std::string>(), ::testing::AnyOf("damaged", "unreadable"));
-    EXPECT_EQ(upload(room, "formats.lo.csv", importFile("formats.lo.csv")).status, 200);
+}
+
+// Each find of scripts/fuzz kept in files/fuzz/: the reader is stopped by the
+// library's own check, by AddressSanitizer or by its confinement in sanitized
+// builds ("unreadable"), or refuses the file as damaged; the server goes on.
+TEST_P(ImportFiles, EveryKeptFuzzFindIsRefusedAndTheServerGoesOn) {
+    std::vector<std::filesystem::path> finds;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(std::string(SORVANE_IMPORT_FILES) + "/../fuzz")) {
+        const auto ext = entry.path().extension();
+        if (ext != ".md" && ext != ".txt") finds.push_back(entry.path());
+    }
+    std::sort(finds.begin(), finds.end());
+    ASSERT_GE(finds.size(), 12u);
+    int n = 0;
+    for (const auto& path : finds) {
+        SCOPED_TRACE(path.filename().string());
+        const long long room = addClassRoom(t, "Room " + std::to_string(++n));
+        std::ifstream in(path, std::ios::binary);
+        ASSERT_TRUE(in);
+        const std::string found((std::istreambuf_iterator<char>(in)), {});
+        Reply r = upload(room, path.filename().string(), found);
+        EXPECT_EQ(r.status, 422) << r.body;
+        EXPECT_THAT(r.json()["reason"].get<std::string>(),
+                    ::testing::AnyOf("damaged", "unreadable", "not_spreadsheet", "no_sheet"))
+            << r.body;
+        EXPECT_EQ(upload(room, "formats.lo.csv", importFile("formats.lo.csv")).status, 200);
+        EXPECT_EQ(stored(room).size(), 3u);
+    }
 }
 
 // The server outlives a reader that crashes: it answers 422 and serves the
@@ -157,6 +240,15 @@ TEST_P(ImportWithFaultyReader, ACrashingReaderAnswers422AndTheServerLivesOn) {
                                   {"reason", "unreadable"}}));
     }
     EXPECT_THAT(logText(), HasSubstr("importcsv: the spreadsheet reader ended by signal 6"));
+    // Confined, it cannot open a file, a socket or run a program.
+    for (const char* fault : {"open", "socket", "exec"}) {
+        SCOPED_TRACE(fault);
+        Reply r = upload(room, "class.xlsx", fault);
+        EXPECT_EQ(r.status, 422);
+        EXPECT_EQ(r.json()["reason"], "unreadable");
+    }
+    EXPECT_THAT(logText(), HasSubstr("importcsv: the spreadsheet reader ended by signal 31 "
+                                     "(SIGSYS, Bad system call)"));
     Reply ok = upload(room, "formats.lo.ods", importFile("formats.lo.ods"));
     ASSERT_EQ(ok.status, 200) << ok.body;
     EXPECT_EQ(stored(room).size(), 3u);

@@ -1,6 +1,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <tuple>
 #include <vector>
@@ -60,6 +63,11 @@ TEST(ReaderProcess, AReaderThatFailsGivesUnreadableAndTheCause) {
         {"spin", "signal 24"},  // the CPU limit
         {"flood", "answered more than 1048576 bytes"},
         {"garbage", "answer cannot be read"},
+        // The reader is confined: opening a file, a socket or running a
+        // program ends it before the call is made.
+        {"open", "signal 31 (SIGSYS, Bad system call): it made a system call its confinement"},
+        {"socket", "signal 31 (SIGSYS"},
+        {"exec", "signal 31 (SIGSYS"},
     };
     // Without AddressSanitizer the address space is limited; with it, that
     // limit is off and the reader would really take 4 GB.
@@ -76,6 +84,19 @@ TEST(ReaderProcess, AReaderThatFailsGivesUnreadableAndTheCause) {
         }
         EXPECT_THAT(failure, HasSubstr(cause));
     }
+
+    // A descriptor the server left open by mistake does not reach the reader.
+    const int leaked = ::open("/dev/null", O_RDONLY);  // no O_CLOEXEC
+    ASSERT_GE(leaked, 3);
+    std::string why;
+    EXPECT_THAT(readStudentRowsIsolated("descriptors", {}, faultyReader("descriptors"), &why),
+                ElementsAre(FieldsAre(2u, "S1", "Noy", "Keo")))
+        << why;
+    ::close(leaked);
+
+    // The one path that opens is the upload, read from its start.
+    EXPECT_THAT(readStudentRowsIsolated("upload", {}, faultyReader("upload")),
+                ElementsAre(FieldsAre(2u, "S1", "Noy", "Keo")));
 
     ReaderProcess missing;
     missing.executable = "/nonexistent/sorvane-reader";

@@ -147,6 +147,7 @@ TEST(SpreadsheetReading, CsvSeparatorsLineEndsAndMarks) {
     const std::vector<std::tuple<const char*, std::string>> files = {
         {"semicolons", "Code;Name;Surname\nS1;\"Noy; Jr\";Keo\n"},
         {"tabs", "Code\tName\tSurname\nS1\tNoy; Jr\tKeo\n"},
+        {"tabs and quotes", "\"Code\"\t\"Name\"\t\"Surname\"\n\"S1\"\t\"Noy; Jr\"\t\"Keo\"\n"},
         {"CRLF and BOM", "\xEF\xBB\xBF\"Code\",Name,Surname\r\nS1,Noy; Jr,Keo\r\n"},
     };
     for (const auto& [what, bytes] : files) {
@@ -251,6 +252,231 @@ TEST(ZipDirectory, ABombIsRefusedFromItsDirectory) {
     std::uint64_t total = 0;
     for (const auto& e : readZipDirectory(bomb)) total += e.uncompressedSize;
     EXPECT_GT(total, 2u * 1024 * 1024);
+}
+
+}  // namespace
+}  // namespace sorvane::import
+
+namespace sorvane::import {
+namespace {
+
+// An xlsx of one sheet whose cells all carry style 0, the number format `code`.
+std::string xlsxWithNumberFormat(const std::string& code, std::size_t cells) {
+    std::string sheet =
+        "<worksheet><sheetData><row r=\"1\"><c t=\"inlineStr\"><is><t>Code</t></is>"
+        "</c><c t=\"inlineStr\"><is><t>Name</t></is></c><c t=\"inlineStr\"><is><t>"
+        "Surname</t></is></c></row>";
+    for (std::size_t i = 0; i < cells; ++i) {
+        sheet += "<row r=\"" + std::to_string(i + 2) + "\"><c s=\"0\"><v>" + std::to_string(i + 1) +
+                 "</v></c><c t=\"inlineStr\"><is><t>N</t></is></c><c t=\"inlineStr\"><is><t>S</t>"
+                 "</is></c></row>";
+    }
+    sheet += "</sheetData></worksheet>";
+    return test::makeZip(
+        {{"xl/workbook.xml", "<workbook><sheets><sheet name=\"S\"/></sheets></workbook>"},
+         {"xl/styles.xml",
+          "<styleSheet><numFmts><numFmt numFmtId=\"164\" formatCode=\"" + code +
+              "\"/></numFmts><cellXfs><xf numFmtId=\"164\"/></cellXfs></styleSheet>"},
+         {"xl/worksheets/sheet1.xml", sheet}},
+        true);
+}
+
+// Limits checked before the work they would bound: what no spreadsheet
+// program writes is refused as damaged, whatever it would have cost.
+TEST(SpreadsheetLimits, CapsAreCheckedBeforeTheWork) {
+    EXPECT_THAT(readStudentRows(xlsxWithNumberFormat("000", 2)),
+                ElementsAre(FieldsAre(2u, "001", "N", "S"), FieldsAre(3u, "002", "N", "S")));
+    const Refusal longFormat = refusalOf(xlsxWithNumberFormat(std::string(200'000, '0'), 3));
+    EXPECT_EQ(longFormat.reason, "damaged");
+
+    // A shared string of 2 MB in an xlsx of a few KB.
+    const std::string huge(2u * 1024 * 1024, 'x');
+    const std::string packed = test::makeZip(
+        {{"xl/workbook.xml", "<workbook><sheets><sheet name=\"S\"/></sheets></workbook>"},
+         {"xl/sharedStrings.xml", "<sst><si><t>" + huge + "</t></si></sst>"},
+         {"xl/worksheets/sheet1.xml",
+          "<worksheet><sheetData><row r=\"2\"><c t=\"s\"><v>0</v></c></row></sheetData>"
+          "</worksheet>"}},
+        true);
+    EXPECT_LT(packed.size(), 200u * 1024);
+    EXPECT_THAT(messageOf(packed), HasSubstr("a cell is longer than spreadsheet programs allow"));
+
+    // Two million blank cells on one csv line.
+    EXPECT_EQ(refusalOf("Code,Name,Surname\nS1,A,B" + std::string(2'000'000, ',') + "\n").reason,
+              "too_many_cells");
+}
+
+// freexl allocates what a sheet's DIMENSION record claims before it reads a
+// cell: 65,536 x 256 in a file of a few KB would take 269 MB.
+TEST(SpreadsheetLimits, AnXlsSheetClaimingCellsItDoesNotHoldIsRefused) {
+    const std::string good = test::makeXls(kClass);
+    ASSERT_EQ(readStudentRows(good).size(), 2u);
+    const std::string dimension("\x00\x02\x0E\x00\x00\x00\x00\x00", 8);
+    const std::size_t at = good.find(dimension);
+    ASSERT_NE(at, std::string::npos);
+    std::string claims = good;
+    const std::uint32_t rows = 65536, columns = 256;
+    for (int i = 0; i < 4; ++i) claims[at + 8 + i] = static_cast<char>(rows >> (8 * i) & 0xFF);
+    for (int i = 0; i < 2; ++i) claims[at + 14 + i] = static_cast<char>(columns >> (8 * i) & 0xFF);
+    EXPECT_LT(claims.size(), 16u * 1024);
+    EXPECT_THAT(messageOf(claims), HasSubstr("a sheet claims far more cells than it holds"));
+}
+
+// Imported codes and names obey the caps of typed ones, counted in characters.
+TEST(SpreadsheetLimits, FieldsLongerThanTypedOnesAreRefusedNamingTheCell) {
+    std::string name;
+    for (int i = 0; i < 200; ++i) name += "\xE0\xBA\x81";  // 200 Lao letters, 600 bytes
+    EXPECT_EQ(readStudentRows(test::makeCsv({{"Code", "Name", "Surname"}, {"S1", name, "K"}}))
+                  .at(0)
+                  .firstName,
+              name);
+    const std::vector<std::tuple<SheetRows, std::size_t, const char*>> cases = {
+        {{{"Code", "Name", "Surname"}, {"S1", name + "x", "K"}}, 2, "first_name"},
+        {{{"Code", "Name", "Surname"}, {"S1", "N", "K"}, {std::string(201, '7'), "N", "K"}},
+         3,
+         "student_code"},
+        {{{"Code", "Name", "Surname"}, {"S1", "N", std::string(1000, 'k')}}, 2, "last_name"},
+    };
+    for (const auto& [rows, row, column] : cases) {
+        SCOPED_TRACE(column);
+        for (const std::string& bytes : {test::makeCsv(rows), test::makeXlsx({rows})}) {
+            const Refusal r = refusalOf(bytes);
+            EXPECT_EQ(r.reason, "too_long");
+            EXPECT_EQ(r.row, row);
+            EXPECT_EQ(r.column, column);
+        }
+    }
+    EXPECT_EQ(messageOf(test::makeCsv({{"Code", "Name", "Surname"}, {"S1", name + "x", "K"}})),
+              "Row 2: the first name is longer than 200 characters.");
+}
+
+}  // namespace
+}  // namespace sorvane::import
+
+namespace sorvane::import {
+namespace {
+
+const std::string kBilingualCode = "ລະຫັດນັກຮຽນ Student code";
+const std::string kBilingualFirst = "ຊື່ First name";
+const std::string kBilingualLast = "ນາມສະກຸນ Last name";
+
+std::vector<std::pair<const char*, std::string>> inEveryFormat(const SheetRows& rows) {
+    return {{"xlsx", test::makeXlsx({rows}, true)},
+            {"xls", test::makeXls(rows)},
+            {"ods", test::makeOds(rows)},
+            {"csv", test::makeCsv(rows)}};
+}
+
+// The headers teachers write: both languages in one cell, under a title row,
+// beside a numbering column; never a header or a number stored as a student.
+TEST(SpreadsheetHeaders, TitlesInsideCellsAndNumberingColumns) {
+    // Each sheet's first student is S1, Noy Keo, in the row given.
+    const std::vector<std::tuple<const char*, SheetRows, std::size_t>> sheets = {
+        {"Lao and English on one line under a title",
+         {{"ລາຍຊື່ນັກຮຽນ ຫ້ອງ 5A"},
+          {kBilingualCode, kBilingualFirst, kBilingualLast},
+          {"S1", "Noy", "Keo"}},
+         3},
+        {"the same after a numbering column",
+         {{"ລ/ດ", kBilingualCode, kBilingualFirst, kBilingualLast}, {"1", "S1", "Noy", "Keo"}},
+         2},
+        {"English first, punctuation, suffixes",
+         {{"ລຳດັບ", "Student code / ລະຫັດນັກຮຽນ", "First name: ຊື່", "ນາມສະກຸນ (Last name)"},
+          {"1", "S1", "Noy", "Keo"}},
+         2},
+        {"other titles real templates use",
+         {{"No.", "ເລກປະຈຳຕົວ", "ຊື່ນັກຮຽນ", "Surname:"}, {"1", "S1", "Noy", "Keo"}},
+         2},
+        {"no titles, but 1, 2, 3 before the codes",
+         {{"Class 5A"}, {"1", "S1", "Noy", "Keo"}, {"2", "S2", "Vanh", "Sy"}},
+         2},
+    };
+    for (const auto& [what, rows, row] : sheets) {
+        for (const auto& [format, bytes] : inEveryFormat(rows)) {
+            SCOPED_TRACE(std::string(what) + ", " + format);
+            const auto read = readStudentRows(bytes);
+            ASSERT_GE(read.size(), 1u);
+            EXPECT_THAT(read[0],
+                        FieldsAre(rows.size() == 3 && rows[2].size() == 4 ? 2u : rows.size(), "S1",
+                                  "Noy", "Keo"));
+        }
+    }
+    // Codes that are 1, 2, 3 themselves, with nothing in a fourth column, stay codes.
+    EXPECT_THAT(readStudentRows(test::makeCsv({{"x"}, {"1", "Noy", "Keo"}, {"2", "Vanh", "Sy"}})),
+                ElementsAre(FieldsAre(2u, "1", "Noy", "Keo"), FieldsAre(3u, "2", "Vanh", "Sy")));
+    // Words of a title inside a longer text are not a title.
+    EXPECT_THAT(readStudentRows(test::makeCsv(
+                    {{"ລາຍຊື່ນັກຮຽນ ຫ້ອງ 5A", "Name of the school"}, {"S1", "Noy", "Keo"}})),
+                ElementsAre(FieldsAre(2u, "S1", "Noy", "Keo")));
+}
+
+TEST(SpreadsheetHeaders, ARowThatTitlesTwoColumnsIsRefusedNamingIt) {
+    const std::vector<std::tuple<const char*, SheetRows, std::size_t>> sheets = {
+        {"the header again below the header",
+         {{"Student code", "First name", "Last name"},
+          {"S1", "Noy", "Keo"},
+          {kBilingualCode, kBilingualFirst, kBilingualLast},
+          {"S2", "Vanh", "Sy"}},
+         3},
+        {"no header found, a row titling two columns",
+         {{"ລາຍຊື່ນັກຮຽນ"}, {"ລະຫັດ Code", "ຊື່ ແລະ ນາມສະກຸນ", "ຊື່ First name"}, {"S1", "Noy", "Keo"}},
+         2},
+    };
+    for (const auto& [what, rows, row] : sheets) {
+        for (const auto& [format, bytes] : inEveryFormat(rows)) {
+            SCOPED_TRACE(std::string(what) + ", " + format);
+            const Refusal r = refusalOf(bytes);
+            EXPECT_EQ(r.reason, "header_row");
+            EXPECT_EQ(r.row, row);
+            EXPECT_EQ(messageOf(bytes),
+                      "Row " + std::to_string(row) + " looks like a header row, not a student.");
+        }
+    }
+}
+
+std::string utf16(std::string_view utf8, bool little) {
+    std::string out = little ? "\xFF\xFE" : "\xFE\xFF";
+    for (std::size_t i = 0; i < utf8.size();) {
+        const unsigned char c = static_cast<unsigned char>(utf8[i]);
+        std::uint32_t cp = c;
+        std::size_t n = 1;
+        if (c >= 0xF0) {
+            cp = c & 0x07, n = 4;
+        } else if (c >= 0xE0) {
+            cp = c & 0x0F, n = 3;
+        } else if (c >= 0xC0) {
+            cp = c & 0x1F, n = 2;
+        }
+        for (std::size_t k = 1; k < n; ++k) cp = cp << 6 | (utf8[i + k] & 0x3F);
+        i += n;
+        auto put = [&](std::uint32_t u) {
+            const char lo = static_cast<char>(u & 0xFF), hi = static_cast<char>(u >> 8);
+            out += little ? lo : hi;
+            out += little ? hi : lo;
+        };
+        if (cp >= 0x10000) {
+            put(0xD800 + ((cp - 0x10000) >> 10));
+            put(0xDC00 + ((cp - 0x10000) & 0x3FF));
+        } else {
+            put(cp);
+        }
+    }
+    return out;
+}
+
+// Excel's "Unicode Text": UTF-16 with a byte order mark, tab-separated.
+TEST(SpreadsheetReading, UnicodeTextIsReadAsCsv) {
+    const std::string text =
+        "ລະຫັດນັກຮຽນ\tຊື່\tນາມສະກຸນ\r\nS1\tນ້ອຍ\tKeo\r\nS2\t\xF0\x9F\x98\x80 Vanh\t\"Sy, Jr\"\r\n";
+    for (bool little : {true, false}) {
+        SCOPED_TRACE(little ? "little-endian" : "big-endian");
+        EXPECT_THAT(readStudentRows(utf16(text, little)),
+                    ElementsAre(FieldsAre(2u, "S1", "ນ້ອຍ", "Keo"),
+                                FieldsAre(3u, "S2", "\xF0\x9F\x98\x80 Vanh", "Sy, Jr")));
+    }
+    std::string lone = utf16("Code\tName\tSurname\nS1\tA\tB\n", true);
+    lone += std::string("\x00\xD8", 2);  // half a character
+    EXPECT_EQ(refusalOf(lone).reason, "damaged");
 }
 
 }  // namespace

@@ -61,6 +61,12 @@ QString translatedImportReason(const Json& body) {
             .arg(*row)
             .arg(field);
     }
+    if (*reason == QLatin1String("too_long") && cell) {
+        return tx("Row %1: the %2 is longer than 200 characters.").arg(*row).arg(field);
+    }
+    if (*reason == QLatin1String("header_row") && row) {
+        return tx("Row %1 looks like a header row, not a student.").arg(*row);
+    }
     const std::optional<qint64> otherRow = rowOf(body, "other_row");
     if (*reason == QLatin1String("duplicate_code") && row && otherRow) {
         return tx("Row %1: the student code is also in row %2.").arg(*row).arg(*otherRow);
@@ -70,6 +76,7 @@ QString translatedImportReason(const Json& body) {
         {"no_students", "The file has no students below its header row."},
         {"too_many_rows", "The file has more than 10000 student rows."},
         {"too_large_unpacked", "The file is too large once unpacked."},
+        {"too_many_cells", "The sheet has more than 2000000 cells."},
         {"damaged", "The file is damaged or is not a spreadsheet."},
         {"not_spreadsheet", "The file is damaged or is not a spreadsheet."},
         {"no_sheet", "The file is damaged or is not a spreadsheet."},

@@ -17,6 +17,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "import/cells.hpp"
+
 extern char** environ;
 
 namespace sorvane::import {
@@ -68,7 +70,12 @@ bool writeAll(int fd, std::string_view bytes) {
 std::string describeEnd(int status) {
     if (WIFSIGNALED(status)) {
         const int sig = WTERMSIG(status);
-        return std::string("ended by signal ") + std::to_string(sig) + " (" + strsignal(sig) + ")";
+        const char* name = sigabbrev_np(sig);
+        std::string text = "ended by signal " + std::to_string(sig) + " (" +
+                           (name ? std::string("SIG") + name + ", " : std::string()) +
+                           strsignal(sig) + ")";
+        if (sig == SIGSYS) text += ": it made a system call its confinement refuses";
+        return text;
     }
     if (WIFEXITED(status)) return "exited with status " + std::to_string(WEXITSTATUS(status));
     return "ended";
@@ -200,23 +207,9 @@ void limitReaderProcess(std::size_t memoryBytes, int cpuSeconds) {
     limit(RLIMIT_FSIZE, 64u * 1024 * 1024, 64u * 1024 * 1024);  // the copy of an xls file
 }
 
-int runReaderProcess(int argc, const char* const* argv) {
-    // Nothing of the parent's but the file and the answer pipe stays open.
-    for (int fd = 3; fd < 1024; ++fd) ::close(fd);
-    ImportLimits limits;
-    std::size_t memory = 1024u * 1024 * 1024, cpu = 10;
-    try {
-        if (argc >= 6) {
-            limits.maxUnpackedBytes = std::stoull(argv[2]);
-            limits.maxStudentRows = std::stoull(argv[3]);
-            memory = std::stoull(argv[4]);
-            cpu = std::stoull(argv[5]);
-        }
-    } catch (const std::exception&) {
-        return 2;
-    }
-    limitReaderProcess(memory, static_cast<int>(cpu));
+namespace {
 
+int readAndAnswer(const ImportLimits& limits) {
     std::string bytes;
     char buffer[65536];
     for (;;) {
@@ -247,6 +240,34 @@ int runReaderProcess(int argc, const char* const* argv) {
     }
     const std::string text = answer.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     return writeAll(1, text) ? 0 : 2;
+}
+
+}  // namespace
+
+int runReaderProcess(int argc, const char* const* argv) {
+    ImportLimits limits;
+    std::size_t memory = 1024u * 1024 * 1024, cpu = 10;
+    try {
+        if (argc >= 6) {
+            limits.maxUnpackedBytes = std::stoull(argv[2]);
+            limits.maxStudentRows = std::stoull(argv[3]);
+            memory = std::stoull(argv[4]);
+            cpu = std::stoull(argv[5]);
+        }
+    } catch (const std::exception&) {
+        return 2;
+    }
+    limitReaderProcess(memory, static_cast<int>(cpu));
+    std::string why;
+    if (!confineReaderProcess(&why)) {
+        const std::string line = "cannot confine the spreadsheet reader: " + why + "\n";
+        (void)writeAll(2, line);
+        return 4;
+    }
+    useUploadPath(kUploadPath);
+    // _exit: no exit handlers run under the filter (a sanitizer's leak check
+    // at exit would need calls it refuses); the answer is written by then.
+    _exit(readAndAnswer(limits));
 }
 
 }  // namespace sorvane::import

@@ -12,6 +12,8 @@ namespace sorvane::import {
 
 // The argument that makes a program run runReaderProcess (sorvane-server does).
 inline constexpr std::string_view kReaderArgument = "--read-spreadsheet";
+// In a confined reader, the one path that opens: another descriptor of the upload.
+inline constexpr char kUploadPath[] = "/sorvane/upload";
 
 // The short-lived process that reads one upload, and what it may use.
 struct ReaderProcess {
@@ -34,7 +36,14 @@ std::vector<StudentRow> readStudentRowsIsolated(std::string_view bytes, const Im
 // processor time, with no core dumps and files written of at most 64 MB.
 void limitReaderProcess(std::size_t memoryBytes, int cpuSeconds);
 
-// The child's side: reads the file on standard input, answers on standard
+// Confines this process for good before it parses anything: no descriptors
+// beyond 0-2, no new privileges, and a seccomp filter under which it can read
+// the upload (standard input, or kUploadPath), write to standard output and
+// error, manage memory, read the clock and end. Any other call ends it with
+// SIGSYS. False, with the cause in `why`, when the kernel refused.
+bool confineReaderProcess(std::string* why = nullptr);
+
+// The child's side, confined: reads the file on standard input, answers on standard
 // output; argv as readStudentRowsIsolated passes it.
 int runReaderProcess(int argc, const char* const* argv);
 

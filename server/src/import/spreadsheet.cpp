@@ -1,6 +1,9 @@
 #include "import/spreadsheet.hpp"
 
+#include <algorithm>
 #include <array>
+#include <cctype>
+#include <cstdint>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
@@ -17,6 +20,8 @@ namespace {
 constexpr std::size_t kSpareRows = 1000;
 
 constexpr std::size_t kFields = 3;
+// As for typed codes and names.
+constexpr std::size_t kMaxFieldCharacters = 200;
 const std::array<const char*, kFields> kColumnKeys = {"student_code", "first_name", "last_name"};
 const std::array<const char*, kFields> kColumnWords = {"student code", "first name", "last name"};
 
@@ -29,6 +34,55 @@ std::string rowLabel(std::size_t row) { return "Row " + std::to_string(row); }
 }
 
 enum class Format { Xlsx, Ods, Xls, Csv };
+
+void appendUtf8(std::string& out, std::uint32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | c >> 6);
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | c >> 12);
+        out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | c >> 18);
+        out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
+        out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+// Text with a UTF-16 byte order mark (Excel's "Unicode Text", tab-separated)
+// as UTF-8, without the mark; nullopt for any other bytes.
+std::optional<std::string> fromUtf16(std::string_view bytes) {
+    if (bytes.size() < 2) return std::nullopt;
+    const unsigned char b0 = static_cast<unsigned char>(bytes[0]),
+                        b1 = static_cast<unsigned char>(bytes[1]);
+    const bool little = b0 == 0xFF && b1 == 0xFE, big = b0 == 0xFE && b1 == 0xFF;
+    if (!little && !big) return std::nullopt;
+    if (bytes.size() % 2 != 0) refuseDamaged();
+    auto unit = [&](std::size_t at) -> std::uint32_t {
+        const unsigned char lo = static_cast<unsigned char>(bytes[at + (little ? 0 : 1)]),
+                            hi = static_cast<unsigned char>(bytes[at + (little ? 1 : 0)]);
+        return static_cast<std::uint32_t>(hi) << 8 | lo;
+    };
+    std::string out;
+    out.reserve(bytes.size());
+    for (std::size_t at = 2; at < bytes.size(); at += 2) {
+        std::uint32_t c = unit(at);
+        if (c >= 0xD800 && c < 0xDC00 && at + 2 < bytes.size()) {
+            const std::uint32_t low = unit(at + 2);
+            if (low < 0xDC00 || low >= 0xE000) refuseDamaged();
+            c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+            at += 2;
+        } else if (c >= 0xD800 && c < 0xE000) {
+            refuseDamaged();
+        }
+        appendUtf8(out, c);
+    }
+    return out;
+}
 
 Format detectFormat(std::string_view bytes, const ImportLimits& limits) {
     if (looksLikeZip(bytes)) {
@@ -132,38 +186,125 @@ std::string titleKey(std::string_view title) {
     return key;
 }
 
-// The titles recognised for each column, as titleKey gives them.
-const std::array<std::unordered_set<std::string>, kFields>& knownTitles() {
-    static const std::array<std::unordered_set<std::string>, kFields> titles = {
+// What a header cell may title: the three fields, or a numbering column.
+constexpr std::size_t kNumbering = kFields;
+
+// The titles recognised for each column and for numbering, as titleKey gives them.
+const std::array<std::unordered_set<std::string>, kFields + 1>& knownTitles() {
+    static const std::array<std::unordered_set<std::string>, kFields + 1> titles = {
         std::unordered_set<std::string>{"studentcode", "code", "studentid", "id", "studentno",
-                                        "studentnumber", "ລະຫັດ", "ລະຫັດນັກຮຽນ", "ລະຫັດນັກສຶກສາ"},
+                                        "studentnumber", "ລະຫັດ", "ລະຫັດນັກຮຽນ", "ລະຫັດນັກສຶກສາ",
+                                        "ເລກປະຈຳຕົວ", "ເລກປະຈຳຕົວນັກຮຽນ", "ລະຫັດປະຈຳຕົວ"},
         std::unordered_set<std::string>{"firstname", "first", "name", "givenname", "forename", "ຊື່",
                                         "ຊື່ນັກຮຽນ"},
         std::unordered_set<std::string>{"lastname", "last", "surname", "familyname", "ນາມສະກຸນ",
                                         "ນາມສະກຸນນັກຮຽນ"},
+        std::unordered_set<std::string>{"no", "nr", "number", "ລດ", "ລຳດັບ", "ລຳດັບທີ", "ທີ",
+                                        "ລຳດັບນັກຮຽນ"},
     };
     return titles;
 }
 
-// Which column's title a header cell is: the whole cell, or one of its lines
-// (the format picture puts the Lao title above the English one).
-std::optional<std::size_t> titleOf(const std::string& cell) {
-    const auto& titles = knownTitles();
-    std::vector<std::string> keys{titleKey(cell)};
-    std::size_t start = 0;
-    while (start < cell.size()) {
-        std::size_t end = cell.find('\n', start);
-        if (end == std::string::npos) end = cell.size();
-        if (start > 0 || end < cell.size())
-            keys.push_back(titleKey(cell.substr(start, end - start)));
-        start = end + 1;
+// Every known title, as titleKey gives it, and the column it titles.
+const std::unordered_map<std::string, std::size_t>& titleColumns() {
+    static const std::unordered_map<std::string, std::size_t> columns = [] {
+        std::unordered_map<std::string, std::size_t> out;
+        const auto& titles = knownTitles();
+        for (std::size_t f = 0; f <= kFields; ++f) {
+            for (const std::string& t : titles[f]) out.emplace(t, f);
+        }
+        return out;
+    }();
+    return columns;
+}
+
+std::size_t characterCount(std::string_view s) {
+    std::size_t n = 0;
+    for (const char c : s) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return n;
+}
+
+// Which column a header cell titles: its words (runs of ASCII letters and
+// digits, or of other text, as Lao is written without spaces) are one or more
+// known titles of the same column, the Lao and the English side by side in
+// either order, with at most a short word left over ("Code (1)"). Runs for
+// every cell of every row, so it allocates only for the words it looks up.
+std::optional<std::size_t> titleOf(std::string_view cell) {
+    if (cell.size() > 120) return std::nullopt;
+    constexpr std::size_t kMaxWords = 8;
+    std::array<std::string_view, kMaxWords> words;
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < cell.size();) {
+        auto kind = [&](std::size_t at) {
+            const unsigned char c = static_cast<unsigned char>(cell[at]);
+            if (c >= 0x80) return 2;
+            return std::isalnum(c) ? 1 : 0;
+        };
+        const int k = kind(i);
+        std::size_t j = i + 1;
+        while (j < cell.size() && kind(j) == k) ++j;
+        if (k != 0) {
+            if (count == kMaxWords) return std::nullopt;
+            words[count++] = cell.substr(i, j - i);
+        }
+        i = j;
     }
-    for (const std::string& key : keys) {
-        for (std::size_t f = 0; f < kFields; ++f) {
-            if (titles[f].count(key)) return f;
+    if (count == 0) return std::nullopt;
+    // match[i][j]: the column words i..j title together, or kNone.
+    constexpr std::size_t kNone = 99;
+    std::array<std::array<std::size_t, kMaxWords>, kMaxWords> match;
+    const auto& columns = titleColumns();
+    bool anyMatch = false;
+    static const std::size_t longest = [&] {
+        std::size_t n = 0;
+        for (const auto& [key, column] : columns) n = std::max(n, key.size());
+        return n;
+    }();
+    std::string joined;
+    for (std::size_t i = 0; i < count; ++i) {
+        joined.clear();
+        for (std::size_t j = i; j < count; ++j) {
+            match[i][j] = kNone;
+            if (joined.size() + words[j].size() > longest + 8) continue;  // no title is that long
+            joined += titleKey(words[j]);
+            const auto it = columns.find(joined);
+            if (it == columns.end()) continue;
+            match[i][j] = it->second;
+            anyMatch = true;
         }
     }
+    if (!anyMatch) return std::nullopt;
+    for (std::size_t f = 0; f <= kFields; ++f) {
+        // leftover[i]: the fewest characters outside titles of f in words[i..].
+        std::array<std::size_t, kMaxWords + 1> leftover{};
+        std::array<bool, kMaxWords + 1> titled{};
+        for (std::size_t i = count; i-- > 0;) {
+            leftover[i] = characterCount(words[i]) + leftover[i + 1];
+            titled[i] = titled[i + 1];
+            for (std::size_t j = i; j < count; ++j) {
+                if (match[i][j] == f && leftover[j + 1] <= leftover[i]) {
+                    leftover[i] = leftover[j + 1];
+                    titled[i] = true;
+                }
+            }
+        }
+        if (titled[0] && leftover[0] <= 3) return f;
+    }
     return std::nullopt;
+}
+
+// Whether two or more of a row's fields are titles of fields.
+bool titlesTwoFields(const std::array<std::string, kFields>& values) {
+    std::array<bool, kFields> seen{};
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < kFields; ++i) {
+        if (values[i].empty()) continue;
+        if (auto f = titleOf(values[i]); f && *f < kFields && !seen[*f]) {
+            seen[*f] = true;
+            if (++n == 2) return true;
+        }
+    }
+    return false;
 }
 
 struct Layout {
@@ -171,8 +312,28 @@ struct Layout {
     std::array<std::size_t, kFields> columns{0, 1, 2};
 };
 
+bool isCount(const std::string& text, long long expected) {
+    return !text.empty() && text.size() < 8 &&
+           text.find_first_not_of("0123456789") == std::string::npos &&
+           std::stoll(text) == expected;
+}
+
+// A column of 1, 2, 3 ... in A with a fourth column beside it on every row:
+// A numbers the rows and B, C, D hold the fields.
+bool numberedInFirstColumn(const CellGrid& grid, std::size_t headerRow) {
+    long long expected = 1;
+    for (const auto& [index, cells] : grid.rows()) {
+        if (index <= headerRow) continue;
+        const bool filled = cells.size() > 1 && !cells[1].empty();
+        if (!filled) continue;
+        if (cells.size() < 4 || cells[3].empty() || !isCount(cells[0], expected)) return false;
+        ++expected;
+    }
+    return expected > 2;
+}
+
 // The first of the top rows that titles all three columns; without one, row 1
-// is the header and columns A, B, C hold the fields.
+// is the header and columns A, B, C hold the fields (B, C, D after numbers).
 Layout findLayout(const CellGrid& grid) {
     std::size_t looked = 0;
     for (const auto& [index, cells] : grid.rows()) {
@@ -180,13 +341,15 @@ Layout findLayout(const CellGrid& grid) {
         std::array<std::optional<std::size_t>, kFields> found;
         for (std::size_t c = 0; c < cells.size(); ++c) {
             if (cells[c].empty()) continue;
-            if (auto f = titleOf(cells[c]); f && !found[*f]) found[*f] = c;
+            if (auto f = titleOf(cells[c]); f && *f < kFields && !found[*f]) found[*f] = c;
         }
         if (found[0] && found[1] && found[2]) {
             return Layout{index, {*found[0], *found[1], *found[2]}};
         }
     }
-    return Layout{};
+    Layout layout;
+    if (numberedInFirstColumn(grid, layout.headerRow)) layout.columns = {1, 2, 3};
+    return layout;
 }
 
 std::vector<StudentRow> studentRows(const CellGrid& grid, const ImportLimits& limits) {
@@ -205,9 +368,17 @@ std::vector<StudentRow> studentRows(const CellGrid& grid, const ImportLimits& li
             any = any || !values[f].empty() || grid.uncalculated(index, col);
         }
         if (!any) continue;  // blank, or a number in a numbering column only
+        if (titlesTwoFields(values)) {
+            throw ImportError(Refusal{"header_row", row},
+                              rowLabel(row) + " looks like a header row, not a student.");
+        }
         for (std::size_t f = 0; f < kFields; ++f) {
             if (!validUtf8(values[f])) {
                 refuseCell("not_utf8", row, f, "is not UTF-8 text; save the file as UTF-8");
+            }
+            if (characterCount(values[f]) > kMaxFieldCharacters) {
+                refuseCell("too_long", row, f,
+                           "is longer than " + std::to_string(kMaxFieldCharacters) + " characters");
             }
             if (values[f].empty() && grid.uncalculated(index, layout.columns[f])) {
                 refuseCell("formula_without_result", row, f,
@@ -236,7 +407,27 @@ std::vector<StudentRow> studentRows(const CellGrid& grid, const ImportLimits& li
 
 }  // namespace
 
+void CellGrid::refuseTooManyCells() {
+    refuse("too_many_cells",
+           "The sheet has more than " + std::to_string(kMaxSheetCells) + " cells.");
+}
+
+void checkNumberFormat(std::string_view code) {
+    if (code.size() > kMaxNumberFormatBytes) {
+        refuse("damaged",
+               "The file is damaged: a number format is longer than spreadsheet "
+               "programs allow.");
+    }
+}
+
+void checkCellText(std::string_view text) {
+    if (text.size() > kMaxCellBytes) {
+        refuse("damaged", "The file is damaged: a cell is longer than spreadsheet programs allow.");
+    }
+}
+
 void CellGrid::set(std::size_t row, std::size_t col, std::string text) {
+    checkCellText(text);
     if (col >= kGridColumns) return;
     if (text.find_first_not_of(" \t\r\n") == std::string::npos) return;
     auto it = m_rows.find(row);
@@ -266,14 +457,20 @@ void refuseDamaged() { refuse("damaged", "The file is damaged or is not a spread
 std::vector<StudentRow> readStudentRows(std::string_view bytes, const ImportLimits& limits) {
     if (bytes.empty()) refuse("empty_file", "The file is empty.");
     CellGrid grid(limits.maxStudentRows + kSpareRows);
+    if (const auto text = fromUtf16(bytes)) {
+        readCsv(*text, grid);
+        return studentRows(grid, limits);
+    }
     switch (detectFormat(bytes, limits)) {
         case Format::Xlsx:
             readXlsx(bytes, grid);
+            computeFormulas(grid);
             break;
         case Format::Ods:
             readOds(bytes, grid);
             break;
         case Format::Xls:
+            checkXlsClaims(bytes);
             readXls(bytes, grid);
             readXlsFormats(bytes, grid);
             break;

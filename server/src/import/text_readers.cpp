@@ -3,13 +3,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
 #include <unistd.h>
 
 #include <freexl.h>
-#include <orcus/csv_parser.hpp>
 
 #include "import/cells.hpp"
 #include "import/number_format.hpp"
@@ -66,29 +66,66 @@ char detectSeparator(std::string_view text) {
     return candidates[best];
 }
 
-class CsvCells {
-public:
-    explicit CsvCells(CellGrid& grid) : m_grid(grid) {}
-    void begin_parse() {}
-    void end_parse() {}
-    void begin_row() { m_col = 0; }
-    void end_row() { ++m_row; }
-    void cell(const char* p, std::size_t n, bool) {
-        if (m_col < kGridColumns) m_grid.set(m_row, m_col, std::string(p, n));
-        ++m_col;
+// RFC 4180 csv: a field may be quoted, "" in it is one quote, and a quoted
+// field may hold the separator and line breaks. (orcus's parser takes a tab
+// after a closing quote for a blank, so it could not read tab-separated files
+// with quotes, which is what Excel's Unicode Text and LibreOffice write.)
+void parseCsv(std::string_view text, char separator, CellGrid& grid) {
+    std::size_t row = 0, col = 0;
+    std::string field;
+    bool any = false;  // the line has a field, even an empty one
+    auto emit = [&] {
+        grid.visit();
+        if (col < kGridColumns) grid.set(row, col, std::move(field));
+        field.clear();
+        ++col;
+    };
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '"' && field.empty()) {
+            std::size_t j = i + 1;
+            for (;; ++j) {
+                if (j >= text.size()) refuseDamaged();  // a quote never closed
+                if (text[j] != '"') {
+                    field += text[j];
+                } else if (j + 1 < text.size() && text[j + 1] == '"') {
+                    field += '"';
+                    ++j;
+                } else {
+                    break;
+                }
+            }
+            checkCellText(field);
+            i = j;
+            any = true;
+        } else if (c == separator) {
+            emit();
+            any = true;
+        } else if (c == '\n') {
+            if (any || !field.empty()) emit();
+            ++row;
+            col = 0;
+            any = false;
+        } else {
+            field += c;
+            any = true;
+            if (field.size() > kMaxCellBytes) checkCellText(field);
+        }
     }
+    if (any || !field.empty()) emit();
+}
 
-private:
-    CellGrid& m_grid;
-    std::size_t m_row = 0, m_col = 0;
-};
+const char* g_uploadPath = nullptr;
 
 }  // namespace
 
+void useUploadPath(const char* path) { g_uploadPath = path; }
+
 void readXls(std::string_view bytes, CellGrid& grid) {
-    TemporaryFile file(bytes);
+    std::optional<TemporaryFile> file;
+    if (!g_uploadPath) file.emplace(bytes);
     const void* handle = nullptr;
-    if (freexl_open(file.path().c_str(), &handle) != FREEXL_OK) {
+    if (freexl_open(file ? file->path().c_str() : g_uploadPath, &handle) != FREEXL_OK) {
         if (handle) freexl_close(handle);
         refuseDamaged();
     }
@@ -107,6 +144,7 @@ void readXls(std::string_view bytes, CellGrid& grid) {
         columns < kGridColumns ? columns : static_cast<unsigned short>(kGridColumns);
     for (unsigned int r = 0; r < rows; ++r) {
         for (unsigned short c = 0; c < used; ++c) {
+            grid.visit();
             FreeXL_CellValue cell;
             if (freexl_get_cell_value(handle, r, c, &cell) != FREEXL_OK) refuseDamaged();
             switch (cell.type) {
@@ -132,26 +170,14 @@ void readXls(std::string_view bytes, CellGrid& grid) {
 
 void readCsv(std::string_view bytes, CellGrid& grid) {
     if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
-    // orcus's parser knows "\n" only: CRLF lines become LF lines.
+    // CRLF lines become LF lines.
     std::string text;
     text.reserve(bytes.size());
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         if (bytes[i] == '\r' && (i + 1 == bytes.size() || bytes[i + 1] == '\n')) continue;
         text += bytes[i];
     }
-    orcus::csv::parser_config config;
-    config.delimiters = std::string(1, detectSeparator(text));
-    config.text_qualifier = '"';
-    config.trim_cell_value = false;
-    CsvCells cells(grid);
-    try {
-        orcus::csv_parser<CsvCells> parser(text.data(), text.size(), cells, config);
-        parser.parse();
-    } catch (const ImportError&) {
-        throw;
-    } catch (const std::exception&) {
-        refuseDamaged();
-    }
+    parseCsv(text, detectSeparator(text), grid);
 }
 
 }  // namespace sorvane::import

@@ -2,6 +2,7 @@
 // cell (a code saved as 7 under "000" shows 007) and the text result of a
 // formula. libgsf opens the OLE2 container; the BIFF8 records of the
 // workbook stream are read here.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -34,7 +35,20 @@ enum : std::uint16_t {
     kMulRk = 0x00BD,
     kFormula = 0x0006,
     kString = 0x0207,
+    kDimension = 0x0200,
+    kLabelSst = 0x00FD,
+    kLabel = 0x0204,
+    kBlank = 0x0201,
+    kMulBlank = 0x00BE,
+    kBoolErr = 0x0205,
+    kRString = 0x00D6,
 };
+
+// freexl allocates the cells a sheet's DIMENSION record claims (16 bytes
+// each) before it reads any: beyond this many, the claim must be backed by
+// cell records.
+constexpr std::uint64_t kFreeClaimedCells = 1u << 20;
+constexpr std::uint64_t kClaimedCellsPerRecord = 64;
 
 struct Record {
     std::uint16_t type = 0;
@@ -132,6 +146,7 @@ std::optional<std::string> workbookStream(std::string_view bytes) {
     if (!container) return std::nullopt;
     std::unique_ptr<GsfInfile, void (*)(gpointer)> containerOwner(container, g_object_unref);
     GsfInput* stream = gsf_infile_child_by_name(container, "Workbook");
+    if (!stream) stream = gsf_infile_child_by_name(container, "Book");  // BIFF5
     if (!stream) return std::nullopt;
     std::unique_ptr<GsfInput, void (*)(gpointer)> streamOwner(stream, g_object_unref);
     const gsf_off_t size = gsf_input_size(stream);
@@ -151,17 +166,21 @@ public:
             const std::string_view d = r->data;
             if (r->type == kFormat && d.size() >= 2) {
                 m_codes[Records::u16(d, 0)] = unicodeString(d, 2);
+                checkNumberFormat(m_codes[Records::u16(d, 0)]);
             } else if (r->type == kXf && d.size() >= 4) {
                 m_cellFormats.push_back(Records::u16(d, 2));
             } else if (r->type == kDateMode && d.size() >= 2) {
                 m_date1904 = Records::u16(d, 0) == 1;
-            } else if (r->type == kBoundSheet && d.size() >= 6 && !m_firstSheet &&
-                       static_cast<unsigned char>(d[5]) == 0) {
-                m_firstSheet = Records::u32(d, 0);
+            } else if (r->type == kBoundSheet && d.size() >= 6) {
+                m_sheets.push_back(Records::u32(d, 0));
+                if (!m_firstSheet && static_cast<unsigned char>(d[5]) == 0) {
+                    m_firstSheet = Records::u32(d, 0);
+                }
             }
         }
     }
     std::optional<std::size_t> firstSheet() const { return m_firstSheet; }
+    const std::vector<std::size_t>& sheets() const { return m_sheets; }
     std::string shown(double value, std::size_t xf) const {
         const unsigned id = xf < m_cellFormats.size() ? m_cellFormats[xf] : 0;
         auto it = m_codes.find(id);
@@ -174,9 +193,67 @@ private:
     std::vector<unsigned> m_cellFormats;
     bool m_date1904 = false;
     std::optional<std::size_t> m_firstSheet;
+    std::vector<std::size_t> m_sheets;
 };
 
+// The cells a sheet's substream claims and the cell records it really holds.
+void checkSheetClaim(Records& records) {
+    auto bof = records.next();
+    if (!bof || bof->type != kBof) return;
+    std::uint64_t claimed = 0, cells = 0;
+    while (auto r = records.next()) {
+        const std::string_view d = r->data;
+        if (r->type == kEof) break;
+        switch (r->type) {
+            case kDimension:
+                if (d.size() >= 14) {
+                    const std::uint64_t rows = Records::u32(d, 4), columns = Records::u16(d, 10);
+                    claimed = std::max(claimed, rows * columns);
+                } else if (d.size() >= 10) {  // BIFF5: 16-bit rows
+                    claimed = std::max<std::uint64_t>(
+                        claimed, std::uint64_t{Records::u16(d, 2)} * Records::u16(d, 6));
+                }
+                break;
+            case kMulRk:
+                cells += d.size() >= 6 ? (d.size() - 6) / 6 : 0;
+                break;
+            case kMulBlank:
+                cells += d.size() >= 6 ? (d.size() - 6) / 2 : 0;
+                break;
+            case kNumber:
+            case kRk:
+            case kFormula:
+            case kLabelSst:
+            case kLabel:
+            case kBlank:
+            case kBoolErr:
+            case kRString:
+                ++cells;
+                break;
+            default:
+                break;
+        }
+    }
+    if (claimed > kFreeClaimedCells && claimed > cells * kClaimedCellsPerRecord) {
+        refuse("damaged", "The file is damaged: a sheet claims far more cells than it holds.");
+    }
+}
+
 }  // namespace
+
+void checkXlsClaims(std::string_view bytes) {
+    const auto stream = workbookStream(bytes);
+    if (!stream) refuseDamaged();
+    Records records(*stream);
+    auto first = records.next();
+    if (!first || first->type != kBof) refuseDamaged();
+    Formats formats;
+    formats.readGlobals(records);
+    for (std::size_t at : formats.sheets()) {
+        records.seek(at);
+        checkSheetClaim(records);
+    }
+}
 
 void readXlsFormats(std::string_view bytes, CellGrid& grid) {
     const auto stream = workbookStream(bytes);

@@ -1,6 +1,7 @@
 // xlsx and ods: both are zip packages of XML parts, read with orcus's own zip
 // and SAX parsers. Only the first sheet's cells are kept, each as the sheet
 // shows it.
+#include <cctype>
 #include <charconv>
 #include <cstdint>
 #include <map>
@@ -80,8 +81,41 @@ private:
     std::vector<Attribute> m_attributes;
 };
 
+// liborcus 0.17's parser reads past its buffer on an entity reference that
+// never ends ('ref="A&C4"', found by a byte flip) and aborts on a character
+// reference beyond Unicode ("&#371337133;", one byte away from how openpyxl
+// writes Lao): well-formed XML has neither, so such a part is damaged.
+void checkReferences(std::string_view xml) {
+    constexpr std::size_t kLongest = 12;  // "&#x10FFFF;" and the named ones fit
+    for (std::size_t at = xml.find('&'); at != std::string_view::npos; at = xml.find('&', at + 1)) {
+        const std::size_t end = xml.find(';', at + 1);
+        if (end == std::string_view::npos || end - at > kLongest || end == at + 1) refuseDamaged();
+        const std::string_view name = xml.substr(at + 1, end - at - 1);
+        if (name.front() != '#') {
+            for (const char c : name) {
+                if (!std::isalnum(static_cast<unsigned char>(c))) refuseDamaged();
+            }
+            continue;
+        }
+        const bool hex = name.size() > 1 && (name[1] == 'x' || name[1] == 'X');
+        const std::string_view digits = name.substr(hex ? 2 : 1);
+        std::uint32_t value = 0;
+        if (digits.empty()) refuseDamaged();
+        for (const char c : digits) {
+            int digit = -1;
+            if (c >= '0' && c <= '9') digit = c - '0';
+            if (hex && c >= 'a' && c <= 'f') digit = c - 'a' + 10;
+            if (hex && c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+            if (digit < 0) refuseDamaged();
+            value = value * (hex ? 16 : 10) + static_cast<std::uint32_t>(digit);
+            if (value > 0x10FFFF) refuseDamaged();
+        }
+    }
+}
+
 template <class Handler>
 void parseXml(const std::string& xml, Handler& handler) {
+    checkReferences(xml);
     orcus::sax_parser<Handler> parser(xml.data(), xml.size(), handler);
     parser.parse();
 }
@@ -157,7 +191,10 @@ protected:
         if (name == "t") m_inText = false;
     }
     void text(std::string_view t) override {
-        if (m_inText && !strings.empty()) strings.back() += t;
+        if (m_inText && !strings.empty()) {
+            strings.back() += t;
+            checkCellText(strings.back());
+        }
     }
 
 private:
@@ -174,8 +211,10 @@ protected:
         if (name == "numFmt") {
             const std::string* id = attr("numFmtId");
             const std::string* code = attr("formatCode");
-            if (id && code)
+            if (id && code) {
+                checkNumberFormat(*code);
                 if (auto n = toInteger(*id)) codes[*n] = *code;
+            }
         } else if (name == "cellXfs") {
             m_inCellXfs = true;
         } else if (name == "xf" && m_inCellXfs) {
@@ -228,6 +267,7 @@ protected:
             m_nextRow = m_row + 1;
             m_nextCol = 0;
         } else if (name == "c") {
+            m_grid.visit();
             std::size_t row = m_row, col = m_nextCol;
             if (const std::string* r = attr("r"); r && !cellReference(*r, row, col)) {
                 refuseDamaged();
@@ -241,12 +281,14 @@ protected:
             m_style = s ? toInteger(*s).value_or(0) : 0;
             m_value.clear();
             m_inline.clear();
+            m_formula.clear();
             m_hasValue = m_hasFormula = false;
         } else if (name == "v") {
             m_hasValue = true;
             m_target = &m_value;
         } else if (name == "f") {
             m_hasFormula = true;
+            m_target = &m_formula;
         } else if (name == "rPh") {
             m_inPhonetic = true;
         } else if (name == "t" && !m_inPhonetic) {
@@ -255,12 +297,15 @@ protected:
     }
     void close(std::string_view name) override {
         if (name == "sheetData") m_inData = false;
-        if (name == "v" || name == "t") m_target = nullptr;
+        if (name == "v" || name == "t" || name == "f") m_target = nullptr;
         if (name == "rPh") m_inPhonetic = false;
         if (name == "c" && m_inData) finishCell();
     }
     void text(std::string_view t) override {
-        if (m_target) *m_target += t;
+        if (m_target) {
+            *m_target += t;
+            checkCellText(*m_target);
+        }
     }
 
 private:
@@ -268,8 +313,9 @@ private:
         if (m_cellCol >= kGridColumns) return;
         if (m_type == "inlineStr") {
             m_grid.set(m_cellRow, m_cellCol, m_inline);
-        } else if (!m_hasValue) {
-            if (m_hasFormula) m_grid.markUncalculated(m_cellRow, m_cellCol);
+        } else if (!m_hasValue || (m_hasFormula && m_value.empty())) {
+            // openpyxl writes a formula with an empty value
+            if (m_hasFormula) m_grid.markUncalculated(m_cellRow, m_cellCol, m_formula);
         } else if (m_type == "s") {
             const auto index = toInteger(m_value);
             if (!index || *index < 0 || static_cast<std::size_t>(*index) >= m_strings.size()) {
@@ -310,7 +356,7 @@ private:
     bool m_date1904;
     bool m_inData = false, m_inPhonetic = false;
     std::size_t m_row = 0, m_nextRow = 0, m_nextCol = 0, m_cellRow = 0, m_cellCol = 0;
-    std::string m_type, m_value, m_inline;
+    std::string m_type, m_value, m_inline, m_formula;
     long long m_style = 0;
     bool m_hasValue = false, m_hasFormula = false;
     std::string* m_target = nullptr;
@@ -424,6 +470,7 @@ protected:
             m_cells.clear();
             m_col = 0;
         } else if (name == "table-cell" || name == "covered-table-cell") {
+            m_grid.visit();
             m_inCell = true;
             m_cellRepeat = repeat("number-columns-repeated");
             const std::string* type = attr("value-type");
@@ -447,6 +494,7 @@ protected:
             const std::string* c = attr("c");
             const long long n = c ? toInteger(*c).value_or(1) : 1;
             m_text.append(static_cast<std::size_t>(n > 0 && n < 1000 ? n : 1), ' ');
+            checkCellText(m_text);
         } else if (name == "tab") {
             m_text += '\t';
         } else if (name == "line-break") {
@@ -470,7 +518,10 @@ protected:
         }
     }
     void text(std::string_view t) override {
-        if (m_inCell && m_skipDepth == 0 && m_paragraphs > 0) m_text += t;
+        if (m_inCell && m_skipDepth == 0 && m_paragraphs > 0) {
+            m_text += t;
+            checkCellText(m_text);
+        }
     }
 
 private:
