@@ -793,6 +793,46 @@ private Q_SLOTS:
         QCOMPARE(env->server.countFor("api/deleteqascore"), 0);
     }
 
+    void anAnswerScoreBelongsToItsSubjectAndClassRoom() {
+        env->server.once("api/inputqascore", ScriptedReply::json(qaRecord(41, 12, "4")));
+        Json lao = qaRecord(42, 12, "6");
+        lao["subject_id"] = "22";
+        env->server.once("api/inputqascore", ScriptedReply::json(lao));
+        env->server.on("api/deleteqascore", ScriptedReply::json(qaRecord(41, 12, "4")));
+        Activity* a = open();
+        QVERIFY(a);
+        QVERIFY(reach(a, QA));
+        pick(a, 1);
+        QLineEdit* editor = typeInto(a->answerTable(), 0, 0);
+        QVERIFY(editor);
+        QTest::keyClicks(editor, QStringLiteral("4"));
+        QVERIFY(ui::waitUntil([&] { return a->qaScores().size() == 1; }));
+        QTest::keyClick(editor, Qt::Key_Escape);
+
+        // Lao's question-and-answer activity: Noy is still picked, without Maths' 4, and
+        // a score for Lao leaves the Maths record alone.
+        const int checks = env->server.countFor("api/activitycheckgeneratescore");
+        QVERIFY(choose(a, "subjectDropdown", 1));
+        QVERIFY(choose(a, "activityDropdown", QA));
+        QVERIFY(env->server.waitFor("api/activitycheckgeneratescore", checks + 1));
+        QCOMPARE(a->pickedStudents().size(), std::size_t(1));
+        QCOMPARE(a->answerTable()->cellText(0, 0), QString());
+        editor = typeInto(a->answerTable(), 0, 0);
+        QVERIFY(editor);
+        QTest::keyClicks(editor, QStringLiteral("6"));
+        QVERIFY(env->server.waitFor("api/inputqascore", 2));
+        QCOMPARE(env->server.last("api/inputqascore").value("subject_id"), "22");
+        QCOMPARE(env->server.countFor("api/deleteqascore"), 0);
+        QVERIFY(ui::waitUntil([&] { return a->qaScores().size() == 2; }));
+        QCOMPARE(a->answerTable()->cellText(0, 0), QStringLiteral("6"));
+        QTest::keyClick(editor, Qt::Key_Escape);
+
+        // Another class room: its students were never picked.
+        QVERIFY(choose(a, "classRoomDropdown", 1));
+        QVERIFY(a->pickedStudents().empty());
+        QCOMPARE(a->answerTable()->rowCount(), 0);
+    }
+
     void historyOpensFromBothTablesWithTheChoices() {
         Activity* a = open();
         QVERIFY(a);

@@ -397,22 +397,35 @@ private Q_SLOTS:
         QCOMPARE(env->server.countFor("api/createexam"), 1);
     }
 
-    void aSubjectOfTheFormerClassRoomSendsNoSubjectId() {
+    // The subject chosen for the former class room is dropped: the form asks for one of
+    // the new class room's subjects instead of sending none.
+    void aSubjectOfTheFormerClassRoomIsNoLongerChosen_data() {
+        QTest::addColumn<QString>("subjects");
+        QTest::newRow("no subjects") << QStringLiteral("[]");
+        QTest::newRow("other subjects") << QStringLiteral(R"([{"id": "31", "title": "Art"}])");
+    }
+    void aSubjectOfTheFormerClassRoomIsNoLongerChosen() {
+        QFETCH(QString, subjects);
         Exam* screen = open();
         QVERIFY(screen);
         chooseMaths(screen);
         fillTimes(screen);
-        env->server.once("api/listsubjectbyclassroom", ScriptedReply::json(Json::array()));
+        const Json list = Json::parse(subjects.toStdString());
+        env->server.once("api/listsubjectbyclassroom", ScriptedReply::json(list));
         choose(screen, "classRoomDropdown", 1);
         QVERIFY(ui::waitUntil([&] { return !loadingShown(screen); }));
         QCOMPARE(env->server.last("api/listsubjectbyclassroom").value("class_room_id"),
                  QStringLiteral("4"));
-        QCOMPARE(screen->subjectTitles(), QStringList());
-        QCOMPARE(dropdown(screen, "subjectDropdown")->value(), QStringLiteral("Maths"));
-        env->server.once("api/createexam", ScriptedReply::json(examRooms().at(0)));
+        DropdownField* subject = dropdown(screen, "subjectDropdown");
+        QCOMPARE(subject->value(), QString());
+        QCOMPARE(subject->combo()->count(), int(list.size()));
+        QCOMPARE(subject->combo()->currentIndex(), -1);
+        env->translation.switchLang("en");
         ui::click(button(screen));
-        QVERIFY(env->server.waitFor("api/createexam"));
-        QVERIFY(!env->server.last("api/createexam").has("subject_id"));
+        // The message is the press refused before anything is sent.
+        QCOMPARE(subject->errorText(), QStringLiteral("Please select subject"));
+        QCOMPARE(dropdown(screen, "classRoomDropdown")->errorText(), QString());
+        QCOMPARE(env->server.countFor("api/createexam"), 0);
     }
 
     void rowActionsDependOnTheEndTime_data() {

@@ -513,6 +513,39 @@ private Q_SLOTS:
         QVERIFY(ui::waitUntil([&] { return s->markText(0).isEmpty(); }));
     }
 
+    // Another success status is no success: it fails silently and is not sent again.
+    void anotherSuccessStatusIsRefusedSilently_data() {
+        QTest::addColumn<int>("status");
+        QTest::newRow("201") << 201;
+        QTest::newRow("204") << 204;
+    }
+    void anotherSuccessStatusIsRefusedSilently() {
+        QFETCH(int, status);
+        ExamAnswer* s = open();
+        QVERIFY(s);
+        setNow(kEnd.addSecs(-10 * 60));
+        env->server.once("api/answerquestion",
+                         ScriptedReply::json(Json{{"question_id", "101"}}, status));
+        pick(s, 0, 1);
+        QVERIFY(env->server.waitFor("api/answerquestion"));
+        QVERIFY(ui::waitUntil([&] { return !s->saver().underWay("101"); }));
+        QCOMPARE(s->markText(0), QStringLiteral("ບໍ່ໄດ້ບັນທຶກ: ເຊີບເວີບໍ່ຮັບຄຳຕອບນີ້"));
+        QVERIFY(!env->console.contains("answer"));
+        QVERIFY(!env->console.contains("Wrong Answer Question"));
+        for (int i = 1; i <= 30; ++i) {
+            setNow(env->clock.now().addSecs(2));
+            s->tick();
+        }
+        // A later answer proves the ticks had their chance to resend the first.
+        pick(s, 1, 0);
+        QVERIFY(env->server.waitFor("api/answerquestion", 2));
+        QVERIFY(ui::waitUntil([&] { return !s->saver().underWay("102"); }));
+        QCOMPARE(answerIds().size(), 2);
+        QCOMPARE(answerIds().at(0), QStringLiteral("101:2"));
+        QVERIFY(!answerIds().at(1).startsWith(QStringLiteral("101:")));
+        QCOMPARE(s->saver().unsavedCount(), 1);
+    }
+
     // Just after the start a computer clock a little ahead of the server's meets a 409:
     // the server takes the answer a moment later.
     void aRefusalBeforeTheServersStartIsRetried() {

@@ -28,9 +28,10 @@
 // not reach the server is marked on the row ("Not saved yet") and sent again. The typed
 // text stays in the input until the server's own rows replace it.
 //
-// Question-and-answer scores are kept as records of the server, one per student: a new
-// score deletes the student's earlier record and then stores the new one, both in turn,
-// so that the server never keeps an old score next to the new one.
+// Question-and-answer scores are kept as records of the server, one per student, subject
+// and activity: a new score deletes the earlier record of the same three and then stores
+// the new one, both in turn, so that the server never keeps an old score next to the new
+// one. A record of another subject is that subject's score, never touched from here.
 
 namespace {
 
@@ -70,6 +71,14 @@ private:
 };
 
 QString idText(const Json& student) { return json::textOf(student.value("id", Json())); }
+
+// The server names ids as numbers or texts of digits; both name the same record.
+bool sameScoreOwner(const Json& record, const QString& student, const Json& subjectId,
+                    const Json& activityId) {
+    return json::textOf(record.value("student_id", Json())) == student &&
+           json::textOf(record.value("subject_id", Json())) == json::textOf(subjectId) &&
+           json::textOf(record.value("activity_id", Json())) == json::textOf(activityId);
+}
 
 QLabel* blockHeading(QVBoxLayout* column, const char* objectName) {
     QLabel* heading = theme::heading(QString(), 16);
@@ -376,7 +385,7 @@ std::optional<QString> Activity::textFieldAnswerScore(const Json& student) const
     const QString id = idText(student);
     QString text;
     for (const Json& record : m_qaScores)
-        if (json::textOf(record.value("student_id", Json())) == id)
+        if (sameScoreOwner(record, id, m_subjectId, m_activityId))
             text = json::textOf(record.value("score", Json()));
     return text;
 }
@@ -391,7 +400,8 @@ QString Activity::scoreKey(const Json& student) const {
 }
 
 QString Activity::answerKey(const Json& student) const {
-    return QString::number(m_qaSet) + '|' + idText(student);
+    return QString::number(m_qaSet) + '|' + json::textOf(m_subjectId) + '|' +
+           json::textOf(m_activityId) + '|' + idText(student);
 }
 
 bool Activity::scoreUnsaved(const Json& student) const {
@@ -417,6 +427,9 @@ void Activity::listDataClassRoom() {
 }
 
 void Activity::listDataSubject(const QString& name) {
+    // Students picked in another class room are not this one's: their scores would be
+    // posted under its subjects.
+    if (name != m_classRoomName) startNewSet();
     m_subjectTitles.clear();
     m_subject->setItems(m_subjectTitles);
     // A subject and an activity chosen for another class room no longer apply.
@@ -620,7 +633,7 @@ void Activity::runAnswerSave(const QString& text, const Json& studentId, Json su
     Json& records = set == m_qaSet ? m_qaScores : m_endedQa[set];
     const QString student = json::textOf(studentId);
     for (const Json& record : records) {
-        if (json::textOf(record.value("student_id", Json())) != student) continue;
+        if (!sameScoreOwner(record, student, subjectId, activityId)) continue;
         // The earlier record goes first; the next one (or the new score) follows its answer.
         const Json deleteId = record.value("id", Json());
         console::write(json::textOf(deleteId));
@@ -647,14 +660,21 @@ void Activity::runAnswerSave(const QString& text, const Json& studentId, Json su
                                // first answer was lost gets the record already made.
                                .withIdempotencyKey(key);
     api::post(this, QStringLiteral("api/inputqascore"), form,
-              [this, set, finish](const api::Reply& r) {
+              [this, set, finish, subjectId, activityId](const api::Reply& r) {
                   KeyedSender::Outcome outcome = KeyedSender::outcomeOf(r);
                   if (outcome == KeyedSender::Outcome::Saved) {
                       const bool usable = r.body.is_object() && r.body.contains("id") &&
                                           !r.body.at("id").is_null() &&
                                           records::stringOf(r.body, "score");
                       if (usable) {
-                          (set == m_qaSet ? m_qaScores : m_endedQa[set]).push_back(r.body);
+                          // The record is matched by its subject and activity later on,
+                          // which an answer without them still has: they were sent.
+                          Json record = r.body;
+                          if (!record.contains("subject_id")) record["subject_id"] = subjectId;
+                          if (!record.contains("activity_id"))
+                              record["activity_id"] = activityId;
+                          (set == m_qaSet ? m_qaScores : m_endedQa[set])
+                              .push_back(std::move(record));
                       } else {
                           console::write(QStringLiteral("Wrong input Q&A score"));
                           outcome = KeyedSender::Outcome::Refused;
@@ -702,13 +722,17 @@ void Activity::finishPick() {
     redraw();
 }
 
-void Activity::randomStudentEnd() {
+void Activity::startNewSet() {
     // Saves still on their way finish against the records of the set they were typed in.
     if (m_answers.anyUnsaved()) m_endedQa[m_qaSet] = m_qaScores;
     ++m_qaSet;
     m_randomStudents = Json::array();
     m_qaScores = Json::array();
     m_typedAnswers.clear();
+}
+
+void Activity::randomStudentEnd() {
+    startNewSet();
     m_randomRunning = false;
     redraw();
 }

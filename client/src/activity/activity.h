@@ -96,6 +96,8 @@ private:
 
     QString scoreKey(const Json& student) const;
     QString answerKey(const Json& student) const;
+    // Forgets the picked students and their records; saves on their way still finish.
+    void startNewSet();
     void runAnswerSave(const QString& text, const Json& student, Json subjectId, Json activityId,
                        quint64 set, const QByteArray& key, KeyedSender::Finish finish);
 

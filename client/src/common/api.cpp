@@ -58,6 +58,7 @@ const char* refusalKey(const std::string& code) {
         {"student_code_taken", "Another student of this class room already has this code"},
         {"exam_code_taken", "This exam code is already used, please make a new code"},
         {"empty_field", "Please fill in every field, not only with spaces"},
+        {"invalid_weight", "Each score weight must be a whole number from 0 to 100"},
         {"file_too_large", "The file is too large"},
         {"file_missing", "Please choose a file"},
         {"import_unreadable", "The file could not be read as a list of students"},

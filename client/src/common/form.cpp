@@ -128,14 +128,20 @@ void DropdownField::rebuild() {
     m_rebuilding = true;
     m_combo->clear();
     m_combo->addItems(m_items);
-    const int index = m_items.indexOf(m_selected);
+    int index = m_items.indexOf(m_selected);
     if (!m_selected.isEmpty() && index < 0) {
-        // A selection that is not (or no longer) among the items still shows.
-        m_combo->insertItem(0, m_selected);
-        m_combo->setCurrentIndex(0);
-    } else {
-        m_combo->setCurrentIndex(m_selected.isEmpty() ? -1 : index);
+        if (m_items.isEmpty()) {
+            // The items are still on their way (a record being edited names its choice
+            // before its list arrives): the selection shows meanwhile.
+            m_combo->addItem(m_selected);
+            index = 0;
+        } else {
+            // A list that does not hold the selection belongs to another parent choice:
+            // the selection is no choice of it, and is never offered among its items.
+            m_selected.clear();
+        }
     }
+    m_combo->setCurrentIndex(m_selected.isEmpty() ? -1 : index);
     m_rebuilding = false;
     showAsHint(m_combo->currentIndex() < 0);
 }

@@ -134,6 +134,11 @@ void Exam::buildForm(QVBoxLayout* column) {
     m_classRoom->setObjectName(QStringLiteral("classRoomDropdown"));
     m_classRoom->setValidator(notEmpty("Please select class room"));
     connect(m_classRoom, &DropdownField::chosen, this, [this](const QString& name) {
+        // A subject of the class room chosen before is none of this one's.
+        if (name != m_classRoomName) {
+            m_subjectTitle.clear();
+            m_subject->setSelected(QString());
+        }
         m_classRoomName = name;
         listDataSubject(name);
     });

@@ -418,6 +418,10 @@ void ExamAnswer::answerEnded(const Answer& sent, const api::Reply& r,
     } else if (!r.localError && r.status == 200) {
         console::write(QStringLiteral("answer"));
         outcome = Outcome::Saved;
+    } else if (!r.localError) {
+        // Another success status is no success, says nothing, and would come back the
+        // same on every resend.
+        outcome = Outcome::Refused;
     }
     finish(outcome);
 }
