@@ -346,10 +346,34 @@ private Q_SLOTS:
         QTest::keyClicks(editor, QStringLiteral("6"));
         const Json student = a->studentRecords().at(0);
         QVERIFY(ui::waitUntil([&] { return a->scoreUnsaved(student); }));
-        QVERIFY(a->scoreTable()->cellText(0, 2).endsWith(tx("Not saved yet") + ')'));
+        // Marked as refused, with the server's reason: it is not "not saved yet".
+        env->translation.switchLang("en");
+        QCOMPARE(a->scoreTable()->cellText(0, 2),
+                 QStringLiteral("Somphone Keo (Not saved: no row today)"));
+        env->translation.switchLang("lo");
+        QCOMPARE(a->scoreTable()->cellText(0, 2),
+                 QStringLiteral("Somphone Keo (ບໍ່ໄດ້ບັນທຶກ: no row today)"));
         env->clock.advance(60000);
         QTest::qWait(50);
         QCOMPARE(env->server.countFor("api/editinpuscore"), 1);
+    }
+
+    void aRefusedAnswerScoreIsMarkedAsRefused() {
+        env->server.once("api/inputqascore",
+                         ScriptedReply::json(Json{{"error", "x"}, {"code", "empty_field"}}, 422));
+        Activity* a = open();
+        QVERIFY(a);
+        QVERIFY(reach(a, QA));
+        pick(a, 1);
+        QLineEdit* editor = typeInto(a->answerTable(), 0, 0);
+        QVERIFY(editor);
+        QTest::keyClicks(editor, QStringLiteral("7"));
+        const Json student = a->studentRecords().at(1);
+        QVERIFY(ui::waitUntil([&] { return a->answerUnsaved(student); }));
+        env->translation.switchLang("en");
+        QCOMPARE(a->answerTable()->cellText(0, 1),
+                 QStringLiteral("Noy Phom (Not saved: Please fill in every field, not only with "
+                                "spaces)"));
     }
 
     void activityOneMeansTheNumberOne() {

@@ -13,6 +13,7 @@
 #include "common/app_bar.h"
 #include "common/data_table.h"
 #include "common/form.h"
+#include "common/notices.h"
 #include "exam/date_time_field.h"
 #include "exam/exam.h"
 #include "exam/exam_code.h"
@@ -446,6 +447,49 @@ private Q_SLOTS:
         QCOMPARE(rowButton(screen, 0, 6, "duplicateExam") != nullptr, !open);
         QVERIFY(rowButton(screen, 1, 6, "duplicateExam"));
         QVERIFY(!rowButton(screen, 1, 6, "editExam"));
+    }
+
+    // A screen left open past a room's end: edit and delete go when it stops being open.
+    void rowActionsChangeWhenTheEndPasses() {
+        env->clock.set(QDateTime(QDate(2024, 3, 5), QTime(9, 27)));
+        Exam* screen = open();
+        QVERIFY(screen);
+        QVERIFY(rowButton(screen, 0, 6, "editExam"));
+        env->clock.advance(2 * 60 * 1000);  // 09:29:00, a whole minute left
+        QVERIFY(rowButton(screen, 0, 6, "removeExam"));
+        QVERIFY(rowButton(screen, 0, 6, "editExam"));
+        QVERIFY(!rowButton(screen, 0, 6, "duplicateExam"));
+        env->clock.advance(1);
+        QVERIFY(!rowButton(screen, 0, 6, "removeExam"));
+        QVERIFY(!rowButton(screen, 0, 6, "editExam"));
+        QVERIFY(rowButton(screen, 0, 6, "duplicateExam"));
+        QVERIFY(rowButton(screen, 1, 6, "duplicateExam"));
+    }
+
+    // Delete, then Undo at once on a slow server: the delete's reload answers last.
+    void onlyTheLatestListIsApplied() {
+        Exam* screen = open();
+        QVERIFY(screen);
+        env->server.once("api/deleteexam", ScriptedReply::json(examRooms().at(0)));
+        env->server.once("api/listexam",
+                         ScriptedReply::json(Json::array({examRooms().at(1)})).heldBack());
+        env->server.once("api/restore", ScriptedReply::json(examRooms().at(0)));
+        env->server.once("api/listexam", ScriptedReply::json(examRooms()));
+        ui::click(rowButton(screen, 0, 6, "removeExam"));
+        QVERIFY(env->server.waitFor("api/listexam", 2));
+        auto* undo = ui::find<QAbstractButton>(env->app()->notices(), "noticeAction");
+        QVERIFY(undo);
+        ui::click(undo);
+        QVERIFY(env->server.waitFor("api/listexam", 3));
+        // The restore's list has come; only the delete's is still on its way.
+        QVERIFY(ui::waitUntil([&] {
+            return screen->findChildren<QObject*>("pendingReply", Qt::FindDirectChildrenOnly)
+                       .size() == 1;
+        }));
+        QVERIFY(env->server.releaseOne("api/listexam"));
+        QVERIFY(ui::waitUntil([&] { return ui::allAnswered(screen); }));
+        QCOMPARE(screen->table()->rowCount(), 2);
+        QCOMPARE(screen->listExam(), examRooms());
     }
 
     void editingSendsTheStoredTimesBackAndResetsAfterwards() {

@@ -149,7 +149,8 @@ private Q_SLOTS:
                              R"([{"id": "31", "title": "Art", "score_class_room": "10",
                                   "score_activity": "30", "score_exam": "60"}])")));
         choose(classRooms(screen), 1);
-        QVERIFY(ui::waitUntil([&] { return subjects(screen)->items().size() == 1 && !loading(screen); }));
+        QVERIFY(ui::waitUntil(
+            [&] { return subjects(screen)->items().size() == 1 && !loading(screen); }));
         // Maths is not offered again, and nothing of it is kept.
         QCOMPARE(subjects(screen)->combo()->count(), 1);
         QCOMPARE(subjects(screen)->combo()->itemText(0), QStringLiteral("Art"));

@@ -303,7 +303,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::newRow("lo") << "lo" << QStringLiteral("ສັດສ່ວນຄະແນນແຕ່ລະອັນຕ້ອງເປັນຈຳນວນເຕັມແຕ່ 0 ຫາ 100");
         QTest::newRow("en") << "en"
-                            << QStringLiteral("Each score weight must be a whole number from 0 to 100");
+                            << QStringLiteral(
+                                   "Each score weight must be a whole number from 0 to 100");
     }
     void aRefusedWeightIsToldInTheTeachersLanguage() {
         QFETCH(QString, lang);
@@ -312,8 +313,9 @@ private Q_SLOTS:
         QVERIFY(screen);
         env->translation.switchLang(lang);
         env->server.once("api/addsubject",
-                         ScriptedReply::json(Json{{"error", "The exam score weight must be a whole "
-                                                            "number from 0 to 100."},
+                         ScriptedReply::json(Json{{"error",
+                                                   "The exam score weight must be a whole "
+                                                   "number from 0 to 100."},
                                                   {"code", "invalid_weight"}},
                                              422));
         choose(screen, 1);

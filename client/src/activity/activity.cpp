@@ -267,8 +267,8 @@ void Activity::tableListStudent() {
             TableColumn::input(
                 "Score", [this](const Json& r) { return textFieldScore(r); }, InputRules::digits(2),
                 [this](const Json& r, const QString& text) { editInputScore(text, r); }),
-            TableColumn::plain("Full name",
-                               [this](const Json& r) { return fullName(r, scoreUnsaved(r)); }),
+            TableColumn::plain(
+                "Full name", [this](const Json& r) { return fullName(r, m_scores, scoreKey(r)); }),
             TableColumn::button(
                 nullptr, [](const Json&) { return tx("History Score"); },
                 {QStringLiteral("history"), theme::blueGrey},
@@ -303,8 +303,9 @@ void Activity::tableListStudentSeleted() {
                     if (text.isEmpty()) return CellIcon{QStringLiteral("keyboard"), theme::grey};
                     return CellIcon{QStringLiteral("check_circle"), theme::green};
                 }),
-            TableColumn::plain("Full name",
-                               [this](const Json& r) { return fullName(r, answerUnsaved(r)); }),
+            TableColumn::plain(
+                "Full name",
+                [this](const Json& r) { return fullName(r, m_answers, answerKey(r)); }),
             TableColumn::button(
                 nullptr, [](const Json&) { return tx("History Score"); },
                 {QStringLiteral("history"), theme::blueGrey},
@@ -390,9 +391,32 @@ std::optional<QString> Activity::textFieldAnswerScore(const Json& student) const
     return text;
 }
 
-QString Activity::fullName(const Json& student, bool unsaved) const {
+QString Activity::fullName(const Json& student, const KeyedSender& sender,
+                           const QString& key) const {
     const QString name = cellValue(student, "first_name") + ' ' + cellValue(student, "last_name");
-    return unsaved ? name + QStringLiteral(" (") + tx("Not saved yet") + ')' : name;
+    QString mark;
+    switch (sender.state(key)) {
+        case KeyedSender::State::Waiting:
+            mark = tx("Not saved yet");
+            break;
+        case KeyedSender::State::Refused: {
+            // A refusal is not sent again: it says so, and why.
+            const QString reason = m_refusals.value(key);
+            mark = reason.isEmpty() ? tx("Not saved")
+                                    : tx("Not saved") + QStringLiteral(": ") + reason;
+            break;
+        }
+        default:
+            break;
+    }
+    return mark.isEmpty() ? name : name + QStringLiteral(" (") + mark + ')';
+}
+
+void Activity::noteOutcome(const QString& key, KeyedSender::Outcome outcome, const api::Reply& r) {
+    if (outcome == KeyedSender::Outcome::Refused)
+        m_refusals.insert(key, api::failureText(r));
+    else
+        m_refusals.remove(key);
 }
 
 QString Activity::scoreKey(const Json& student) const {
@@ -594,17 +618,19 @@ void Activity::editInputScore(const QString& text, const Json& student) {
                                .add(QStringLiteral("student_id"), student.value("id", Json()))
                                .add(QStringLiteral("activity_id"), m_activityId)
                                .add(QStringLiteral("score"), json::toStd(text));
-    m_scores.submit(key, [this, form](const KeyedSender::Attempt& attempt,
-                                      const KeyedSender::Finish& finish) {
+    m_scores.submit(key, [this, form, key](const KeyedSender::Attempt& attempt,
+                                           const KeyedSender::Finish& finish) {
         const api::Form keyed = api::Form(form).withIdempotencyKey(attempt.idempotencyKey);
-        api::post(this, QStringLiteral("api/editinpuscore"), keyed, [finish](const api::Reply& r) {
-            const KeyedSender::Outcome outcome = KeyedSender::outcomeOf(r);
-            if (outcome == KeyedSender::Outcome::Saved)
-                console::write(QStringLiteral("done"));
-            else if (r.failed())
-                console::write(QStringLiteral("Wrong Edit input score"));
-            finish(outcome);
-        });
+        api::post(this, QStringLiteral("api/editinpuscore"), keyed,
+                  [this, finish, key](const api::Reply& r) {
+                      const KeyedSender::Outcome outcome = KeyedSender::outcomeOf(r);
+                      noteOutcome(key, outcome, r);
+                      if (outcome == KeyedSender::Outcome::Saved)
+                          console::write(QStringLiteral("done"));
+                      else if (r.failed())
+                          console::write(QStringLiteral("Wrong Edit input score"));
+                      finish(outcome);
+                  });
     });
 }
 
@@ -617,10 +643,20 @@ void Activity::InputQAScore(const QString& text, const Json& student) {
     const Json subjectId = m_subjectId;
     const Json activityId = m_activityId;
     const quint64 set = m_qaSet;
-    m_answers.submit(key, [this, text, studentId, subjectId, activityId, set](
+    m_answers.submit(key, [this, key, text, studentId, subjectId, activityId, set](
                               const KeyedSender::Attempt& attempt, KeyedSender::Finish finish) {
+        m_answerRefusal.clear();
+        // The requests of one attempt run in turn, so the reason of its refusal, if any,
+        // is the one told last.
+        KeyedSender::Finish noted = [this, key, finish](KeyedSender::Outcome outcome) {
+            if (outcome == KeyedSender::Outcome::Refused)
+                m_refusals.insert(key, m_answerRefusal);
+            else
+                m_refusals.remove(key);
+            finish(outcome);
+        };
         runAnswerSave(text, studentId, subjectId, activityId, set, attempt.idempotencyKey,
-                      std::move(finish));
+                      std::move(noted));
     });
     m_qaTable->refresh();
 }
@@ -659,38 +695,38 @@ void Activity::runAnswerSave(const QString& text, const Json& studentId, Json su
                                // Each attempt of one score under one key: a resend whose
                                // first answer was lost gets the record already made.
                                .withIdempotencyKey(key);
-    api::post(this, QStringLiteral("api/inputqascore"), form,
-              [this, set, finish, subjectId, activityId](const api::Reply& r) {
-                  KeyedSender::Outcome outcome = KeyedSender::outcomeOf(r);
-                  if (outcome == KeyedSender::Outcome::Saved) {
-                      const bool usable = r.body.is_object() && r.body.contains("id") &&
-                                          !r.body.at("id").is_null() &&
-                                          records::stringOf(r.body, "score");
-                      if (usable) {
-                          // The record is matched by its subject and activity later on,
-                          // which an answer without them still has: they were sent.
-                          Json record = r.body;
-                          if (!record.contains("subject_id")) record["subject_id"] = subjectId;
-                          if (!record.contains("activity_id"))
-                              record["activity_id"] = activityId;
-                          (set == m_qaSet ? m_qaScores : m_endedQa[set])
-                              .push_back(std::move(record));
-                      } else {
-                          console::write(QStringLiteral("Wrong input Q&A score"));
-                          outcome = KeyedSender::Outcome::Refused;
-                      }
-                  } else if (r.failed()) {
-                      console::write(QStringLiteral("Wrong input Q&A score"));
-                  }
-                  finish(outcome);
-                  redraw();
-              });
+    api::post(
+        this, QStringLiteral("api/inputqascore"), form,
+        [this, set, finish, subjectId, activityId](const api::Reply& r) {
+            KeyedSender::Outcome outcome = KeyedSender::outcomeOf(r);
+            if (outcome == KeyedSender::Outcome::Saved) {
+                const bool usable = r.body.is_object() && r.body.contains("id") &&
+                                    !r.body.at("id").is_null() &&
+                                    records::stringOf(r.body, "score");
+                if (usable) {
+                    // The record is matched by its subject and activity later on,
+                    // which an answer without them still has: they were sent.
+                    Json record = r.body;
+                    if (!record.contains("subject_id")) record["subject_id"] = subjectId;
+                    if (!record.contains("activity_id")) record["activity_id"] = activityId;
+                    (set == m_qaSet ? m_qaScores : m_endedQa[set]).push_back(std::move(record));
+                } else {
+                    console::write(QStringLiteral("Wrong input Q&A score"));
+                    outcome = KeyedSender::Outcome::Refused;
+                }
+            } else if (r.failed()) {
+                console::write(QStringLiteral("Wrong input Q&A score"));
+                m_answerRefusal = api::failureText(r);
+            }
+            finish(outcome);
+            redraw();
+        });
 }
 
 void Activity::deleteQAScore(const Json& recordId, KeyedSender::Finish done) {
     const api::Form form = api::Form::withTeacher().add(QStringLiteral("delete_id"), recordId);
     api::post(this, QStringLiteral("api/deleteqascore"), form,
-              [done = std::move(done)](const api::Reply& r) {
+              [this, done = std::move(done)](const api::Reply& r) {
                   KeyedSender::Outcome outcome = KeyedSender::outcomeOf(r);
                   if (outcome == KeyedSender::Outcome::Saved) {
                       console::write(QStringLiteral("delete"));
@@ -699,6 +735,7 @@ void Activity::deleteQAScore(const Json& recordId, KeyedSender::Finish done) {
                       outcome = KeyedSender::Outcome::Saved;
                   } else if (r.failed()) {
                       console::write(QStringLiteral("Wrong Delete Q&A score"));
+                      m_answerRefusal = api::failureText(r);
                   }
                   done(outcome);
               });

@@ -92,7 +92,9 @@ private:
     std::optional<bool> checkBoxField(const Json& student) const;
     std::optional<QString> textFieldScore(const Json& student) const;
     std::optional<QString> textFieldAnswerScore(const Json& student) const;
-    QString fullName(const Json& student, bool unsaved) const;
+    // The name, with the mark of its save: waiting to be sent again, or refused and why.
+    QString fullName(const Json& student, const KeyedSender& sender, const QString& key) const;
+    void noteOutcome(const QString& key, KeyedSender::Outcome outcome, const api::Reply& r);
 
     QString scoreKey(const Json& student) const;
     QString answerKey(const Json& student) const;
@@ -149,5 +151,7 @@ private:
     KeyedSender m_answers;
     QHash<QString, QString> m_typedScores;
     QHash<QString, QString> m_typedAnswers;
-    QHash<quint64, Json> m_endedQa;  // records of ended sets whose saves are still on their way
+    QHash<QString, QString> m_refusals;  // the server's reason for each refused save
+    QString m_answerRefusal;             // the reason of the answer save running now
+    QHash<quint64, Json> m_endedQa;      // records of ended sets whose saves are still on their way
 };

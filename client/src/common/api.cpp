@@ -128,7 +128,10 @@ public:
         : QObject(context),
           m_path(std::move(path)),
           m_toldByScreen(toldByScreen),
-          m_done(std::move(done)) {}
+          m_done(std::move(done)) {
+        // Named, so that a test can tell that a screen has had every answer it asked for.
+        setObjectName(QStringLiteral("pendingReply"));
+    }
     void finish(QNetworkReply* reply) {
         const Callback done = std::move(m_done);
         m_done = nullptr;

@@ -1,5 +1,7 @@
 #include "exam/exam.h"
 
+#include <algorithm>
+
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -263,6 +265,28 @@ void Exam::addRowWidgets() {
         line->addStretch();
         m_table->setIndexWidget(m_table->model()->index(row, kActionsColumn), actions);
     }
+    planActionsChange();
+}
+
+void Exam::planActionsChange() {
+    // A room stops being open a minute before its end (isOpen): its actions change then,
+    // also on a screen left open. A far end is looked at again within the hour.
+    constexpr qint64 kMostMs = 3600 * 1000;
+    const QDateTime now = services().clock->now();
+    std::optional<qint64> soonest;
+    for (int row = 0; row < m_table->rowCount(); ++row) {
+        const Json record = m_table->record(row);
+        if (!isOpen(record)) continue;
+        const auto end = timeutil::parseIsoLocal(cellValue(record, "end_time"));
+        const qint64 left = now.msecsTo(*end) - 60000 + 1;
+        if (!soonest || left < *soonest) soonest = left;
+    }
+    const quint64 plan = ++m_actionsPlan;
+    if (!soonest) return;
+    services().clock->after(static_cast<int>(std::clamp<qint64>(*soonest, 1, kMostMs)), this,
+                            [this, plan] {
+                                if (plan == m_actionsPlan) addRowWidgets();
+                            });
 }
 
 bool Exam::rowActionTaken() {
@@ -380,7 +404,10 @@ void Exam::listDataSubject(const QString& classRoomName) {
 void Exam::listDataExam() {
     const api::Form form =
         api::Form::withTeacher().add(QStringLiteral("subject_id"), subjectId().value_or(Json()));
-    api::post(this, QStringLiteral("api/listexam"), form, [this](const api::Reply& r) {
+    // A delete's reload may answer after the Undo's: only the latest list is the table.
+    const quint64 request = ++m_listRequest;
+    api::post(this, QStringLiteral("api/listexam"), form, [this, request](const api::Reply& r) {
+        if (request != m_listRequest) return;
         api::whenOk(r, QStringLiteral("Wrong List Exam"), [&] {
             records::requireRecordList(r.body);
             m_listExam = r.body;

@@ -17,9 +17,9 @@ std::string requireWeight(const ActionContext& ctx, std::string_view field,
     std::string text = requireText(ctx, field, label);
     const std::optional<long long> weight = parseInteger(text);
     if (!weight || *weight < 0 || *weight > kMaxWeight) {
-        throw http::ApiError(
-            422, "The " + std::string(label) + " must be a whole number from 0 to 100.",
-            "invalid_weight");
+        throw http::ApiError(422,
+                             "The " + std::string(label) + " must be a whole number from 0 to 100.",
+                             "invalid_weight");
     }
     return text;
 }
