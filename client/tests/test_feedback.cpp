@@ -159,6 +159,34 @@ private Q_SLOTS:
         QCOMPARE(ui::find<TextField>(screen, "studentCode")->text(), QStringLiteral("S1"));
     }
 
+    // A notice is drawn over the screen's controls: a press on one of them goes to the
+    // control, not to the notice. An offer's own button still takes its press.
+    void aNoticeLetsThePressesThroughToWhatLiesUnderIt() {
+        env->server.on("api/liststudent", ScriptedReply::json(Json::parse(kStudents)));
+        env->server.on("api/addstudent", ScriptedReply::json(Json{{"error", "x"}}, 500));
+        auto* screen = open<Student>(routes::students(rooms()[0]));
+        QVERIFY(ui::waitUntil([&] { return screen->listStudent().has_value(); }));
+        ui::type(ui::find<TextField>(screen, "studentCode"), "S1");
+        ui::type(ui::find<TextField>(screen, "firstName"), "Ka");
+        ui::type(ui::find<TextField>(screen, "lastName"), "Vong");
+        ui::click(ui::find<QAbstractButton>(screen, "addButton"));
+        QVERIFY(ui::waitUntil([&] { return notices()->isVisible(); }));
+        QWidget* window = notices()->parentWidget();
+        for (const QPoint& at : {notices()->rect().center(), QPoint(4, 4),
+                                 ui::find<QWidget>(notices(), "noticeText")->geometry().center()}) {
+            const QPoint inWindow = notices()->mapTo(window, at);
+            QWidget* hit = window->childAt(inWindow);
+            QVERIFY(hit);
+            QVERIFY2(hit != notices() && !notices()->isAncestorOf(hit),
+                     qPrintable(hit->objectName()));
+        }
+        notices()->offer([] { return QStringLiteral("Deleted"); }, "Undo", [] {});
+        QAbstractButton* undo = undoButton();
+        QVERIFY(undo->isVisible());
+        const QPoint onUndo = undo->mapTo(window, undo->rect().center());
+        QCOMPARE(window->childAt(onUndo), undo);
+    }
+
     // The login screen tells a wrong password itself; a notice adds only what it cannot
     // know, such as a server out of reach.
     void aLoginRefusalIsToldByTheScreenAndAnUnreachableServerByANotice() {
