@@ -8,6 +8,11 @@
 #include "app/my_app.h"
 #include "common/data_table.h"
 #include "common/form.h"
+#include "common/keyed_sender.h"
+#include "common/navigator.h"
+#include "common/overlay.h"
+#include "common/services.h"
+#include "menu/menu.h"
 #include "test_env.h"
 
 namespace {
@@ -331,6 +336,75 @@ private Q_SLOTS:
         QCOMPARE(env->server.last("api/editinpuscore").value("score"), "9");
         QVERIFY(ui::waitUntil([&] { return !a->scoreUnsaved(student); }));
         QCOMPARE(a->scoreTable()->cellText(0, 2), QStringLiteral("Somphone Keo"));
+    }
+
+    // The teacher types a score and leaves the screen at once, while the server is out of
+    // reach: the save is the app's and is sent again after the screen has gone.
+    void aScoreStillUnsavedIsSentAfterTheScreenCloses() {
+        env->server.once("api/editinpuscore", ScriptedReply::json(Json{{"error", "x"}}, 503));
+        Activity* a = open();
+        QVERIFY(a);
+        QVERIFY(reach(a, Homework));
+        QVERIFY(ui::waitUntil([&] { return a->scoreTable()->hasInput(0, 1); }));
+        QLineEdit* editor = typeInto(a->scoreTable(), 0, 1);
+        QVERIFY(editor);
+        editor->selectAll();
+        QTest::keyClicks(editor, QStringLiteral("9"));
+        const Json student = a->studentRecords().at(0);
+        QVERIFY(ui::waitUntil([&] { return a->scoreUnsaved(student); }));
+        QPointer<Activity> gone(a);
+        env->nav()->pop();
+        QVERIFY(ui::waitUntil([&] { return gone.isNull(); }));
+        QCOMPARE(services().scoreSaves->pendingCount(), 1);
+        env->clock.advance(1000);
+        QVERIFY(env->server.waitFor("api/editinpuscore", 2));
+        const QList<RecordedRequest> sent = env->server.requestsFor("api/editinpuscore");
+        QCOMPARE(sent.at(1).value("score"), QStringLiteral("9"));
+        QCOMPARE(sent.at(1).value("student_id"), QStringLiteral("11"));
+        QCOMPARE(sent.at(1).headers.value("idempotency-key"),
+                 sent.at(0).headers.value("idempotency-key"));
+        QVERIFY(ui::waitUntil([&] { return services().scoreSaves->pendingCount() == 0; }));
+    }
+
+    // Logging out with saves pending warns first; only "Log out anyway" logs out.
+    void logoutWithSavesPendingWarnsFirst() {
+        env->server.once("api/editinpuscore", ScriptedReply::json(Json{{"error", "x"}}, 503));
+        env->server.on("api/logout", ScriptedReply::json(Json::object()));
+        env->server.on("api/apitoken", ScriptedReply::text("fresh"));
+        Activity* a = open();
+        QVERIFY(a);
+        QVERIFY(reach(a, Homework));
+        QVERIFY(ui::waitUntil([&] { return a->scoreTable()->hasInput(0, 1); }));
+        QLineEdit* editor = typeInto(a->scoreTable(), 0, 1);
+        QVERIFY(editor);
+        editor->selectAll();
+        QTest::keyClicks(editor, QStringLiteral("9"));
+        const Json student = a->studentRecords().at(0);
+        QVERIFY(ui::waitUntil([&] { return a->scoreUnsaved(student); }));
+        env->translation.switchLang("en");
+        Menu::open(a);
+        Overlay* drawer = ui::overlay(a, "drawer");
+        QVERIFY(drawer);
+        ui::click(ui::find<QAbstractButton>(drawer, "menuLogout"));
+        Overlay* warning = ui::overlay(a, "confirmLoss");
+        QVERIFY(warning);
+        QVERIFY(ui::visibleTexts(warning).contains(
+            QStringLiteral("Some changes are not saved yet (1)")));
+        QCOMPARE(env->server.countFor("api/logout"), 0);
+        ui::click(ui::find<QAbstractButton>(warning, "stayButton"));
+        QVERIFY(ui::waitUntil([&] { return ui::overlay(a, "confirmLoss") == nullptr; }));
+        QCOMPARE(env->prefs->userId(), std::optional<qint64>(7));
+        QCOMPARE(env->top<Activity>(), a);
+
+        Menu::open(a);
+        drawer = ui::overlay(a, "drawer");
+        QVERIFY(drawer);
+        ui::click(ui::find<QAbstractButton>(drawer, "menuLogout"));
+        warning = ui::overlay(a, "confirmLoss");
+        QVERIFY(warning);
+        ui::click(ui::find<QAbstractButton>(warning, "leaveAnywayButton"));
+        QVERIFY(env->server.waitFor("api/logout"));
+        QCOMPARE(env->prefs->userId(), std::nullopt);
     }
 
     void aRefusedSaveIsMarkedAndNotSentAgain() {

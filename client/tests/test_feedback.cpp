@@ -112,6 +112,42 @@ private Q_SLOTS:
         QCOMPARE(noticeText(), QString());
     }
 
+    // The student's entry renews its token itself; a failure there is no teacher's notice.
+    void aFailedTokenRenewalOnTheStudentsEntryRaisesNoNotice() {
+        env->server.on("api/checkexam",
+                       ScriptedReply::json(Json{{"error", "no"}, {"code", "login_required"}}, 401));
+        env->server.on("api/apitoken", ScriptedReply::networkFailure());
+        auto* screen = open<ExamStudent>(new ExamStudent);
+        ui::type(ui::find<TextField>(screen, "studentCode"), "S1");
+        ui::type(ui::find<TextField>(screen, "examCode"), "ABCDEFGHIJ");
+        screen->submitCheckExam();
+        QVERIFY(env->server.waitFor("api/apitoken"));
+        // The console lines come as each answer is handled, and the notice right after.
+        QVERIFY(ui::waitUntil(
+            [&] { return env->console.contains("Errors api token") && ui::allAnswered(screen); }));
+        QCOMPARE(noticeText(), QString());
+        QVERIFY(!notices()->isVisible());
+    }
+
+    // A screen's failure raised after another screen replaced it is not told there.
+    void aFailureOfAScreenNoLongerShownRaisesNoNotice() {
+        env->server.on("api/liststudent", ScriptedReply::json(Json::parse(kStudents)));
+        env->server.on("api/addstudent", ScriptedReply::json(Json{{"error", "x"}}, 500).heldBack());
+        auto* screen = open<Student>(routes::students(rooms()[0]));
+        QVERIFY(ui::waitUntil([&] { return screen->listStudent().has_value(); }));
+        ui::type(ui::find<TextField>(screen, "studentCode"), "S1");
+        ui::type(ui::find<TextField>(screen, "firstName"), "Ka");
+        ui::type(ui::find<TextField>(screen, "lastName"), "Vong");
+        ui::click(ui::find<QAbstractButton>(screen, "addButton"));
+        QVERIFY(env->server.waitFor("api/addstudent"));
+        auto* other = new ExamStudent;
+        env->nav()->push(other);
+        QVERIFY(env->server.releaseOne("api/addstudent"));
+        QVERIFY(ui::waitUntil([&] { return ui::allAnswered(screen); }));
+        QCOMPARE(env->console.last(), QStringLiteral("Wrong add student"));
+        QCOMPARE(noticeText(), QString());
+    }
+
     void aFailedRequestShowsOneNoticeInTheTeachersLanguage_data() {
         QTest::addColumn<QString>("lang");
         QTest::addColumn<ScriptedReply>("reply");

@@ -157,7 +157,7 @@ private Q_SLOTS:
         QCOMPARE(subjects(screen)->value(), QString());
         QCOMPARE(subjects(screen)->combo()->currentIndex(), -1);
         QCOMPARE(screen->selectedSubjectId(), std::nullopt);
-        QCOMPARE(screen->table()->rowCount(), 0);
+        QVERIFY(!screen->table()->isVisible());
     }
 
     void opensWithTheClassRoomsAndNoTable() {

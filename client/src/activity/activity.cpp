@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -13,6 +14,7 @@
 #include "common/data_table.h"
 #include "common/dialogs.h"
 #include "common/icons.h"
+#include "common/navigator.h"
 #include "common/records.h"
 #include "common/services.h"
 #include "common/theme.h"
@@ -120,7 +122,10 @@ void paintRound(QPushButton* button, const QColor& color) {
 }  // namespace
 
 Activity::Activity(QWidget* parent)
-    : Screen("Activities", true, parent), m_scores(this), m_answers(this) {
+    : Screen("Activities", true, parent),
+      m_ownScores(this),
+      m_scores(services().scoreSaves ? *services().scoreSaves : m_ownScores),
+      m_answers(this) {
     setObjectName(QStringLiteral("activity"));
     QVBoxLayout* page = theme::scrollPanel(content());
     QWidget* card = theme::card(QStringLiteral("activityCard"), 10);
@@ -156,7 +161,7 @@ Activity::Activity(QWidget* parent)
     // then it is the best known score.
     // A save that fails for a passing reason goes again after 1, 2, 4, ... at most 30 s.
     const KeyedSender::Resend resend{KeyedSender::doublingDelays(1000, 30000)};
-    m_scores.setResend(resend);
+    m_ownScores.setResend(resend);
     m_answers.setResend(resend);
     connect(&m_scores, &KeyedSender::changed, this, [this] { m_scoreTable->refresh(); });
     connect(&m_answers, &KeyedSender::changed, this, [this](const QString& key) {
@@ -401,7 +406,9 @@ QString Activity::fullName(const Json& student, const KeyedSender& sender,
             break;
         case KeyedSender::State::Refused: {
             // A refusal is not sent again: it says so, and why.
-            const QString reason = m_refusals.value(key);
+            // Told in the language of the moment.
+            const QString reason =
+                m_refusals.contains(key) ? api::failureText(m_refusals.value(key)) : QString();
             mark = reason.isEmpty() ? tx("Not saved")
                                     : tx("Not saved") + QStringLiteral(": ") + reason;
             break;
@@ -414,13 +421,15 @@ QString Activity::fullName(const Json& student, const KeyedSender& sender,
 
 void Activity::noteOutcome(const QString& key, KeyedSender::Outcome outcome, const api::Reply& r) {
     if (outcome == KeyedSender::Outcome::Refused)
-        m_refusals.insert(key, api::failureText(r));
+        m_refusals.insert(key, r);
     else
         m_refusals.remove(key);
 }
 
 QString Activity::scoreKey(const Json& student) const {
-    return json::textOf(m_subjectId) + '|' + json::textOf(m_activityId) + '|' + idText(student);
+    // The app's sender holds other screens' saves too.
+    return QStringLiteral("activity|") + json::textOf(m_subjectId) + '|' +
+           json::textOf(m_activityId) + '|' + idText(student);
 }
 
 QString Activity::answerKey(const Json& student) const {
@@ -618,13 +627,21 @@ void Activity::editInputScore(const QString& text, const Json& student) {
                                .add(QStringLiteral("student_id"), student.value("id", Json()))
                                .add(QStringLiteral("activity_id"), m_activityId)
                                .add(QStringLiteral("score"), json::toStd(text));
-    m_scores.submit(key, [this, form, key](const KeyedSender::Attempt& attempt,
+    // The save is the app's: it goes on, and is sent again, after the screen has closed.
+    QPointer<Activity> self(this);
+    m_scores.submit(key, [self, form, key](const KeyedSender::Attempt& attempt,
                                            const KeyedSender::Finish& finish) {
-        const api::Form keyed = api::Form(form).withIdempotencyKey(attempt.idempotencyKey);
-        api::post(this, QStringLiteral("api/editinpuscore"), keyed,
-                  [this, finish, key](const api::Reply& r) {
+        api::Form keyed = api::Form(form).withIdempotencyKey(attempt.idempotencyKey);
+        // Once the screen has gone, its row marks are gone too: a resend failing then
+        // is no notice on whatever screen is shown.
+        if (!self || (services().navigator && services().navigator->top() != self.data()))
+            keyed.toldByScreen();
+        QObject* owner = services().scoreSaves ? static_cast<QObject*>(services().scoreSaves)
+                                               : static_cast<QObject*>(self.data());
+        api::post(owner, QStringLiteral("api/editinpuscore"), keyed,
+                  [self, finish, key](const api::Reply& r) {
                       const KeyedSender::Outcome outcome = KeyedSender::outcomeOf(r);
-                      noteOutcome(key, outcome, r);
+                      if (self) self->noteOutcome(key, outcome, r);
                       if (outcome == KeyedSender::Outcome::Saved)
                           console::write(QStringLiteral("done"));
                       else if (r.failed())
@@ -645,7 +662,7 @@ void Activity::InputQAScore(const QString& text, const Json& student) {
     const quint64 set = m_qaSet;
     m_answers.submit(key, [this, key, text, studentId, subjectId, activityId, set](
                               const KeyedSender::Attempt& attempt, KeyedSender::Finish finish) {
-        m_answerRefusal.clear();
+        m_answerRefusal = api::Reply{};
         // The requests of one attempt run in turn, so the reason of its refusal, if any,
         // is the one told last.
         KeyedSender::Finish noted = [this, key, finish](KeyedSender::Outcome outcome) {
@@ -716,7 +733,7 @@ void Activity::runAnswerSave(const QString& text, const Json& studentId, Json su
                 }
             } else if (r.failed()) {
                 console::write(QStringLiteral("Wrong input Q&A score"));
-                m_answerRefusal = api::failureText(r);
+                m_answerRefusal = r;
             }
             finish(outcome);
             redraw();
@@ -735,7 +752,7 @@ void Activity::deleteQAScore(const Json& recordId, KeyedSender::Finish done) {
                       outcome = KeyedSender::Outcome::Saved;
                   } else if (r.failed()) {
                       console::write(QStringLiteral("Wrong Delete Q&A score"));
-                      m_answerRefusal = api::failureText(r);
+                      m_answerRefusal = r;
                   }
                   done(outcome);
               });

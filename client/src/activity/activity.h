@@ -147,11 +147,12 @@ private:
 
     // Typed scores that the server may not have yet, by save key; they stand in the inputs
     // until the server's own rows say otherwise.
-    KeyedSender m_scores;
+    KeyedSender m_ownScores;  // only without the app's (services().scoreSaves)
+    KeyedSender& m_scores;
     KeyedSender m_answers;
     QHash<QString, QString> m_typedScores;
     QHash<QString, QString> m_typedAnswers;
-    QHash<QString, QString> m_refusals;  // the server's reason for each refused save
-    QString m_answerRefusal;             // the reason of the answer save running now
-    QHash<quint64, Json> m_endedQa;      // records of ended sets whose saves are still on their way
+    QHash<QString, api::Reply> m_refusals;  // the server's answer to each refused save
+    api::Reply m_answerRefusal;             // the refusal of the answer save running now
+    QHash<quint64, Json> m_endedQa;  // records of ended sets whose saves are still on their way
 };

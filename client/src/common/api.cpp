@@ -10,9 +10,11 @@
 #include <map>
 
 #include "common/console.h"
+#include "common/navigator.h"
 #include "common/notices.h"
 #include "common/prefs.h"
 #include "common/records.h"
+#include "common/screen.h"
 #include "common/services.h"
 #include "common/translation.h"
 #include "config/config.h"
@@ -72,8 +74,20 @@ const char* refusalKey(const std::string& code) {
     return found == keys.end() ? nullptr : found->second;
 }
 
+// A notice belongs to the screen whose request failed: raised on another screen (the one
+// that replaced it) it would speak of something nobody there did. Requests of the
+// application itself (an Undo's restore) are told wherever the teacher is.
+bool noticeBelongsHere(QObject* context) {
+    Screen* screen = nullptr;
+    for (QObject* o = context; o && !screen; o = o->parent()) screen = qobject_cast<Screen*>(o);
+    if (!screen) return true;
+    if (screen->forStudent()) return false;
+    const Navigator* navigator = services().navigator;
+    return !navigator || navigator->top() == screen;
+}
+
 // After the screen has had the answer: the notice, or the end of the session.
-void tellTeacher(const QString& path, const Reply& r, bool toldByScreen) {
+void tellTeacher(const QString& path, const Reply& r, bool toldByScreen, QObject* context) {
     if (!isTeacherRequest(path)) return;
     Services& s = services();
     const bool sessionPath = path != QLatin1String("api/login") &&
@@ -83,7 +97,7 @@ void tellTeacher(const QString& path, const Reply& r, bool toldByScreen) {
         s.endSession();
         return;
     }
-    if (toldByScreen) return;
+    if (toldByScreen || !noticeBelongsHere(context)) return;
     // The login screen shows a refused user name or password itself.
     if (path == QLatin1String("api/login") && r.status == 401) return;
     if (failureText(r).isEmpty() || !s.notices) return;
@@ -138,7 +152,7 @@ public:
         deleteLater();
         const Reply r = replyOf(reply);
         done(r);
-        tellTeacher(m_path, r, m_toldByScreen);
+        tellTeacher(m_path, r, m_toldByScreen, parent());
     }
 
 private:

@@ -115,6 +115,9 @@ DropdownField::DropdownField(const char* labelKey, const char* hintKey, QWidget*
 
 void DropdownField::setItems(const QStringList& items) {
     m_items = items;
+    // Items that do not hold the selection belong to another parent choice (another class
+    // room's subjects): the selection is no choice of theirs, and is not offered among them.
+    if (!m_items.isEmpty() && !m_items.contains(m_selected)) m_selected.clear();
     rebuild();
 }
 
@@ -128,20 +131,15 @@ void DropdownField::rebuild() {
     m_rebuilding = true;
     m_combo->clear();
     m_combo->addItems(m_items);
-    int index = m_items.indexOf(m_selected);
+    const int index = m_items.indexOf(m_selected);
     if (!m_selected.isEmpty() && index < 0) {
-        if (m_items.isEmpty()) {
-            // The items are still on their way (a record being edited names its choice
-            // before its list arrives): the selection shows meanwhile.
-            m_combo->addItem(m_selected);
-            index = 0;
-        } else {
-            // A list that does not hold the selection belongs to another parent choice:
-            // the selection is no choice of it, and is never offered among its items.
-            m_selected.clear();
-        }
+        // A record being edited names its choice before the items arrive, or names one
+        // that is no longer listed: it shows.
+        m_combo->insertItem(0, m_selected);
+        m_combo->setCurrentIndex(0);
+    } else {
+        m_combo->setCurrentIndex(m_selected.isEmpty() ? -1 : index);
     }
-    m_combo->setCurrentIndex(m_selected.isEmpty() ? -1 : index);
     m_rebuilding = false;
     showAsHint(m_combo->currentIndex() < 0);
 }

@@ -18,6 +18,9 @@ public:
     QWidget* content() const { return m_content; }
     bool hasDrawer() const { return m_hasDrawer; }
     bool canGoBack() const { return m_canGoBack; }
+    // A screen of the student's exam: the teacher's notices are none of its business.
+    bool forStudent() const { return m_forStudent; }
+    void setForStudent(bool forStudent) { m_forStudent = forStudent; }
     // Set by the navigator: pushed screens go back, screens that replaced the stack do not.
     void setCanGoBack(bool canGoBack);
     void setTitleKey(const char* titleKey);
@@ -44,4 +47,5 @@ private:
     QString m_titleText;
     bool m_hasDrawer;
     bool m_canGoBack = false;
+    bool m_forStudent = false;
 };

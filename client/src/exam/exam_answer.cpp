@@ -140,6 +140,7 @@ ExamAnswer::ExamAnswer(Json exam, Json student, ServerClock clock, QWidget* pare
       m_start(timeOf(m_exam, "start_time")),
       m_end(timeOf(m_exam, "end_time")) {
     setObjectName(QStringLiteral("examAnswer"));
+    setForStudent(true);
     m_images = new ImageCache(this);
     m_pages = new QStackedLayout(content());
     auto* spinnerPage = new QWidget(content());
