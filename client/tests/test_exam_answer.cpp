@@ -717,6 +717,66 @@ private Q_SLOTS:
         QVERIFY(ui::waitUntil([&] { return s->answers().value(102) == 7; }));
     }
 
+    // "Exam done" with an answer still being resent waits for it, saying so, and leaves
+    // once it is saved.
+    void examDoneWaitsForTheAnswersStillBeingSaved() {
+        ExamAnswer* s = open();
+        QVERIFY(s);
+        pick(s, 0, 0);
+        pick(s, 1, 0);
+        QVERIFY(env->server.waitFor("api/answerquestion", 2));
+        QVERIFY(ui::waitUntil([&] { return s->saver().unsavedCount() == 0; }));
+        env->server.once("api/answerquestion", ScriptedReply::json(Json{{"error", "down"}}, 503));
+        pick(s, 2, 0);
+        QVERIFY(ui::waitUntil([&] { return !s->markText(2).isEmpty(); }));
+        ui::click(ui::find<QPushButton>(s, "answerDoneButton"));
+        Overlay* dialog = ui::overlay(s, "completionDialog");
+        QVERIFY(dialog);
+        ui::click(ui::find<QPushButton>(dialog, "examDoneButton"));
+        Overlay* leaving = ui::overlay(s, "leavingDialog");
+        QVERIFY(leaving);
+        QCOMPARE(ui::find<QLabel>(leaving, "leavingText")->text(),
+                 QStringLiteral("ກຳລັງບັນທຶກຄຳຕອບ, ກະລຸນາລໍຖ້າ (1)"));
+        QCOMPARE(ui::find<QLabel>(leaving, "leavingWarning")->text(),
+                 QStringLiteral("ບາງຄຳຕອບຍັງບໍ່ໄດ້ບັນທຶກ"));
+        QCOMPARE(env->top<ExamAnswer>(), s);
+        QPointer<ExamAnswer> gone(s);
+        setNow(env->clock.now().addSecs(1));
+        s->tick();
+        QVERIFY(env->server.waitFor("api/answerquestion", 4));
+        QVERIFY(ui::waitUntil([&] { return gone.isNull() && env->top<Home>() != nullptr; }));
+        QCOMPARE(env->nav()->count(), 1);
+    }
+
+    // The back arrow with an answer unsaved warns too; leaving anyway goes, and the answer
+    // is still sent in the background, under its key, until it is saved.
+    void leavingAnywaySendsTheAnswerInTheBackground() {
+        ExamAnswer* s = open();
+        QVERIFY(s);
+        env->server.once("api/answerquestion", ScriptedReply::json(Json{{"error", "down"}}, 503));
+        pick(s, 0, 1);
+        QVERIFY(ui::waitUntil([&] { return !s->saver().underWay("101"); }));
+        QVERIFY(s->saver().unsaved("101"));
+        ui::click(ui::find<QAbstractButton>(s->appBar(), "backButton"));
+        Overlay* leaving = ui::overlay(s, "leavingDialog");
+        QVERIFY(leaving);
+        QCOMPARE(env->top<ExamAnswer>(), s);
+        // "Cancel" stays.
+        ui::click(ui::find<QPushButton>(leaving, "stayButton"));
+        QVERIFY(ui::waitUntil([&] { return ui::overlay(s, "leavingDialog") == nullptr; }));
+        QCOMPARE(env->top<ExamAnswer>(), s);
+        ui::click(ui::find<QAbstractButton>(s->appBar(), "backButton"));
+        leaving = ui::overlay(s, "leavingDialog");
+        QVERIFY(leaving);
+        QPointer<ExamAnswer> gone(s);
+        ui::click(ui::find<QPushButton>(leaving, "leaveAnywayButton"));
+        QVERIFY(ui::waitUntil([&] { return gone.isNull(); }));
+        setNow(env->clock.now().addSecs(1));
+        QVERIFY(env->server.waitFor("api/answerquestion", 2));
+        QCOMPARE(answerIds(), (QStringList{"101:2", "101:2"}));
+        QCOMPARE(idempotencyKeys().size(), 1);
+    }
+
     void answerDoneAsksAndWarnsWhileAnAnswerIsUnsaved() {
         ExamAnswer* s = open();
         QVERIFY(s);

@@ -28,6 +28,9 @@ public:
     // Runs when the screen above this one has gone and this one is on top again: a screen
     // whose list shows what other screens change (counts) loads it again.
     virtual void reappeared() {}
+    // The back arrow and the back key: the screen below comes back. A screen with
+    // something to lose by leaving asks first.
+    virtual void goBack();
 
 public Q_SLOTS:
     void openDrawer();
