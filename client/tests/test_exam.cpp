@@ -2,6 +2,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QStyleHints>
@@ -447,6 +448,21 @@ private Q_SLOTS:
         QCOMPARE(rowButton(screen, 0, 6, "duplicateExam") != nullptr, !open);
         QVERIFY(rowButton(screen, 1, 6, "duplicateExam"));
         QVERIFY(!rowButton(screen, 1, 6, "editExam"));
+    }
+
+    // The header cells are centred and bold, whatever their column's alignment.
+    void headerCellsAreCentredAndBold() {
+        Exam* screen = open();
+        QVERIFY(screen);
+        QHeaderView* header = screen->table()->horizontalHeader();
+        QVERIFY(header->font().bold());
+        for (int c = 0; c < screen->table()->columnCount(); ++c) {
+            const int align = screen->table()
+                                  ->model()
+                                  ->headerData(c, Qt::Horizontal, Qt::TextAlignmentRole)
+                                  .toInt();
+            QCOMPARE(align & Qt::AlignHorizontal_Mask, int(Qt::AlignHCenter));
+        }
     }
 
     // A screen left open past a room's end: edit and delete go when it stops being open.

@@ -110,6 +110,7 @@ Exam::Exam(QWidget* parent) : Screen("Class exam", true, parent) {
     column->addLayout(listRow);
     column->addWidget(theme::divider(theme::red));
     m_table = new DataTable;
+    m_table->setCentredHeader(true);
     m_table->setObjectName(QStringLiteral("examTable"));
     column->addWidget(m_table);
     tableListExam();
