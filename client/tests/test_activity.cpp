@@ -8,6 +8,11 @@
 #include "app/my_app.h"
 #include "common/data_table.h"
 #include "common/form.h"
+#include "common/keyed_sender.h"
+#include "common/navigator.h"
+#include "common/overlay.h"
+#include "common/services.h"
+#include "menu/menu.h"
 #include "test_env.h"
 
 namespace {
@@ -333,6 +338,75 @@ private Q_SLOTS:
         QCOMPARE(a->scoreTable()->cellText(0, 2), QStringLiteral("Somphone Keo"));
     }
 
+    // The teacher types a score and leaves the screen at once, while the server is out of
+    // reach: the save is the app's and is sent again after the screen has gone.
+    void aScoreStillUnsavedIsSentAfterTheScreenCloses() {
+        env->server.once("api/editinpuscore", ScriptedReply::json(Json{{"error", "x"}}, 503));
+        Activity* a = open();
+        QVERIFY(a);
+        QVERIFY(reach(a, Homework));
+        QVERIFY(ui::waitUntil([&] { return a->scoreTable()->hasInput(0, 1); }));
+        QLineEdit* editor = typeInto(a->scoreTable(), 0, 1);
+        QVERIFY(editor);
+        editor->selectAll();
+        QTest::keyClicks(editor, QStringLiteral("9"));
+        const Json student = a->studentRecords().at(0);
+        QVERIFY(ui::waitUntil([&] { return a->scoreUnsaved(student); }));
+        QPointer<Activity> gone(a);
+        env->nav()->pop();
+        QVERIFY(ui::waitUntil([&] { return gone.isNull(); }));
+        QCOMPARE(services().scoreSaves->pendingCount(), 1);
+        env->clock.advance(1000);
+        QVERIFY(env->server.waitFor("api/editinpuscore", 2));
+        const QList<RecordedRequest> sent = env->server.requestsFor("api/editinpuscore");
+        QCOMPARE(sent.at(1).value("score"), QStringLiteral("9"));
+        QCOMPARE(sent.at(1).value("student_id"), QStringLiteral("11"));
+        QCOMPARE(sent.at(1).headers.value("idempotency-key"),
+                 sent.at(0).headers.value("idempotency-key"));
+        QVERIFY(ui::waitUntil([&] { return services().scoreSaves->pendingCount() == 0; }));
+    }
+
+    // Logging out with saves pending warns first; only "Log out anyway" logs out.
+    void logoutWithSavesPendingWarnsFirst() {
+        env->server.once("api/editinpuscore", ScriptedReply::json(Json{{"error", "x"}}, 503));
+        env->server.on("api/logout", ScriptedReply::json(Json::object()));
+        env->server.on("api/apitoken", ScriptedReply::text("fresh"));
+        Activity* a = open();
+        QVERIFY(a);
+        QVERIFY(reach(a, Homework));
+        QVERIFY(ui::waitUntil([&] { return a->scoreTable()->hasInput(0, 1); }));
+        QLineEdit* editor = typeInto(a->scoreTable(), 0, 1);
+        QVERIFY(editor);
+        editor->selectAll();
+        QTest::keyClicks(editor, QStringLiteral("9"));
+        const Json student = a->studentRecords().at(0);
+        QVERIFY(ui::waitUntil([&] { return a->scoreUnsaved(student); }));
+        env->translation.switchLang("en");
+        Menu::open(a);
+        Overlay* drawer = ui::overlay(a, "drawer");
+        QVERIFY(drawer);
+        ui::click(ui::find<QAbstractButton>(drawer, "menuLogout"));
+        Overlay* warning = ui::overlay(a, "confirmLoss");
+        QVERIFY(warning);
+        QVERIFY(ui::visibleTexts(warning).contains(
+            QStringLiteral("Some changes are not saved yet (1)")));
+        QCOMPARE(env->server.countFor("api/logout"), 0);
+        ui::click(ui::find<QAbstractButton>(warning, "stayButton"));
+        QVERIFY(ui::waitUntil([&] { return ui::overlay(a, "confirmLoss") == nullptr; }));
+        QCOMPARE(env->prefs->userId(), std::optional<qint64>(7));
+        QCOMPARE(env->top<Activity>(), a);
+
+        Menu::open(a);
+        drawer = ui::overlay(a, "drawer");
+        QVERIFY(drawer);
+        ui::click(ui::find<QAbstractButton>(drawer, "menuLogout"));
+        warning = ui::overlay(a, "confirmLoss");
+        QVERIFY(warning);
+        ui::click(ui::find<QAbstractButton>(warning, "leaveAnywayButton"));
+        QVERIFY(env->server.waitFor("api/logout"));
+        QCOMPARE(env->prefs->userId(), std::nullopt);
+    }
+
     void aRefusedSaveIsMarkedAndNotSentAgain() {
         env->server.once("api/editinpuscore",
                          ScriptedReply::json(Json{{"error", "no row today"}}, 404));
@@ -346,10 +420,34 @@ private Q_SLOTS:
         QTest::keyClicks(editor, QStringLiteral("6"));
         const Json student = a->studentRecords().at(0);
         QVERIFY(ui::waitUntil([&] { return a->scoreUnsaved(student); }));
-        QVERIFY(a->scoreTable()->cellText(0, 2).endsWith(tx("Not saved yet") + ')'));
+        // Marked as refused, with the server's reason: it is not "not saved yet".
+        env->translation.switchLang("en");
+        QCOMPARE(a->scoreTable()->cellText(0, 2),
+                 QStringLiteral("Somphone Keo (Not saved: no row today)"));
+        env->translation.switchLang("lo");
+        QCOMPARE(a->scoreTable()->cellText(0, 2),
+                 QStringLiteral("Somphone Keo (ບໍ່ໄດ້ບັນທຶກ: no row today)"));
         env->clock.advance(60000);
         QTest::qWait(50);
         QCOMPARE(env->server.countFor("api/editinpuscore"), 1);
+    }
+
+    void aRefusedAnswerScoreIsMarkedAsRefused() {
+        env->server.once("api/inputqascore",
+                         ScriptedReply::json(Json{{"error", "x"}, {"code", "empty_field"}}, 422));
+        Activity* a = open();
+        QVERIFY(a);
+        QVERIFY(reach(a, QA));
+        pick(a, 1);
+        QLineEdit* editor = typeInto(a->answerTable(), 0, 0);
+        QVERIFY(editor);
+        QTest::keyClicks(editor, QStringLiteral("7"));
+        const Json student = a->studentRecords().at(1);
+        QVERIFY(ui::waitUntil([&] { return a->answerUnsaved(student); }));
+        env->translation.switchLang("en");
+        QCOMPARE(a->answerTable()->cellText(0, 1),
+                 QStringLiteral("Noy Phom (Not saved: Please fill in every field, not only with "
+                                "spaces)"));
     }
 
     void activityOneMeansTheNumberOne() {
@@ -791,6 +889,46 @@ private Q_SLOTS:
         QVERIFY(env->server.waitFor("api/inputqascore", 2));
         QTest::qWait(50);
         QCOMPARE(env->server.countFor("api/deleteqascore"), 0);
+    }
+
+    void anAnswerScoreBelongsToItsSubjectAndClassRoom() {
+        env->server.once("api/inputqascore", ScriptedReply::json(qaRecord(41, 12, "4")));
+        Json lao = qaRecord(42, 12, "6");
+        lao["subject_id"] = "22";
+        env->server.once("api/inputqascore", ScriptedReply::json(lao));
+        env->server.on("api/deleteqascore", ScriptedReply::json(qaRecord(41, 12, "4")));
+        Activity* a = open();
+        QVERIFY(a);
+        QVERIFY(reach(a, QA));
+        pick(a, 1);
+        QLineEdit* editor = typeInto(a->answerTable(), 0, 0);
+        QVERIFY(editor);
+        QTest::keyClicks(editor, QStringLiteral("4"));
+        QVERIFY(ui::waitUntil([&] { return a->qaScores().size() == 1; }));
+        QTest::keyClick(editor, Qt::Key_Escape);
+
+        // Lao's question-and-answer activity: Noy is still picked, without Maths' 4, and
+        // a score for Lao leaves the Maths record alone.
+        const int checks = env->server.countFor("api/activitycheckgeneratescore");
+        QVERIFY(choose(a, "subjectDropdown", 1));
+        QVERIFY(choose(a, "activityDropdown", QA));
+        QVERIFY(env->server.waitFor("api/activitycheckgeneratescore", checks + 1));
+        QCOMPARE(a->pickedStudents().size(), std::size_t(1));
+        QCOMPARE(a->answerTable()->cellText(0, 0), QString());
+        editor = typeInto(a->answerTable(), 0, 0);
+        QVERIFY(editor);
+        QTest::keyClicks(editor, QStringLiteral("6"));
+        QVERIFY(env->server.waitFor("api/inputqascore", 2));
+        QCOMPARE(env->server.last("api/inputqascore").value("subject_id"), "22");
+        QCOMPARE(env->server.countFor("api/deleteqascore"), 0);
+        QVERIFY(ui::waitUntil([&] { return a->qaScores().size() == 2; }));
+        QCOMPARE(a->answerTable()->cellText(0, 0), QStringLiteral("6"));
+        QTest::keyClick(editor, Qt::Key_Escape);
+
+        // Another class room: its students were never picked.
+        QVERIFY(choose(a, "classRoomDropdown", 1));
+        QVERIFY(a->pickedStudents().empty());
+        QCOMPARE(a->answerTable()->rowCount(), 0);
     }
 
     void historyOpensFromBothTablesWithTheChoices() {

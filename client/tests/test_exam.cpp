@@ -2,6 +2,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QStyleHints>
@@ -13,6 +14,7 @@
 #include "common/app_bar.h"
 #include "common/data_table.h"
 #include "common/form.h"
+#include "common/notices.h"
 #include "exam/date_time_field.h"
 #include "exam/exam.h"
 #include "exam/exam_code.h"
@@ -398,22 +400,35 @@ private Q_SLOTS:
         QCOMPARE(env->server.countFor("api/createexam"), 1);
     }
 
-    void aSubjectOfTheFormerClassRoomSendsNoSubjectId() {
+    // The subject chosen for the former class room is dropped: the form asks for one of
+    // the new class room's subjects instead of sending none.
+    void aSubjectOfTheFormerClassRoomIsNoLongerChosen_data() {
+        QTest::addColumn<QString>("subjects");
+        QTest::newRow("no subjects") << QStringLiteral("[]");
+        QTest::newRow("other subjects") << QStringLiteral(R"([{"id": "31", "title": "Art"}])");
+    }
+    void aSubjectOfTheFormerClassRoomIsNoLongerChosen() {
+        QFETCH(QString, subjects);
         Exam* screen = open();
         QVERIFY(screen);
         chooseMaths(screen);
         fillTimes(screen);
-        env->server.once("api/listsubjectbyclassroom", ScriptedReply::json(Json::array()));
+        const Json list = Json::parse(subjects.toStdString());
+        env->server.once("api/listsubjectbyclassroom", ScriptedReply::json(list));
         choose(screen, "classRoomDropdown", 1);
         QVERIFY(ui::waitUntil([&] { return !loadingShown(screen); }));
         QCOMPARE(env->server.last("api/listsubjectbyclassroom").value("class_room_id"),
                  QStringLiteral("4"));
-        QCOMPARE(screen->subjectTitles(), QStringList());
-        QCOMPARE(dropdown(screen, "subjectDropdown")->value(), QStringLiteral("Maths"));
-        env->server.once("api/createexam", ScriptedReply::json(examRooms().at(0)));
+        DropdownField* subject = dropdown(screen, "subjectDropdown");
+        QCOMPARE(subject->value(), QString());
+        QCOMPARE(subject->combo()->count(), int(list.size()));
+        QCOMPARE(subject->combo()->currentIndex(), -1);
+        env->translation.switchLang("en");
         ui::click(button(screen));
-        QVERIFY(env->server.waitFor("api/createexam"));
-        QVERIFY(!env->server.last("api/createexam").has("subject_id"));
+        // The message is the press refused before anything is sent.
+        QCOMPARE(subject->errorText(), QStringLiteral("Please select subject"));
+        QCOMPARE(dropdown(screen, "classRoomDropdown")->errorText(), QString());
+        QCOMPARE(env->server.countFor("api/createexam"), 0);
     }
 
     void rowActionsDependOnTheEndTime_data() {
@@ -434,6 +449,64 @@ private Q_SLOTS:
         QCOMPARE(rowButton(screen, 0, 6, "duplicateExam") != nullptr, !open);
         QVERIFY(rowButton(screen, 1, 6, "duplicateExam"));
         QVERIFY(!rowButton(screen, 1, 6, "editExam"));
+    }
+
+    // The header cells are centred and bold, whatever their column's alignment.
+    void headerCellsAreCentredAndBold() {
+        Exam* screen = open();
+        QVERIFY(screen);
+        QHeaderView* header = screen->table()->horizontalHeader();
+        QVERIFY(header->font().bold());
+        for (int c = 0; c < screen->table()->columnCount(); ++c) {
+            const int align = screen->table()
+                                  ->model()
+                                  ->headerData(c, Qt::Horizontal, Qt::TextAlignmentRole)
+                                  .toInt();
+            QCOMPARE(align & Qt::AlignHorizontal_Mask, int(Qt::AlignHCenter));
+        }
+    }
+
+    // A screen left open past a room's end: edit and delete go when it stops being open.
+    void rowActionsChangeWhenTheEndPasses() {
+        env->clock.set(QDateTime(QDate(2024, 3, 5), QTime(9, 27)));
+        Exam* screen = open();
+        QVERIFY(screen);
+        QVERIFY(rowButton(screen, 0, 6, "editExam"));
+        env->clock.advance(2 * 60 * 1000);  // 09:29:00, a whole minute left
+        QVERIFY(rowButton(screen, 0, 6, "removeExam"));
+        QVERIFY(rowButton(screen, 0, 6, "editExam"));
+        QVERIFY(!rowButton(screen, 0, 6, "duplicateExam"));
+        env->clock.advance(1);
+        QVERIFY(!rowButton(screen, 0, 6, "removeExam"));
+        QVERIFY(!rowButton(screen, 0, 6, "editExam"));
+        QVERIFY(rowButton(screen, 0, 6, "duplicateExam"));
+        QVERIFY(rowButton(screen, 1, 6, "duplicateExam"));
+    }
+
+    // Delete, then Undo at once on a slow server: the delete's reload answers last.
+    void onlyTheLatestListIsApplied() {
+        Exam* screen = open();
+        QVERIFY(screen);
+        env->server.once("api/deleteexam", ScriptedReply::json(examRooms().at(0)));
+        env->server.once("api/listexam",
+                         ScriptedReply::json(Json::array({examRooms().at(1)})).heldBack());
+        env->server.once("api/restore", ScriptedReply::json(examRooms().at(0)));
+        env->server.once("api/listexam", ScriptedReply::json(examRooms()));
+        ui::click(rowButton(screen, 0, 6, "removeExam"));
+        QVERIFY(env->server.waitFor("api/listexam", 2));
+        auto* undo = ui::find<QAbstractButton>(env->app()->notices(), "noticeAction");
+        QVERIFY(undo);
+        ui::click(undo);
+        QVERIFY(env->server.waitFor("api/listexam", 3));
+        // The restore's list has come; only the delete's is still on its way.
+        QVERIFY(ui::waitUntil([&] {
+            return screen->findChildren<QObject*>("pendingReply", Qt::FindDirectChildrenOnly)
+                       .size() == 1;
+        }));
+        QVERIFY(env->server.releaseOne("api/listexam"));
+        QVERIFY(ui::waitUntil([&] { return ui::allAnswered(screen); }));
+        QCOMPARE(screen->table()->rowCount(), 2);
+        QCOMPARE(screen->listExam(), examRooms());
     }
 
     void editingSendsTheStoredTimesBackAndResetsAfterwards() {

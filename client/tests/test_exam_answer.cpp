@@ -513,6 +513,39 @@ private Q_SLOTS:
         QVERIFY(ui::waitUntil([&] { return s->markText(0).isEmpty(); }));
     }
 
+    // Another success status is no success: it fails silently and is not sent again.
+    void anotherSuccessStatusIsRefusedSilently_data() {
+        QTest::addColumn<int>("status");
+        QTest::newRow("201") << 201;
+        QTest::newRow("204") << 204;
+    }
+    void anotherSuccessStatusIsRefusedSilently() {
+        QFETCH(int, status);
+        ExamAnswer* s = open();
+        QVERIFY(s);
+        setNow(kEnd.addSecs(-10 * 60));
+        env->server.once("api/answerquestion",
+                         ScriptedReply::json(Json{{"question_id", "101"}}, status));
+        pick(s, 0, 1);
+        QVERIFY(env->server.waitFor("api/answerquestion"));
+        QVERIFY(ui::waitUntil([&] { return !s->saver().underWay("101"); }));
+        QCOMPARE(s->markText(0), QStringLiteral("ບໍ່ໄດ້ບັນທຶກ: ເຊີບເວີບໍ່ຮັບຄຳຕອບນີ້"));
+        QVERIFY(!env->console.contains("answer"));
+        QVERIFY(!env->console.contains("Wrong Answer Question"));
+        for (int i = 1; i <= 30; ++i) {
+            setNow(env->clock.now().addSecs(2));
+            s->tick();
+        }
+        // A later answer proves the ticks had their chance to resend the first.
+        pick(s, 1, 0);
+        QVERIFY(env->server.waitFor("api/answerquestion", 2));
+        QVERIFY(ui::waitUntil([&] { return !s->saver().underWay("102"); }));
+        QCOMPARE(answerIds().size(), 2);
+        QCOMPARE(answerIds().at(0), QStringLiteral("101:2"));
+        QVERIFY(!answerIds().at(1).startsWith(QStringLiteral("101:")));
+        QCOMPARE(s->saver().unsavedCount(), 1);
+    }
+
     // Just after the start a computer clock a little ahead of the server's meets a 409:
     // the server takes the answer a moment later.
     void aRefusalBeforeTheServersStartIsRetried() {
@@ -682,6 +715,66 @@ private Q_SLOTS:
         setNow(env->clock.now().addSecs(1));
         s->tick();
         QVERIFY(ui::waitUntil([&] { return s->answers().value(102) == 7; }));
+    }
+
+    // "Exam done" with an answer still being resent waits for it, saying so, and leaves
+    // once it is saved.
+    void examDoneWaitsForTheAnswersStillBeingSaved() {
+        ExamAnswer* s = open();
+        QVERIFY(s);
+        pick(s, 0, 0);
+        pick(s, 1, 0);
+        QVERIFY(env->server.waitFor("api/answerquestion", 2));
+        QVERIFY(ui::waitUntil([&] { return s->saver().unsavedCount() == 0; }));
+        env->server.once("api/answerquestion", ScriptedReply::json(Json{{"error", "down"}}, 503));
+        pick(s, 2, 0);
+        QVERIFY(ui::waitUntil([&] { return !s->markText(2).isEmpty(); }));
+        ui::click(ui::find<QPushButton>(s, "answerDoneButton"));
+        Overlay* dialog = ui::overlay(s, "completionDialog");
+        QVERIFY(dialog);
+        ui::click(ui::find<QPushButton>(dialog, "examDoneButton"));
+        Overlay* leaving = ui::overlay(s, "leavingDialog");
+        QVERIFY(leaving);
+        QCOMPARE(ui::find<QLabel>(leaving, "leavingText")->text(),
+                 QStringLiteral("ກຳລັງບັນທຶກຄຳຕອບ, ກະລຸນາລໍຖ້າ (1)"));
+        QCOMPARE(ui::find<QLabel>(leaving, "leavingWarning")->text(),
+                 QStringLiteral("ບາງຄຳຕອບຍັງບໍ່ໄດ້ບັນທຶກ"));
+        QCOMPARE(env->top<ExamAnswer>(), s);
+        QPointer<ExamAnswer> gone(s);
+        setNow(env->clock.now().addSecs(1));
+        s->tick();
+        QVERIFY(env->server.waitFor("api/answerquestion", 4));
+        QVERIFY(ui::waitUntil([&] { return gone.isNull() && env->top<Home>() != nullptr; }));
+        QCOMPARE(env->nav()->count(), 1);
+    }
+
+    // The back arrow with an answer unsaved warns too; leaving anyway goes, and the answer
+    // is still sent in the background, under its key, until it is saved.
+    void leavingAnywaySendsTheAnswerInTheBackground() {
+        ExamAnswer* s = open();
+        QVERIFY(s);
+        env->server.once("api/answerquestion", ScriptedReply::json(Json{{"error", "down"}}, 503));
+        pick(s, 0, 1);
+        QVERIFY(ui::waitUntil([&] { return !s->saver().underWay("101"); }));
+        QVERIFY(s->saver().unsaved("101"));
+        ui::click(ui::find<QAbstractButton>(s->appBar(), "backButton"));
+        Overlay* leaving = ui::overlay(s, "leavingDialog");
+        QVERIFY(leaving);
+        QCOMPARE(env->top<ExamAnswer>(), s);
+        // "Cancel" stays.
+        ui::click(ui::find<QPushButton>(leaving, "stayButton"));
+        QVERIFY(ui::waitUntil([&] { return ui::overlay(s, "leavingDialog") == nullptr; }));
+        QCOMPARE(env->top<ExamAnswer>(), s);
+        ui::click(ui::find<QAbstractButton>(s->appBar(), "backButton"));
+        leaving = ui::overlay(s, "leavingDialog");
+        QVERIFY(leaving);
+        QPointer<ExamAnswer> gone(s);
+        ui::click(ui::find<QPushButton>(leaving, "leaveAnywayButton"));
+        QVERIFY(ui::waitUntil([&] { return gone.isNull(); }));
+        setNow(env->clock.now().addSecs(1));
+        QVERIFY(env->server.waitFor("api/answerquestion", 2));
+        QCOMPARE(answerIds(), (QStringList{"101:2", "101:2"}));
+        QCOMPARE(idempotencyKeys().size(), 1);
     }
 
     void answerDoneAsksAndWarnsWhileAnAnswerIsUnsaved() {

@@ -112,6 +112,42 @@ private Q_SLOTS:
         QCOMPARE(noticeText(), QString());
     }
 
+    // The student's entry renews its token itself; a failure there is no teacher's notice.
+    void aFailedTokenRenewalOnTheStudentsEntryRaisesNoNotice() {
+        env->server.on("api/checkexam",
+                       ScriptedReply::json(Json{{"error", "no"}, {"code", "login_required"}}, 401));
+        env->server.on("api/apitoken", ScriptedReply::networkFailure());
+        auto* screen = open<ExamStudent>(new ExamStudent);
+        ui::type(ui::find<TextField>(screen, "studentCode"), "S1");
+        ui::type(ui::find<TextField>(screen, "examCode"), "ABCDEFGHIJ");
+        screen->submitCheckExam();
+        QVERIFY(env->server.waitFor("api/apitoken"));
+        // The console lines come as each answer is handled, and the notice right after.
+        QVERIFY(ui::waitUntil(
+            [&] { return env->console.contains("Errors api token") && ui::allAnswered(screen); }));
+        QCOMPARE(noticeText(), QString());
+        QVERIFY(!notices()->isVisible());
+    }
+
+    // A screen's failure raised after another screen replaced it is not told there.
+    void aFailureOfAScreenNoLongerShownRaisesNoNotice() {
+        env->server.on("api/liststudent", ScriptedReply::json(Json::parse(kStudents)));
+        env->server.on("api/addstudent", ScriptedReply::json(Json{{"error", "x"}}, 500).heldBack());
+        auto* screen = open<Student>(routes::students(rooms()[0]));
+        QVERIFY(ui::waitUntil([&] { return screen->listStudent().has_value(); }));
+        ui::type(ui::find<TextField>(screen, "studentCode"), "S1");
+        ui::type(ui::find<TextField>(screen, "firstName"), "Ka");
+        ui::type(ui::find<TextField>(screen, "lastName"), "Vong");
+        ui::click(ui::find<QAbstractButton>(screen, "addButton"));
+        QVERIFY(env->server.waitFor("api/addstudent"));
+        auto* other = new ExamStudent;
+        env->nav()->push(other);
+        QVERIFY(env->server.releaseOne("api/addstudent"));
+        QVERIFY(ui::waitUntil([&] { return ui::allAnswered(screen); }));
+        QCOMPARE(env->console.last(), QStringLiteral("Wrong add student"));
+        QCOMPARE(noticeText(), QString());
+    }
+
     void aFailedRequestShowsOneNoticeInTheTeachersLanguage_data() {
         QTest::addColumn<QString>("lang");
         QTest::addColumn<ScriptedReply>("reply");
@@ -157,6 +193,34 @@ private Q_SLOTS:
         // What the screen did before stays as it was: its console line, its form.
         QCOMPARE(env->console.last(), QStringLiteral("Wrong add student"));
         QCOMPARE(ui::find<TextField>(screen, "studentCode")->text(), QStringLiteral("S1"));
+    }
+
+    // A notice is drawn over the screen's controls: a press on one of them goes to the
+    // control, not to the notice. An offer's own button still takes its press.
+    void aNoticeLetsThePressesThroughToWhatLiesUnderIt() {
+        env->server.on("api/liststudent", ScriptedReply::json(Json::parse(kStudents)));
+        env->server.on("api/addstudent", ScriptedReply::json(Json{{"error", "x"}}, 500));
+        auto* screen = open<Student>(routes::students(rooms()[0]));
+        QVERIFY(ui::waitUntil([&] { return screen->listStudent().has_value(); }));
+        ui::type(ui::find<TextField>(screen, "studentCode"), "S1");
+        ui::type(ui::find<TextField>(screen, "firstName"), "Ka");
+        ui::type(ui::find<TextField>(screen, "lastName"), "Vong");
+        ui::click(ui::find<QAbstractButton>(screen, "addButton"));
+        QVERIFY(ui::waitUntil([&] { return notices()->isVisible(); }));
+        QWidget* window = notices()->parentWidget();
+        for (const QPoint& at : {notices()->rect().center(), QPoint(4, 4),
+                                 ui::find<QWidget>(notices(), "noticeText")->geometry().center()}) {
+            const QPoint inWindow = notices()->mapTo(window, at);
+            QWidget* hit = window->childAt(inWindow);
+            QVERIFY(hit);
+            QVERIFY2(hit != notices() && !notices()->isAncestorOf(hit),
+                     qPrintable(hit->objectName()));
+        }
+        notices()->offer([] { return QStringLiteral("Deleted"); }, "Undo", [] {});
+        QAbstractButton* undo = undoButton();
+        QVERIFY(undo->isVisible());
+        const QPoint onUndo = undo->mapTo(window, undo->rect().center());
+        QCOMPARE(window->childAt(onUndo), undo);
     }
 
     // The login screen tells a wrong password, and a server out of reach, itself: no

@@ -1,5 +1,6 @@
 #include <QBuffer>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -114,6 +115,21 @@ private Q_SLOTS:
         env->server.on("/files/circle.JPG", picture());
     }
     void cleanup() { env.reset(); }
+
+    // The header cells are centred and bold, whatever their column's alignment.
+    void headerCellsAreCentredAndBold() {
+        Question* screen = open();
+        QVERIFY(screen);
+        QHeaderView* header = screen->table()->horizontalHeader();
+        QVERIFY(header->font().bold());
+        for (int c = 0; c < screen->table()->columnCount(); ++c) {
+            const int align = screen->table()
+                                  ->model()
+                                  ->headerData(c, Qt::Horizontal, Qt::TextAlignmentRole)
+                                  .toInt();
+            QCOMPARE(align & Qt::AlignHorizontal_Mask, int(Qt::AlignHCenter));
+        }
+    }
 
     void opensWithTheExamRoomsQuestionsNumberedDown() {
         Question* screen = open();

@@ -140,6 +140,26 @@ private Q_SLOTS:
     }
     void cleanup() { env.reset(); }
 
+    void anotherClassRoomOffersOnlyItsOwnSubjects() {
+        Report* screen = chosen();
+        QVERIFY(screen);
+        QCOMPARE(screen->selectedSubjectId(), std::optional<Json>(Json("23")));
+        env->server.once("api/listsubjectbyclassroom",
+                         ScriptedReply::json(Json::parse(
+                             R"([{"id": "31", "title": "Art", "score_class_room": "10",
+                                  "score_activity": "30", "score_exam": "60"}])")));
+        choose(classRooms(screen), 1);
+        QVERIFY(ui::waitUntil(
+            [&] { return subjects(screen)->items().size() == 1 && !loading(screen); }));
+        // Maths is not offered again, and nothing of it is kept.
+        QCOMPARE(subjects(screen)->combo()->count(), 1);
+        QCOMPARE(subjects(screen)->combo()->itemText(0), QStringLiteral("Art"));
+        QCOMPARE(subjects(screen)->value(), QString());
+        QCOMPARE(subjects(screen)->combo()->currentIndex(), -1);
+        QCOMPARE(screen->selectedSubjectId(), std::nullopt);
+        QVERIFY(!screen->table()->isVisible());
+    }
+
     void opensWithTheClassRoomsAndNoTable() {
         Report* screen = open();
         QVERIFY(screen);

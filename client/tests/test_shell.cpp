@@ -6,6 +6,7 @@
 #include "app/routes.h"
 #include "classroom/class_room.h"
 #include "common/app_bar.h"
+#include "common/notices.h"
 #include "home/home.h"
 #include "login/login.h"
 #include "menu/menu.h"
@@ -229,6 +230,34 @@ private Q_SLOTS:
         QCOMPARE(env->prefs->lang(),
                  std::optional<QString>("Lao"));  // written again by the new dashboard
         QVERIFY(!env->top<Login>()->appBar()->showsBack());
+    }
+
+    // Logging out offline: the revocation that could not be sent is nobody's notice on
+    // the new login screen.
+    void logoutOfflineRaisesNoNoticeOnTheLoginScreen() {
+        env->server.on("api/logout", ScriptedReply::networkFailure());
+        env->loggedIn(9, "old-token");
+        env->startApp();
+        QVERIFY(ui::waitUntil([&] { return env->top<Home>() != nullptr; }));
+        // Requests of the application itself, left by earlier cases, stay uncounted.
+        auto appRequests = [] {
+            return QCoreApplication::instance()
+                ->findChildren<QObject*>(QStringLiteral("pendingReply"), Qt::FindDirectChildrenOnly)
+                .size();
+        };
+        const auto before = appRequests();
+        ui::click(ui::find<QAbstractButton>(openMenu(), "menuLogout"));
+        QVERIFY(ui::waitUntil([&] { return env->top<Login>() != nullptr; }));
+        QVERIFY(env->server.waitFor("api/logout"));
+        QVERIFY(env->server.waitFor("api/apitoken"));
+        // The logout's answer (a failure) has been handled, and the login's token too.
+        QVERIFY(ui::waitUntil([&] {
+            Login* login = env->top<Login>();
+            return login && !login->tokenLoading() && ui::allAnswered(login) &&
+                   appRequests() <= before;
+        }));
+        QCOMPARE(env->app()->notices()->currentText(), QString());
+        QVERIFY(!env->app()->notices()->isVisible());
     }
 };
 

@@ -6,6 +6,7 @@
 #include "common/app_bar.h"
 #include "common/data_table.h"
 #include "common/form.h"
+#include "common/notices.h"
 #include "config/config.h"
 #include "student/student.h"
 #include "subject/subject.h"
@@ -301,6 +302,40 @@ private Q_SLOTS:
         QVERIFY(ui::waitUntil([&] { return env->console.size() == 2; }));
         QCOMPARE(env->console.last(), QStringLiteral("Wrong delete subject"));
         QCOMPARE(env->server.countFor("api/listsubject"), 1);
+    }
+
+    // The screen sends the weights as typed; the server's refusal is told in the
+    // teacher's language.
+    void aRefusedWeightIsToldInTheTeachersLanguage_data() {
+        QTest::addColumn<QString>("lang");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("lo") << "lo" << QStringLiteral("ສັດສ່ວນຄະແນນແຕ່ລະອັນຕ້ອງເປັນຈຳນວນເຕັມແຕ່ 0 ຫາ 100");
+        QTest::newRow("en") << "en"
+                            << QStringLiteral(
+                                   "Each score weight must be a whole number from 0 to 100");
+    }
+    void aRefusedWeightIsToldInTheTeachersLanguage() {
+        QFETCH(QString, lang);
+        QFETCH(QString, text);
+        Subject* screen = open();
+        QVERIFY(screen);
+        env->translation.switchLang(lang);
+        env->server.once("api/addsubject",
+                         ScriptedReply::json(Json{{"error",
+                                                   "The exam score weight must be a whole "
+                                                   "number from 0 to 100."},
+                                                  {"code", "invalid_weight"}},
+                                             422));
+        choose(screen, 1);
+        fill(screen, "Art", "abc", "-5", "999");
+        ui::click(button(screen));
+        QVERIFY(env->server.waitFor("api/addsubject"));
+        const RecordedRequest sent = env->server.last("api/addsubject");
+        QCOMPARE(sent.value("score_class_room"), QStringLiteral("abc"));
+        QCOMPARE(sent.value("score_activity"), QStringLiteral("-5"));
+        QCOMPARE(sent.value("score_exam"), QStringLiteral("999"));
+        QVERIFY(ui::waitUntil([&] { return env->app()->notices()->currentText() == text; }));
+        QCOMPARE(formTexts(screen), (QStringList{"Art", "abc", "-5", "999"}));
     }
 
     void theStudentsButtonOpensTheSubjectsClassRoom() {

@@ -63,12 +63,12 @@ TEST_P(ClassAdmin, EditingAndDeletingAClassRoom) {
 TEST_P(ClassAdmin, SubjectsHaveStringIdsStringWeightsAndTheirClassRoomNested) {
     const long long room = addClassRoom(t, "5A");
     addStudent(t, room, "S1");
-    // Weights are kept as typed, whatever they look like.
+    // Weights are kept as typed.
     Reply added = post("addsubject", as(t, {{"class_room_id", std::to_string(room)},
                                             {"title", "Lao language"},
                                             {"score_class_room", "10"},
-                                            {"score_activity", "twenty"},
-                                            {"score_exam", "-5"}}));
+                                            {"score_activity", "020"},
+                                            {"score_exam", "100"}}));
     ASSERT_EQ(added.status, 200) << added.body;
     const Json s = added.json();
     ASSERT_TRUE(s["id"].is_string());
@@ -77,10 +77,46 @@ TEST_P(ClassAdmin, SubjectsHaveStringIdsStringWeightsAndTheirClassRoomNested) {
         s, Json({{"id", s["id"]},
                  {"title", "Lao language"},
                  {"score_class_room", "10"},
-                 {"score_activity", "twenty"},
-                 {"score_exam", "-5"},
+                 {"score_activity", "020"},
+                 {"score_exam", "100"},
                  {"classRoom", {{"id", room}, {"class_room_name", "5A"}, {"count_student", 1}}}}));
     EXPECT_EQ(post("listsubject", as(t)).json(), Json::array({s}));
+}
+
+// A weight is a whole number from 0 to 100: anything else is refused with its own code,
+// on a new subject and on an edit, and nothing is stored.
+TEST_P(ClassAdmin, WeightsThatAreNotWholeNumbersFrom0To100AreRefused) {
+    const long long room = addClassRoom(t, "5A");
+    const long long maths = addSubject(t, room, "Maths");
+    const Json before = post("listsubject", as(t)).json();
+    for (const std::string field : {"score_class_room", "score_activity", "score_exam"}) {
+        for (const std::string weight : {"abc", "-5", "999", "101", "3.5", "1e2", "10%", "-0x1"}) {
+            Fields fields = {{"class_room_id", std::to_string(room)},
+                             {"title", "Art"},
+                             {"score_class_room", "10"},
+                             {"score_activity", "30"},
+                             {"score_exam", "60"}};
+            for (auto& [name, value] : fields)
+                if (name == field) value = weight;
+            SCOPED_TRACE(field + " = " + weight);
+            Reply added = post("addsubject", as(t, fields));
+            EXPECT_EQ(added.status, 422) << added.body;
+            EXPECT_EQ(added.json().value("code", ""), "invalid_weight");
+            EXPECT_FALSE(added.error().empty());
+            fields.push_back({"id", std::to_string(maths)});
+            Reply edited = post("editsubject", as(t, fields));
+            EXPECT_EQ(edited.status, 422) << edited.body;
+            EXPECT_EQ(edited.json().value("code", ""), "invalid_weight");
+        }
+    }
+    EXPECT_EQ(post("listsubject", as(t)).json(), before);
+    // The ends of the range are weights.
+    Reply edges = post("addsubject", as(t, {{"class_room_id", std::to_string(room)},
+                                            {"title", "Art"},
+                                            {"score_class_room", "0"},
+                                            {"score_activity", "100"},
+                                            {"score_exam", "0"}}));
+    EXPECT_EQ(edges.status, 200) << edges.body;
 }
 
 TEST_P(ClassAdmin, SubjectsByClassRoomEditAndDelete) {

@@ -175,10 +175,11 @@ TEST_P(Reports, ExamScoreIsTheShareOfRightAnswersOverAllExams) {
     EXPECT_EQ(sums("sumscoreexam", subject), table(36, 12, 0, 0));
 }
 
-// Weights that are not whole numbers count as 0; without exam rooms the exam
-// score is 0 whatever the weight.
+// Weights that are not whole numbers (stored before they were refused) count as 0;
+// without exam rooms the exam score is 0 whatever the weight.
 TEST_P(Reports, WeightsThatAreNotWholeNumbersCountAsZero) {
-    const long long art = addSubject(t, classRoom, "Art", {"ten", "3.5", "60"});
+    const long long art = addSubject(t, classRoom, "Art");
+    storeWeights(art, classRoom, "Art", {"ten", "3.5", "60"});
     attendanceDay(art, "2025-03-05", {ana, bua}, {bua});
     qaScore(art, ana, "4");
     EXPECT_EQ(sums("sumscoreclassroom", art), table(0, 0, 0, 0));

@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -15,6 +16,7 @@
 #include "common/form.h"
 #include "common/icons.h"
 #include "common/records.h"
+#include "common/services.h"
 #include "common/single_press.h"
 #include "common/theme.h"
 #include "common/translation.h"
@@ -34,7 +36,15 @@ std::optional<qint64> idOf(const Json& student) {
 // marking "came" clears the reason on the server too, so the two must reach it in the
 // user's order. Another subject's list is another lane.
 QString laneOf(const Json& subjectId, qint64 studentId) {
-    return json::textOf(subjectId) + QLatin1Char('/') + QString::number(studentId);
+    // The app's sender holds other screens' saves too.
+    return QStringLiteral("absent|") + json::textOf(subjectId) + QLatin1Char('/') +
+           QString::number(studentId);
+}
+
+// Whose a save's answer is: the app's sender, which outlives the screen, if there is one.
+QObject* saveOwner(const QPointer<Absent>& screen) {
+    if (services().markSaves) return services().markSaves;
+    return screen.data();
 }
 
 QString fullName(const Json& student) {
@@ -52,7 +62,9 @@ KeyedSender::Outcome outcomeOf(const api::Reply& r) {
 
 }  // namespace
 
-Absent::Absent(QWidget* parent) : Screen("Check Absent", true, parent) {
+Absent::Absent(QWidget* parent)
+    : Screen("Check Absent", true, parent),
+      m_sender(services().markSaves ? *services().markSaves : m_ownSender) {
     setObjectName(QStringLiteral("absent"));
     QVBoxLayout* page = theme::scrollPanel(content());
     QWidget* card = theme::card(QStringLiteral("absentCard"), 12);
@@ -377,16 +389,18 @@ void Absent::editAbsent(bool value, const Json& student) {
                                .add(QStringLiteral("student_id"), student.value("id", Json()))
                                .add(QStringLiteral("absent"), value ? 1 : 0);
     const QString name = fullName(student);
+    // The change is the app's: it is sent also when the screen has closed meanwhile.
+    QPointer<Absent> self(this);
     m_sender.submit(
         laneOf(m_subjectId, *id), QStringLiteral("absent"),
-        [this, form, name](const KeyedSender::Attempt& attempt, const KeyedSender::Finish& finish) {
-            api::post(this, QStringLiteral("api/editabsent"),
+        [self, form, name](const KeyedSender::Attempt& attempt, const KeyedSender::Finish& finish) {
+            api::post(saveOwner(self), QStringLiteral("api/editabsent"),
                       api::Form(form).withIdempotencyKey(attempt.idempotencyKey),
-                      [this, name, finish](const api::Reply& r) {
+                      [self, name, finish](const api::Reply& r) {
                           finish(outcomeOf(r));
                           if (stored(r)) return;
                           if (r.failed()) console::write(QStringLiteral("Wrong Edit Absent"));
-                          editFailed(name);
+                          if (self) self->editFailed(name);
                       });
         });
 }
@@ -399,19 +413,21 @@ void Absent::editAbsentReason(bool value, const Json& student) {
                                .add(QStringLiteral("student_id"), student.value("id", Json()))
                                .add(QStringLiteral("reason"), value ? 1 : 0);
     const QString name = fullName(student);
+    QPointer<Absent> self(this);
     m_sender.submit(
         laneOf(m_subjectId, *id), QStringLiteral("reason"),
-        [this, form, name](const KeyedSender::Attempt& attempt, const KeyedSender::Finish& finish) {
-            api::post(this, QStringLiteral("api/editabsentreason"),
+        [self, form, name](const KeyedSender::Attempt& attempt, const KeyedSender::Finish& finish) {
+            api::post(saveOwner(self), QStringLiteral("api/editabsentreason"),
                       api::Form(form).withIdempotencyKey(attempt.idempotencyKey),
-                      [this, name, finish](const api::Reply& r) {
+                      [self, name, finish](const api::Reply& r) {
                           finish(outcomeOf(r));
+                          if (!self) return;
                           if (stored(r)) {
-                              checkGenerateDate(m_listStudent);
+                              self->checkGenerateDate(self->m_listStudent);
                               return;
                           }
                           if (r.failed()) console::write(QStringLiteral("Wrong Edit Absent"));
-                          editFailed(name);
+                          self->editFailed(name);
                       });
         });
 }

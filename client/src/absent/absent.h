@@ -105,7 +105,8 @@ private:
     QHash<qint64, bool> m_present;
     QHash<qint64, bool> m_reason;
 
-    KeyedSender m_sender;       // no resends: a change that fails is told
+    KeyedSender m_ownSender;    // only without the app's (services().markSaves)
+    KeyedSender& m_sender;      // no resends: a change that fails is told
     quint64 m_clock = 0;        // counts checks sent and box changes, in order
     quint64 m_latestCheck = 0;  // the check whose answer counts; 0: none
     QHash<qint64, quint64> m_changedAt;

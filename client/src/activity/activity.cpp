@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -13,6 +14,7 @@
 #include "common/data_table.h"
 #include "common/dialogs.h"
 #include "common/icons.h"
+#include "common/navigator.h"
 #include "common/records.h"
 #include "common/services.h"
 #include "common/theme.h"
@@ -28,9 +30,10 @@
 // not reach the server is marked on the row ("Not saved yet") and sent again. The typed
 // text stays in the input until the server's own rows replace it.
 //
-// Question-and-answer scores are kept as records of the server, one per student: a new
-// score deletes the student's earlier record and then stores the new one, both in turn,
-// so that the server never keeps an old score next to the new one.
+// Question-and-answer scores are kept as records of the server, one per student, subject
+// and activity: a new score deletes the earlier record of the same three and then stores
+// the new one, both in turn, so that the server never keeps an old score next to the new
+// one. A record of another subject is that subject's score, never touched from here.
 
 namespace {
 
@@ -70,6 +73,14 @@ private:
 };
 
 QString idText(const Json& student) { return json::textOf(student.value("id", Json())); }
+
+// The server names ids as numbers or texts of digits; both name the same record.
+bool sameScoreOwner(const Json& record, const QString& student, const Json& subjectId,
+                    const Json& activityId) {
+    return json::textOf(record.value("student_id", Json())) == student &&
+           json::textOf(record.value("subject_id", Json())) == json::textOf(subjectId) &&
+           json::textOf(record.value("activity_id", Json())) == json::textOf(activityId);
+}
 
 QLabel* blockHeading(QVBoxLayout* column, const char* objectName) {
     QLabel* heading = theme::heading(QString(), 16);
@@ -111,7 +122,10 @@ void paintRound(QPushButton* button, const QColor& color) {
 }  // namespace
 
 Activity::Activity(QWidget* parent)
-    : Screen("Activities", true, parent), m_scores(this), m_answers(this) {
+    : Screen("Activities", true, parent),
+      m_ownScores(this),
+      m_scores(services().scoreSaves ? *services().scoreSaves : m_ownScores),
+      m_answers(this) {
     setObjectName(QStringLiteral("activity"));
     QVBoxLayout* page = theme::scrollPanel(content());
     QWidget* card = theme::card(QStringLiteral("activityCard"), 10);
@@ -147,7 +161,7 @@ Activity::Activity(QWidget* parent)
     // then it is the best known score.
     // A save that fails for a passing reason goes again after 1, 2, 4, ... at most 30 s.
     const KeyedSender::Resend resend{KeyedSender::doublingDelays(1000, 30000)};
-    m_scores.setResend(resend);
+    m_ownScores.setResend(resend);
     m_answers.setResend(resend);
     connect(&m_scores, &KeyedSender::changed, this, [this] { m_scoreTable->refresh(); });
     connect(&m_answers, &KeyedSender::changed, this, [this](const QString& key) {
@@ -258,8 +272,8 @@ void Activity::tableListStudent() {
             TableColumn::input(
                 "Score", [this](const Json& r) { return textFieldScore(r); }, InputRules::digits(2),
                 [this](const Json& r, const QString& text) { editInputScore(text, r); }),
-            TableColumn::plain("Full name",
-                               [this](const Json& r) { return fullName(r, scoreUnsaved(r)); }),
+            TableColumn::plain(
+                "Full name", [this](const Json& r) { return fullName(r, m_scores, scoreKey(r)); }),
             TableColumn::button(
                 nullptr, [](const Json&) { return tx("History Score"); },
                 {QStringLiteral("history"), theme::blueGrey},
@@ -294,8 +308,9 @@ void Activity::tableListStudentSeleted() {
                     if (text.isEmpty()) return CellIcon{QStringLiteral("keyboard"), theme::grey};
                     return CellIcon{QStringLiteral("check_circle"), theme::green};
                 }),
-            TableColumn::plain("Full name",
-                               [this](const Json& r) { return fullName(r, answerUnsaved(r)); }),
+            TableColumn::plain(
+                "Full name",
+                [this](const Json& r) { return fullName(r, m_answers, answerKey(r)); }),
             TableColumn::button(
                 nullptr, [](const Json&) { return tx("History Score"); },
                 {QStringLiteral("history"), theme::blueGrey},
@@ -376,22 +391,50 @@ std::optional<QString> Activity::textFieldAnswerScore(const Json& student) const
     const QString id = idText(student);
     QString text;
     for (const Json& record : m_qaScores)
-        if (json::textOf(record.value("student_id", Json())) == id)
+        if (sameScoreOwner(record, id, m_subjectId, m_activityId))
             text = json::textOf(record.value("score", Json()));
     return text;
 }
 
-QString Activity::fullName(const Json& student, bool unsaved) const {
+QString Activity::fullName(const Json& student, const KeyedSender& sender,
+                           const QString& key) const {
     const QString name = cellValue(student, "first_name") + ' ' + cellValue(student, "last_name");
-    return unsaved ? name + QStringLiteral(" (") + tx("Not saved yet") + ')' : name;
+    QString mark;
+    switch (sender.state(key)) {
+        case KeyedSender::State::Waiting:
+            mark = tx("Not saved yet");
+            break;
+        case KeyedSender::State::Refused: {
+            // A refusal is not sent again: it says so, and why.
+            // Told in the language of the moment.
+            const QString reason =
+                m_refusals.contains(key) ? api::failureText(m_refusals.value(key)) : QString();
+            mark = reason.isEmpty() ? tx("Not saved")
+                                    : tx("Not saved") + QStringLiteral(": ") + reason;
+            break;
+        }
+        default:
+            break;
+    }
+    return mark.isEmpty() ? name : name + QStringLiteral(" (") + mark + ')';
+}
+
+void Activity::noteOutcome(const QString& key, KeyedSender::Outcome outcome, const api::Reply& r) {
+    if (outcome == KeyedSender::Outcome::Refused)
+        m_refusals.insert(key, r);
+    else
+        m_refusals.remove(key);
 }
 
 QString Activity::scoreKey(const Json& student) const {
-    return json::textOf(m_subjectId) + '|' + json::textOf(m_activityId) + '|' + idText(student);
+    // The app's sender holds other screens' saves too.
+    return QStringLiteral("activity|") + json::textOf(m_subjectId) + '|' +
+           json::textOf(m_activityId) + '|' + idText(student);
 }
 
 QString Activity::answerKey(const Json& student) const {
-    return QString::number(m_qaSet) + '|' + idText(student);
+    return QString::number(m_qaSet) + '|' + json::textOf(m_subjectId) + '|' +
+           json::textOf(m_activityId) + '|' + idText(student);
 }
 
 bool Activity::scoreUnsaved(const Json& student) const {
@@ -417,6 +460,9 @@ void Activity::listDataClassRoom() {
 }
 
 void Activity::listDataSubject(const QString& name) {
+    // Students picked in another class room are not this one's: their scores would be
+    // posted under its subjects.
+    if (name != m_classRoomName) startNewSet();
     m_subjectTitles.clear();
     m_subject->setItems(m_subjectTitles);
     // A subject and an activity chosen for another class room no longer apply.
@@ -581,17 +627,27 @@ void Activity::editInputScore(const QString& text, const Json& student) {
                                .add(QStringLiteral("student_id"), student.value("id", Json()))
                                .add(QStringLiteral("activity_id"), m_activityId)
                                .add(QStringLiteral("score"), json::toStd(text));
-    m_scores.submit(key, [this, form](const KeyedSender::Attempt& attempt,
-                                      const KeyedSender::Finish& finish) {
-        const api::Form keyed = api::Form(form).withIdempotencyKey(attempt.idempotencyKey);
-        api::post(this, QStringLiteral("api/editinpuscore"), keyed, [finish](const api::Reply& r) {
-            const KeyedSender::Outcome outcome = KeyedSender::outcomeOf(r);
-            if (outcome == KeyedSender::Outcome::Saved)
-                console::write(QStringLiteral("done"));
-            else if (r.failed())
-                console::write(QStringLiteral("Wrong Edit input score"));
-            finish(outcome);
-        });
+    // The save is the app's: it goes on, and is sent again, after the screen has closed.
+    QPointer<Activity> self(this);
+    m_scores.submit(key, [self, form, key](const KeyedSender::Attempt& attempt,
+                                           const KeyedSender::Finish& finish) {
+        api::Form keyed = api::Form(form).withIdempotencyKey(attempt.idempotencyKey);
+        // Once the screen has gone, its row marks are gone too: a resend failing then
+        // is no notice on whatever screen is shown.
+        if (!self || (services().navigator && services().navigator->top() != self.data()))
+            keyed.toldByScreen();
+        QObject* owner = services().scoreSaves ? static_cast<QObject*>(services().scoreSaves)
+                                               : static_cast<QObject*>(self.data());
+        api::post(owner, QStringLiteral("api/editinpuscore"), keyed,
+                  [self, finish, key](const api::Reply& r) {
+                      const KeyedSender::Outcome outcome = KeyedSender::outcomeOf(r);
+                      if (self) self->noteOutcome(key, outcome, r);
+                      if (outcome == KeyedSender::Outcome::Saved)
+                          console::write(QStringLiteral("done"));
+                      else if (r.failed())
+                          console::write(QStringLiteral("Wrong Edit input score"));
+                      finish(outcome);
+                  });
     });
 }
 
@@ -604,10 +660,20 @@ void Activity::InputQAScore(const QString& text, const Json& student) {
     const Json subjectId = m_subjectId;
     const Json activityId = m_activityId;
     const quint64 set = m_qaSet;
-    m_answers.submit(key, [this, text, studentId, subjectId, activityId, set](
+    m_answers.submit(key, [this, key, text, studentId, subjectId, activityId, set](
                               const KeyedSender::Attempt& attempt, KeyedSender::Finish finish) {
+        m_answerRefusal = api::Reply{};
+        // The requests of one attempt run in turn, so the reason of its refusal, if any,
+        // is the one told last.
+        KeyedSender::Finish noted = [this, key, finish](KeyedSender::Outcome outcome) {
+            if (outcome == KeyedSender::Outcome::Refused)
+                m_refusals.insert(key, m_answerRefusal);
+            else
+                m_refusals.remove(key);
+            finish(outcome);
+        };
         runAnswerSave(text, studentId, subjectId, activityId, set, attempt.idempotencyKey,
-                      std::move(finish));
+                      std::move(noted));
     });
     m_qaTable->refresh();
 }
@@ -620,7 +686,7 @@ void Activity::runAnswerSave(const QString& text, const Json& studentId, Json su
     Json& records = set == m_qaSet ? m_qaScores : m_endedQa[set];
     const QString student = json::textOf(studentId);
     for (const Json& record : records) {
-        if (json::textOf(record.value("student_id", Json())) != student) continue;
+        if (!sameScoreOwner(record, student, subjectId, activityId)) continue;
         // The earlier record goes first; the next one (or the new score) follows its answer.
         const Json deleteId = record.value("id", Json());
         console::write(json::textOf(deleteId));
@@ -646,31 +712,38 @@ void Activity::runAnswerSave(const QString& text, const Json& studentId, Json su
                                // Each attempt of one score under one key: a resend whose
                                // first answer was lost gets the record already made.
                                .withIdempotencyKey(key);
-    api::post(this, QStringLiteral("api/inputqascore"), form,
-              [this, set, finish](const api::Reply& r) {
-                  KeyedSender::Outcome outcome = KeyedSender::outcomeOf(r);
-                  if (outcome == KeyedSender::Outcome::Saved) {
-                      const bool usable = r.body.is_object() && r.body.contains("id") &&
-                                          !r.body.at("id").is_null() &&
-                                          records::stringOf(r.body, "score");
-                      if (usable) {
-                          (set == m_qaSet ? m_qaScores : m_endedQa[set]).push_back(r.body);
-                      } else {
-                          console::write(QStringLiteral("Wrong input Q&A score"));
-                          outcome = KeyedSender::Outcome::Refused;
-                      }
-                  } else if (r.failed()) {
-                      console::write(QStringLiteral("Wrong input Q&A score"));
-                  }
-                  finish(outcome);
-                  redraw();
-              });
+    api::post(
+        this, QStringLiteral("api/inputqascore"), form,
+        [this, set, finish, subjectId, activityId](const api::Reply& r) {
+            KeyedSender::Outcome outcome = KeyedSender::outcomeOf(r);
+            if (outcome == KeyedSender::Outcome::Saved) {
+                const bool usable = r.body.is_object() && r.body.contains("id") &&
+                                    !r.body.at("id").is_null() &&
+                                    records::stringOf(r.body, "score");
+                if (usable) {
+                    // The record is matched by its subject and activity later on,
+                    // which an answer without them still has: they were sent.
+                    Json record = r.body;
+                    if (!record.contains("subject_id")) record["subject_id"] = subjectId;
+                    if (!record.contains("activity_id")) record["activity_id"] = activityId;
+                    (set == m_qaSet ? m_qaScores : m_endedQa[set]).push_back(std::move(record));
+                } else {
+                    console::write(QStringLiteral("Wrong input Q&A score"));
+                    outcome = KeyedSender::Outcome::Refused;
+                }
+            } else if (r.failed()) {
+                console::write(QStringLiteral("Wrong input Q&A score"));
+                m_answerRefusal = r;
+            }
+            finish(outcome);
+            redraw();
+        });
 }
 
 void Activity::deleteQAScore(const Json& recordId, KeyedSender::Finish done) {
     const api::Form form = api::Form::withTeacher().add(QStringLiteral("delete_id"), recordId);
     api::post(this, QStringLiteral("api/deleteqascore"), form,
-              [done = std::move(done)](const api::Reply& r) {
+              [this, done = std::move(done)](const api::Reply& r) {
                   KeyedSender::Outcome outcome = KeyedSender::outcomeOf(r);
                   if (outcome == KeyedSender::Outcome::Saved) {
                       console::write(QStringLiteral("delete"));
@@ -679,6 +752,7 @@ void Activity::deleteQAScore(const Json& recordId, KeyedSender::Finish done) {
                       outcome = KeyedSender::Outcome::Saved;
                   } else if (r.failed()) {
                       console::write(QStringLiteral("Wrong Delete Q&A score"));
+                      m_answerRefusal = r;
                   }
                   done(outcome);
               });
@@ -702,13 +776,17 @@ void Activity::finishPick() {
     redraw();
 }
 
-void Activity::randomStudentEnd() {
+void Activity::startNewSet() {
     // Saves still on their way finish against the records of the set they were typed in.
     if (m_answers.anyUnsaved()) m_endedQa[m_qaSet] = m_qaScores;
     ++m_qaSet;
     m_randomStudents = Json::array();
     m_qaScores = Json::array();
     m_typedAnswers.clear();
+}
+
+void Activity::randomStudentEnd() {
+    startNewSet();
     m_randomRunning = false;
     redraw();
 }

@@ -92,10 +92,14 @@ private:
     std::optional<bool> checkBoxField(const Json& student) const;
     std::optional<QString> textFieldScore(const Json& student) const;
     std::optional<QString> textFieldAnswerScore(const Json& student) const;
-    QString fullName(const Json& student, bool unsaved) const;
+    // The name, with the mark of its save: waiting to be sent again, or refused and why.
+    QString fullName(const Json& student, const KeyedSender& sender, const QString& key) const;
+    void noteOutcome(const QString& key, KeyedSender::Outcome outcome, const api::Reply& r);
 
     QString scoreKey(const Json& student) const;
     QString answerKey(const Json& student) const;
+    // Forgets the picked students and their records; saves on their way still finish.
+    void startNewSet();
     void runAnswerSave(const QString& text, const Json& student, Json subjectId, Json activityId,
                        quint64 set, const QByteArray& key, KeyedSender::Finish finish);
 
@@ -143,9 +147,12 @@ private:
 
     // Typed scores that the server may not have yet, by save key; they stand in the inputs
     // until the server's own rows say otherwise.
-    KeyedSender m_scores;
+    KeyedSender m_ownScores;  // only without the app's (services().scoreSaves)
+    KeyedSender& m_scores;
     KeyedSender m_answers;
     QHash<QString, QString> m_typedScores;
     QHash<QString, QString> m_typedAnswers;
+    QHash<QString, api::Reply> m_refusals;  // the server's answer to each refused save
+    api::Reply m_answerRefusal;             // the refusal of the answer save running now
     QHash<quint64, Json> m_endedQa;  // records of ended sets whose saves are still on their way
 };

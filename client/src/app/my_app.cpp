@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "app/routes.h"
+#include "common/keyed_sender.h"
 #include "common/navigator.h"
 #include "common/notices.h"
 #include "common/prefs.h"
@@ -24,6 +25,12 @@ MyApp::MyApp(QWidget* parent) : QWidget(parent) {
     services().openDrawer = routes::openDrawer;
     m_notices = new Notices(this);
     services().notices = m_notices;
+    m_scoreSaves = new KeyedSender(this);
+    // A save that fails for a passing reason goes again after 1, 2, 4, ... at most 30 s.
+    m_scoreSaves->setResend(KeyedSender::Resend{KeyedSender::doublingDelays(1000, 30000)});
+    services().scoreSaves = m_scoreSaves;
+    m_markSaves = new KeyedSender(this);
+    services().markSaves = m_markSaves;
     services().endSession = [this] {
         services().prefs->clear();
         m_navigator->replaceAll(routes::login());
@@ -41,10 +48,16 @@ MyApp::MyApp(QWidget* parent) : QWidget(parent) {
 
 MyApp::~MyApp() {
     if (services().navigator == m_navigator) services().navigator = nullptr;
+    if (services().scoreSaves == m_scoreSaves) services().scoreSaves = nullptr;
+    if (services().markSaves == m_markSaves) services().markSaves = nullptr;
     if (services().notices == m_notices) {
         services().notices = nullptr;
         services().endSession = nullptr;
     }
+}
+
+int MyApp::pendingSaves() const {
+    return m_scoreSaves->pendingCount() + m_markSaves->pendingCount();
 }
 
 void MyApp::changeEvent(QEvent* event) {

@@ -4,6 +4,7 @@
 
 class Navigator;
 class Notices;
+class KeyedSender;
 class QStackedWidget;
 
 // The root of the application: the window with its title, theme and navigation stack,
@@ -15,6 +16,8 @@ public:
     ~MyApp() override;
     Navigator* navigator() const { return m_navigator; }
     Notices* notices() const { return m_notices; }
+    // How many of the teacher's saves are still to be sent or on their way.
+    int pendingSaves() const;
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -23,4 +26,6 @@ private:
     QStackedWidget* m_stack;
     Navigator* m_navigator;
     Notices* m_notices;
+    KeyedSender* m_scoreSaves;
+    KeyedSender* m_markSaves;
 };

@@ -10,9 +10,11 @@
 #include <map>
 
 #include "common/console.h"
+#include "common/navigator.h"
 #include "common/notices.h"
 #include "common/prefs.h"
 #include "common/records.h"
+#include "common/screen.h"
 #include "common/services.h"
 #include "common/translation.h"
 #include "config/config.h"
@@ -50,8 +52,20 @@ bool isJsonType(const QString& contentType) {
            mime.endsWith(QLatin1String("+json"));
 }
 
+// A notice belongs to the screen whose request failed: raised on another screen (the one
+// that replaced it) it would speak of something nobody there did. Requests of the
+// application itself (an Undo's restore) are told wherever the teacher is.
+bool noticeBelongsHere(QObject* context) {
+    Screen* screen = nullptr;
+    for (QObject* o = context; o && !screen; o = o->parent()) screen = qobject_cast<Screen*>(o);
+    if (!screen) return true;
+    if (screen->forStudent()) return false;
+    const Navigator* navigator = services().navigator;
+    return !navigator || navigator->top() == screen;
+}
+
 // After the screen has had the answer: the notice, or the end of the session.
-void tellTeacher(const QString& path, const Reply& r, bool toldByScreen) {
+void tellTeacher(const QString& path, const Reply& r, bool toldByScreen, QObject* context) {
     if (!isTeacherRequest(path)) return;
     Services& s = services();
     const bool sessionPath = path != QLatin1String("api/login") &&
@@ -61,7 +75,7 @@ void tellTeacher(const QString& path, const Reply& r, bool toldByScreen) {
         s.endSession();
         return;
     }
-    if (toldByScreen) return;
+    if (toldByScreen || !noticeBelongsHere(context)) return;
     // The login screen shows a refused user name or password itself.
     if (path == QLatin1String("api/login") && r.status == 401) return;
     if (failureText(r).isEmpty() || !s.notices) return;
@@ -106,14 +120,17 @@ public:
         : QObject(context),
           m_path(std::move(path)),
           m_toldByScreen(toldByScreen),
-          m_done(std::move(done)) {}
+          m_done(std::move(done)) {
+        // Named, so that a test can tell that a screen has had every answer it asked for.
+        setObjectName(QStringLiteral("pendingReply"));
+    }
     void finish(QNetworkReply* reply) {
         const Callback done = std::move(m_done);
         m_done = nullptr;
         deleteLater();
         const Reply r = replyOf(reply);
         done(r);
-        tellTeacher(m_path, r, m_toldByScreen);
+        tellTeacher(m_path, r, m_toldByScreen, parent());
     }
 
 private:
@@ -149,6 +166,7 @@ const char* refusalKey(const std::string& code) {
         {"exam_not_started", "The exam has not started yet"},
         {"exam_over", "Exam Time Finished.!"},
         {"empty_field", "Please fill in every field, not only with spaces"},
+        {"invalid_weight", "Each score weight must be a whole number from 0 to 100"},
         {"missing_field", "A required value is missing"},
         {"not_a_number", "A value is not a whole number"},
         {"invalid_date", "A date or time is not valid"},

@@ -36,6 +36,9 @@ public:
     void setFitToRows(bool fit);
     // Every row is this tall (40 by default, more when the font needs it).
     void setRowHeight(int pixels);
+    // Header texts centred whatever their column's alignment (they are bold always).
+    void setCentredHeader(bool centred) { m_centredHeader = centred; }
+    bool centredHeader() const { return m_centredHeader; }
 
     int rowCount() const;
     int columnCount() const { return static_cast<int>(m_columns.size()); }
@@ -104,6 +107,7 @@ private:
     QList<QList<QPixmap>> m_pixmaps;  // per column, per icon: drawn once, painted per row
     config::ColumnWidths m_widths;
     RecordModel* m_model;
+    bool m_centredHeader = false;
     QHash<quint64, QString> m_typed;  // input texts typed since the last redraw
     int m_rowHeight = 40;
     // A click runs an action only when pressed and released on the same target.

@@ -163,4 +163,32 @@ Overlay* AlertLoss(QWidget* host, std::function<void()> retry) {
     return overlay;
 }
 
+Overlay* confirmLoss(QWidget* host, const QString& message, const char* goKey,
+                     std::function<void()> go) {
+    QVBoxLayout* layout = nullptr;
+    QWidget* body = panel(360, &layout);
+    layout->addWidget(icons::label(QStringLiteral("warning_amber"), 50, QColor(0xff, 0xa0, 0x00)),
+                      0, Qt::AlignHCenter);
+    layout->addWidget(messageLabel(message, theme::red));
+    auto* buttons = new QHBoxLayout;
+    auto* stay = new QPushButton(tx("Cancel"));
+    stay->setObjectName(QStringLiteral("stayButton"));
+    auto* leave = new QPushButton(tx(goKey));
+    leave->setObjectName(QStringLiteral("leaveAnywayButton"));
+    leave->setProperty("role", "primary");
+    buttons->addWidget(stay);
+    buttons->addStretch();
+    buttons->addWidget(leave);
+    layout->addLayout(buttons);
+    auto* overlay = new Overlay(host, body, Overlay::Placement::Center);
+    overlay->setObjectName(QStringLiteral("confirmLoss"));
+    QObject::connect(stay, &QPushButton::clicked, overlay, &Overlay::dismiss);
+    QObject::connect(leave, &QPushButton::clicked, overlay, [overlay, go = std::move(go)] {
+        overlay->dismiss();
+        if (go) go();
+    });
+    overlay->open();
+    return overlay;
+}
+
 }  // namespace dialogs

@@ -43,5 +43,9 @@ Overlay* fileError(QWidget* host, const QString& message);
 // The network-loss alert: its refresh button and close mark both run `retry` and close it;
 // neither the back key nor a tap outside closes it.
 Overlay* AlertLoss(QWidget* host, std::function<void()> retry);
+// A warning that leaving loses something: `goKey` (its English text) runs `go` and closes
+// it; "Cancel", the back key and a tap outside only close it.
+Overlay* confirmLoss(QWidget* host, const QString& message, const char* goKey,
+                     std::function<void()> go);
 
 }  // namespace dialogs

@@ -115,6 +115,9 @@ DropdownField::DropdownField(const char* labelKey, const char* hintKey, QWidget*
 
 void DropdownField::setItems(const QStringList& items) {
     m_items = items;
+    // Items that do not hold the selection belong to another parent choice (another class
+    // room's subjects): the selection is no choice of theirs, and is not offered among them.
+    if (!m_items.isEmpty() && !m_items.contains(m_selected)) m_selected.clear();
     rebuild();
 }
 
@@ -130,7 +133,8 @@ void DropdownField::rebuild() {
     m_combo->addItems(m_items);
     const int index = m_items.indexOf(m_selected);
     if (!m_selected.isEmpty() && index < 0) {
-        // A selection that is not (or no longer) among the items still shows.
+        // A record being edited names its choice before the items arrive, or names one
+        // that is no longer listed: it shows.
         m_combo->insertItem(0, m_selected);
         m_combo->setCurrentIndex(0);
     } else {

@@ -76,7 +76,8 @@ public:
     QStringList items() const { return m_items; }
     // The selected text, or "" when nothing is selected.
     QString value() const override { return m_selected; }
-    // Shows `text` as the selection (it need not be among the items); "" clears it.
+    // Shows `text` as the selection (it need not be among the items); "" clears it. New
+    // items that do not hold it drop it.
     void setSelected(const QString& text);
 
 Q_SIGNALS:

@@ -177,6 +177,16 @@ KeyedSender::Status KeyedSender::status(const QString& key) const {
     return Status{stateIn(*it, key), it->failures, it->sentAt, it->retryAt};
 }
 
+int KeyedSender::pendingCount() const {
+    int n = 0;
+    for (const Lane& lane : m_lanes) {
+        QSet<QString> slots;
+        for (const Value& v : lane.queue) slots.insert(v.slot);
+        n += static_cast<int>(slots.size());
+    }
+    return n;
+}
+
 int KeyedSender::unsavedCount() const {
     int n = 0;
     for (const Lane& lane : m_lanes) {

@@ -98,6 +98,8 @@ public:
     bool unsaved(const QString& key) const { return state(key) != State::Saved; }
     bool anyUnsaved() const { return unsavedCount() > 0; }
     int unsavedCount() const;
+    // The values still to be sent or on their way: unsaved, but not refused.
+    int pendingCount() const;
 
     // A request of `lane` is in flight or a value of it waits.
     bool busy(const QString& lane) const;

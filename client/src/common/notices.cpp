@@ -104,6 +104,11 @@ void Notices::present() {
     m_count->setVisible(!m_queue.isEmpty());
     m_count->setText(QStringLiteral("+%1").arg(m_queue.size()));
     m_action->setVisible(m_current.actionKey != nullptr);
+    // The notice lies over the screen's controls and a press there is meant for them: a
+    // plain notice lets every press through; an offer holds on to them for its button.
+    setAttribute(Qt::WA_TransparentForMouseEvents, m_current.actionKey == nullptr);
+    for (QWidget* part : {static_cast<QWidget*>(m_text), static_cast<QWidget*>(m_count)})
+        part->setAttribute(Qt::WA_TransparentForMouseEvents);
     retranslate();
     if (fresh) m_timer->start(m_current.action ? kActionMs : kShowMs);
     place();

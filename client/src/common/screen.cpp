@@ -21,12 +21,14 @@ Screen::Screen(const char* titleKey, bool hasDrawer, QWidget* parent)
     m_content->setObjectName(QStringLiteral("screenContent"));
     column->addWidget(m_appBar);
     column->addWidget(m_content, 1);
-    connect(m_appBar, &AppBar::backPressed, this, [] {
-        if (services().navigator) services().navigator->pop();
-    });
+    connect(m_appBar, &AppBar::backPressed, this, [this] { goBack(); });
     connect(m_appBar, &AppBar::menuPressed, this, &Screen::openDrawer);
     updateLead();
     retitle();
+}
+
+void Screen::goBack() {
+    if (services().navigator) services().navigator->pop();
 }
 
 void Screen::setCanGoBack(bool canGoBack) {
@@ -71,7 +73,7 @@ void Screen::keyPressEvent(QKeyEvent* event) {
     if ((event->key() == Qt::Key_Back ||
          (event->key() == Qt::Key_Left && event->modifiers() & Qt::AltModifier)) &&
         m_canGoBack && services().navigator) {
-        services().navigator->pop();
+        goBack();
         return;
     }
     QWidget::keyPressEvent(event);

@@ -18,6 +18,9 @@ public:
     QWidget* content() const { return m_content; }
     bool hasDrawer() const { return m_hasDrawer; }
     bool canGoBack() const { return m_canGoBack; }
+    // A screen of the student's exam: the teacher's notices are none of its business.
+    bool forStudent() const { return m_forStudent; }
+    void setForStudent(bool forStudent) { m_forStudent = forStudent; }
     // Set by the navigator: pushed screens go back, screens that replaced the stack do not.
     void setCanGoBack(bool canGoBack);
     void setTitleKey(const char* titleKey);
@@ -25,6 +28,9 @@ public:
     // Runs when the screen above this one has gone and this one is on top again: a screen
     // whose list shows what other screens change (counts) loads it again.
     virtual void reappeared() {}
+    // The back arrow and the back key: the screen below comes back. A screen with
+    // something to lose by leaving asks first.
+    virtual void goBack();
 
 public Q_SLOTS:
     void openDrawer();
@@ -44,4 +50,5 @@ private:
     QString m_titleText;
     bool m_hasDrawer;
     bool m_canGoBack = false;
+    bool m_forStudent = false;
 };

@@ -10,6 +10,7 @@ class Prefs;
 class Translation;
 class Navigator;
 class Notices;
+class KeyedSender;
 class QPrinter;
 class QObject;
 class QWidget;
@@ -77,6 +78,11 @@ struct Services {
     PrintDialog* printDialog = nullptr;
     // The non-blocking notices of the window; set by the app (none: nothing is shown).
     Notices* notices = nullptr;
+    // The teacher's saves, owned by the app so that they go on after their screen has
+    // closed: scores are sent again until the server takes them; attendance marks are not
+    // (a refused change is told). None: each screen keeps its own.
+    KeyedSender* scoreSaves = nullptr;
+    KeyedSender* markSaves = nullptr;
     // Forgets the login as logout does and starts over at the login screen, telling the
     // teacher why; set by the app, which knows the screens.
     std::function<void()> endSession;

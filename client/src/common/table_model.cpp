@@ -50,7 +50,9 @@ QVariant RecordModel::headerData(int section, Qt::Orientation orientation, int r
     if (orientation != Qt::Horizontal || section < 0 || section >= m_table->columnCount())
         return {};
     if (role == Qt::DisplayRole) return m_table->headerText(section);
-    if (role == Qt::TextAlignmentRole) return alignFlags(m_table->column(section).align);
+    if (role == Qt::TextAlignmentRole)
+        return m_table->centredHeader() ? alignFlags(Qt::AlignCenter)
+                                        : alignFlags(m_table->column(section).align);
     if (role == Qt::BackgroundRole && m_table->column(section).headerColor.isValid())
         return m_table->column(section).headerColor;
     return {};

@@ -1,5 +1,7 @@
 #include "exam/exam.h"
 
+#include <algorithm>
+
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -109,6 +111,7 @@ Exam::Exam(QWidget* parent) : Screen("Class exam", true, parent) {
     column->addLayout(listRow);
     column->addWidget(theme::divider(theme::red));
     m_table = new DataTable;
+    m_table->setCentredHeader(true);
     m_table->setObjectName(QStringLiteral("examTable"));
     column->addWidget(m_table);
     tableListExam();
@@ -135,6 +138,11 @@ void Exam::buildForm(QVBoxLayout* column) {
     m_classRoom->setObjectName(QStringLiteral("classRoomDropdown"));
     m_classRoom->setValidator(notEmpty("Please select class room"));
     connect(m_classRoom, &DropdownField::chosen, this, [this](const QString& name) {
+        // A subject of the class room chosen before is none of this one's.
+        if (name != m_classRoomName) {
+            m_subjectTitle.clear();
+            m_subject->setSelected(QString());
+        }
         m_classRoomName = name;
         listDataSubject(name);
     });
@@ -265,6 +273,28 @@ void Exam::addRowWidgets() {
         line->addStretch();
         m_table->setIndexWidget(m_table->model()->index(row, kActionsColumn), actions);
     }
+    planActionsChange();
+}
+
+void Exam::planActionsChange() {
+    // A room stops being open a minute before its end (isOpen): its actions change then,
+    // also on a screen left open. A far end is looked at again within the hour.
+    constexpr qint64 kMostMs = 3600 * 1000;
+    const QDateTime now = services().clock->now();
+    std::optional<qint64> soonest;
+    for (int row = 0; row < m_table->rowCount(); ++row) {
+        const Json record = m_table->record(row);
+        if (!isOpen(record)) continue;
+        const auto end = timeutil::parseIsoLocal(cellValue(record, "end_time"));
+        const qint64 left = now.msecsTo(*end) - 60000 + 1;
+        if (!soonest || left < *soonest) soonest = left;
+    }
+    const quint64 plan = ++m_actionsPlan;
+    if (!soonest) return;
+    services().clock->after(static_cast<int>(std::clamp<qint64>(*soonest, 1, kMostMs)), this,
+                            [this, plan] {
+                                if (plan == m_actionsPlan) addRowWidgets();
+                            });
 }
 
 bool Exam::rowActionTaken() {
@@ -382,7 +412,10 @@ void Exam::listDataSubject(const QString& classRoomName) {
 void Exam::listDataExam() {
     const api::Form form =
         api::Form::withTeacher().add(QStringLiteral("subject_id"), subjectId().value_or(Json()));
-    api::post(this, QStringLiteral("api/listexam"), form, [this](const api::Reply& r) {
+    // A delete's reload may answer after the Undo's: only the latest list is the table.
+    const quint64 request = ++m_listRequest;
+    api::post(this, QStringLiteral("api/listexam"), form, [this, request](const api::Reply& r) {
+        if (request != m_listRequest) return;
         api::whenOk(r, QStringLiteral("Wrong List Exam"), [&] {
             records::requireRecordList(r.body);
             m_listExam = r.body;

@@ -64,6 +64,8 @@ private:
     // Widgets of the cells that are more than text: the code with its copy icon and the
     // actions, which depend on the row's end time.
     void addRowWidgets();
+    // Builds the row actions again when the next open room stops being open.
+    void planActionsChange();
     void copyCode(const Json& record);
     // The code, the page's address and its QR code, full screen for the class room.
     void showToClass(const Json& record);
@@ -99,4 +101,6 @@ private:
     QString m_classRoomName;
     QString m_subjectTitle;
     qint64 m_idEdit = 0;
+    quint64 m_listRequest = 0;  // the latest api/listexam; older answers are dropped
+    quint64 m_actionsPlan = 0;  // the latest planned change of the row actions
 };

@@ -1,4 +1,5 @@
 #include "exam/exam_answer.h"
+#include "exam/exam_outbox.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
@@ -138,8 +139,13 @@ ExamAnswer::ExamAnswer(Json exam, Json student, ServerClock clock, QWidget* pare
       m_student(std::move(student)),
       m_clock(clock),
       m_start(timeOf(m_exam, "start_time")),
-      m_end(timeOf(m_exam, "end_time")) {
+      m_end(timeOf(m_exam, "end_time")),
+      m_outbox(ExamOutbox::acquire(json::textOf(field(m_exam, "id")),
+                                   json::textOf(field(m_student, "id")), m_start, m_end, m_clock,
+                                   this)),
+      m_saver(m_outbox->sender()) {
     setObjectName(QStringLiteral("examAnswer"));
+    setForStudent(true);
     m_images = new ImageCache(this);
     m_pages = new QStackedLayout(content());
     auto* spinnerPage = new QWidget(content());
@@ -182,10 +188,11 @@ ExamAnswer::ExamAnswer(Json exam, Json student, ServerClock clock, QWidget* pare
     scroll->setWidget(area);
     m_pages->addWidget(scroll);
 
-    // Answers wait for the start and stop at the end, both by the server's clock.
-    m_saver.setResend(kResend);
-    m_saver.setHold([this] { return outsideTheExam(); });
+    // Answers wait for the start and stop at the end, both by the server's clock (the
+    // outbox's hold).
+    m_outbox->setShownBy(this, [this] { return outsideTheExam(); });
     connect(&m_saver, &KeyedSender::changed, this, &ExamAnswer::redrawMarks);
+    connect(&m_saver, &KeyedSender::changed, this, &ExamAnswer::redrawLeaving);
 
     buildBadge();
     retranslate();
@@ -385,8 +392,14 @@ void ExamAnswer::answersArrived(const api::Reply& r) {
     redraw();
 }
 
+ExamAnswer::~ExamAnswer() {
+    // Answers still unsent go on without the screen, by the clock it knew last.
+    m_outbox->clock() = m_clock;
+}
+
 void ExamAnswer::answerQuestion(const Answer& answer, const KeyedSender::Attempt& attempt,
                                 KeyedSender::Finish finish) {
+    // Everything the request needs is read now: it may run after the screen has gone.
     const api::Form form = api::Form::withToken()
                                .add(QStringLiteral("question_id"), answer.questionId)
                                .add(QStringLiteral("answer_id"), answer.choiceId)
@@ -394,15 +407,23 @@ void ExamAnswer::answerQuestion(const Answer& answer, const KeyedSender::Attempt
                                .add(QStringLiteral("count_question"), m_count)
                                .add(QStringLiteral("exam_id"), field(m_exam, "id"))
                                .withIdempotencyKey(attempt.idempotencyKey);
-    api::post(this, QStringLiteral("api/answerquestion"), form,
-              [this, answer, finish = std::move(finish)](const api::Reply& r) {
-                  answerEnded(answer, r, finish);
+    sendAnswer(QPointer<ExamAnswer>(this), m_outbox, answer, form, std::move(finish));
+}
+
+void ExamAnswer::sendAnswer(const QPointer<ExamAnswer>& screen, ExamOutbox* outbox,
+                            const Answer& answer, const api::Form& form,
+                            KeyedSender::Finish finish) {
+    api::post(outbox, QStringLiteral("api/answerquestion"), form,
+              [screen, outbox, answer, finish = std::move(finish)](const api::Reply& r) {
+                  answerEnded(screen, outbox, answer, r, finish);
               });
 }
 
-void ExamAnswer::answerEnded(const Answer& sent, const api::Reply& r,
+void ExamAnswer::answerEnded(const QPointer<ExamAnswer>& screen, ExamOutbox* outbox,
+                             const Answer& sent, const api::Reply& r,
                              const KeyedSender::Finish& finish) {
-    m_clock.learn(r);
+    if (screen) screen->m_clock.learn(r);
+    outbox->clock().learn(r);
     using Outcome = KeyedSender::Outcome;
     Outcome outcome = Outcome::Retry;
     if (r.exchangeFailed()) {
@@ -410,14 +431,19 @@ void ExamAnswer::answerEnded(const Answer& sent, const api::Reply& r,
         console::write(QStringLiteral("Wrong Answer Question"));
         // A 409 is a refusal outside the exam's time: early on the start is still to come
         // by the server's clock, and it will take the answer soon; late the end has passed.
-        const bool closed = r.status == 409 && !earlyInTheExam();
+        const bool early = screen ? screen->earlyInTheExam() : outbox->earlyInTheExam();
+        const bool closed = r.status == 409 && !early;
         if (closed || (r.status != 409 && !KeyedSender::worthRetrying(r))) {
             outcome = Outcome::Refused;
-            m_closed.insert(sent.question, closed);
+            if (screen) screen->m_closed.insert(sent.question, closed);
         }
     } else if (!r.localError && r.status == 200) {
         console::write(QStringLiteral("answer"));
         outcome = Outcome::Saved;
+    } else if (!r.localError) {
+        // Another success status is no success, says nothing, and would come back the
+        // same on every resend.
+        outcome = Outcome::Refused;
     }
     finish(outcome);
 }
@@ -435,10 +461,21 @@ void ExamAnswer::choose(int position, int choice) {
     m_answers.insert(e.id, choiceId);
     m_chosenHere.insert(e.id);
     const Answer answer{e.id, e.rawId, e.rawChoiceIds.at(choice)};
-    m_saver.submit(QString::number(e.id),
-                   [this, answer](const KeyedSender::Attempt& attempt, KeyedSender::Finish finish) {
-                       answerQuestion(answer, attempt, std::move(finish));
-                   });
+    // The job outlives the screen: it holds the answer's fields, not the screen.
+    const api::Form form = api::Form::withToken()
+                               .add(QStringLiteral("question_id"), answer.questionId)
+                               .add(QStringLiteral("answer_id"), answer.choiceId)
+                               .add(QStringLiteral("student_id"), field(m_student, "id"))
+                               .add(QStringLiteral("count_question"), m_count)
+                               .add(QStringLiteral("exam_id"), field(m_exam, "id"));
+    QPointer<ExamAnswer> self(this);
+    ExamOutbox* outbox = m_outbox;
+    m_saver.submit(QString::number(e.id), [self, outbox, answer, form](
+                                              const KeyedSender::Attempt& attempt,
+                                              KeyedSender::Finish finish) {
+        sendAnswer(self, outbox, answer, api::Form(form).withIdempotencyKey(attempt.idempotencyKey),
+                   std::move(finish));
+    });
     redraw();
 }
 
@@ -636,4 +673,83 @@ void ExamAnswer::AlertDone(const QString& message) {
     overlay->open();
 }
 
-void ExamAnswer::leave() { services().navigator->replaceAll(routes::home()); }
+void ExamAnswer::leave() {
+    leaveWhenSaved([] { services().navigator->replaceAll(routes::home()); });
+}
+
+void ExamAnswer::goBack() {
+    leaveWhenSaved([] { services().navigator->pop(); });
+}
+
+void ExamAnswer::leaveWhenSaved(std::function<void()> go) {
+    if (m_saver.pendingCount() == 0) {
+        go();
+        return;
+    }
+    m_leaveBy = std::move(go);
+    if (m_leaving) {
+        redrawLeaving();
+        return;
+    }
+    QVBoxLayout* layout = nullptr;
+    QWidget* panel = dialogs::panel(400, &layout);
+    layout->addWidget(dialogs::circularSpinner(), 0, Qt::AlignHCenter);
+    auto* text = new QLabel;
+    text->setObjectName(QStringLiteral("leavingText"));
+    text->setAlignment(Qt::AlignCenter);
+    text->setWordWrap(true);
+    text->setFont(theme::font(12));
+    layout->addWidget(text);
+    auto* warning = new QLabel(tx("Some answers are not saved yet"));
+    warning->setObjectName(QStringLiteral("leavingWarning"));
+    warning->setAlignment(Qt::AlignCenter);
+    warning->setWordWrap(true);
+    warning->setFont(theme::font(12, true));
+    warning->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(theme::red)));
+    layout->addWidget(warning);
+    auto* buttons = new QHBoxLayout;
+    auto* stay = new QPushButton(tx("Cancel"));
+    stay->setObjectName(QStringLiteral("stayButton"));
+    auto* anyway = new QPushButton(tx("Leave anyway"));
+    anyway->setObjectName(QStringLiteral("leaveAnywayButton"));
+    buttons->addWidget(stay);
+    buttons->addStretch();
+    buttons->addWidget(anyway);
+    layout->addLayout(buttons);
+    auto* overlay = new Overlay(this, panel);
+    overlay->setObjectName(QStringLiteral("leavingDialog"));
+    overlay->setDismissible(false);
+    connect(stay, &QPushButton::clicked, overlay, [this, overlay] {
+        m_leaveBy = nullptr;
+        m_leaving = nullptr;  // it is closing: the next leave opens a new one
+        overlay->dismiss();
+    });
+    // What is unsent goes on in the background until the exam ends.
+    connect(anyway, &QPushButton::clicked, this, [this] {
+        const std::function<void()> go = std::move(m_leaveBy);
+        m_leaveBy = nullptr;
+        if (m_leaving) m_leaving->dismiss();
+        if (go) go();
+    });
+    m_leaving = overlay;
+    m_leavingText = text;
+    redrawLeaving();
+    overlay->open();
+}
+
+void ExamAnswer::redrawLeaving() {
+    if (!m_leaving || !m_leaveBy) return;
+    const int pending = m_saver.pendingCount();
+    if (pending == 0) {
+        // Everything is saved: leave as asked, without the warning.
+        const std::function<void()> go = std::move(m_leaveBy);
+        m_leaveBy = nullptr;
+        m_leaving->dismiss();
+        // Not from inside the sender's signal: leaving deletes this screen.
+        QMetaObject::invokeMethod(
+            this, [go] { go(); }, Qt::QueuedConnection);
+        return;
+    }
+    m_leavingText->setText(tx("Saving answers, please wait") + QStringLiteral(" (") +
+                           QString::number(pending) + ')');
+}

@@ -23,6 +23,7 @@ class QPushButton;
 class QRadioButton;
 class QStackedLayout;
 class QToolButton;
+class ExamOutbox;
 class QVBoxLayout;
 
 // Where a student answers the four-choice questions of one exam against the server's
@@ -34,6 +35,7 @@ public:
     // `exam` and `student` as the exam check returned them; `clock` as the check left it.
     ExamAnswer(Json exam, Json student, ServerClock clock = ServerClock(),
                QWidget* parent = nullptr);
+    ~ExamAnswer() override;
 
     void listDataQuestion();
     void listDataStudentAnswer(const Json& questions);
@@ -73,6 +75,8 @@ public:
     bool showsDoneExam() const;
     // The shown mark of the question at `position` ("" when none).
     QString markText(int position) const;
+
+    void goBack() override;
 
 protected:
     void retranslate() override;
@@ -115,14 +119,21 @@ private:
     void pump();
     void questionsArrived(const api::Reply& reply);
     void answersArrived(const api::Reply& reply);
-    void answerEnded(const Answer& sent, const api::Reply& reply,
-                     const KeyedSender::Finish& finish);
+    static void sendAnswer(const QPointer<ExamAnswer>& screen, ExamOutbox* outbox,
+                           const Answer& answer, const api::Form& form, KeyedSender::Finish finish);
+    static void answerEnded(const QPointer<ExamAnswer>& screen, ExamOutbox* outbox,
+                            const Answer& sent, const api::Reply& reply,
+                            const KeyedSender::Finish& finish);
     // Outside the exam's time by the server's clock: the server takes no answer then.
     bool outsideTheExam() const;
     qint64 minutesLeft() const;
     // Nearer the start than the end, by the server's clock.
     bool earlyInTheExam() const;
     void leave();
+    // Leaves by `go` once every answer is sent; meanwhile says how many are still being
+    // saved, and offers to leave anyway with the warning.
+    void leaveWhenSaved(std::function<void()> go);
+    void redrawLeaving();
 
     Json m_exam;
     Json m_student;
@@ -136,7 +147,8 @@ private:
     QMap<qint64, bool> m_fold;
     QSet<qint64> m_chosenHere;  // questions the student chose on this screen
     bool m_examOpen = true;
-    KeyedSender m_saver;
+    ExamOutbox* m_outbox;  // the app's: it outlives the screen
+    KeyedSender& m_saver;
     QHash<qint64, bool> m_closed;  // a refused answer was refused as too late
     Retry m_questionLoad;
     Retry m_answerLoad;
@@ -155,4 +167,7 @@ private:
     DoneExam* m_doneExam;
     QPointer<Overlay> m_completion;
     QPointer<QLabel> m_unsavedWarning;
+    QPointer<Overlay> m_leaving;  // waiting for the answers before leaving
+    QPointer<QLabel> m_leavingText;
+    std::function<void()> m_leaveBy;
 };

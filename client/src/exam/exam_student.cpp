@@ -70,6 +70,7 @@ QLabel* line(const QString& text, const QColor& color, bool bold, const char* na
 ExamStudent::ExamStudent(QWidget* parent)
     : Screen("Exam Class Room", false, parent), m_clock(ServerClock::lastKnown()) {
     setObjectName(QStringLiteral("examStudent"));
+    setForStudent(true);
     buildForm();
     retranslate();
     redraw();

@@ -161,6 +161,7 @@ Question::Question(Json examRoom, QString subjectTitle, QString classRoomName, Q
     column->addWidget(m_listHeading);
     column->addWidget(theme::divider(theme::red));
     m_table = new DataTable;
+    m_table->setCentredHeader(true);
     m_table->setObjectName(QStringLiteral("questionTable"));
     m_table->setRowHeight(64);  // room for a question that is a picture
     connect(m_images, &ImageCache::finished, m_table, &DataTable::refresh);

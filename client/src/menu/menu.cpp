@@ -11,7 +11,9 @@
 
 #include "app/routes.h"
 #include "common/api.h"
+#include "common/dialogs.h"
 #include "common/icons.h"
+#include "common/keyed_sender.h"
 #include "common/lang_row.h"
 #include "common/navigator.h"
 #include "common/overlay.h"
@@ -132,10 +134,26 @@ void Menu::SwitchLang(const QString& code) {
 }
 
 void Menu::logOut() {
+    // Saves still on their way would be sent under a token that is no longer valid.
+    const int pending = (services().scoreSaves ? services().scoreSaves->pendingCount() : 0) +
+                        (services().markSaves ? services().markSaves->pendingCount() : 0);
+    QWidget* host = services().navigator ? services().navigator->top() : nullptr;
+    if (pending > 0 && host) {
+        dialogs::confirmLoss(host,
+                             tx("Some changes are not saved yet") + QStringLiteral(" (") +
+                                 QString::number(pending) + ')',
+                             "Log out anyway", [] { logOutNow(); });
+        return;
+    }
+    logOutNow();
+}
+
+void Menu::logOutNow() {
     // The server revokes the token at once. Nothing waits for the answer: logout
     // works offline too, and the token is forgotten here whatever happens.
-    api::post(QCoreApplication::instance(), QStringLiteral("api/logout"), api::Form::withToken(),
-              [](const api::Reply&) {});
+    // Nobody waits for it either, so its failure is no notice on the next screen.
+    api::post(QCoreApplication::instance(), QStringLiteral("api/logout"),
+              api::Form::withToken().toldByScreen(), [](const api::Reply&) {});
     services().prefs->clear();
     replaceWith(routes::home());
 }

@@ -16,7 +16,9 @@ public:
     static Overlay* open(QWidget* host);
 
     void SwitchLang(const QString& code);
+    // Warns first while saves are pending.
     void logOut();
+    static void logOutNow();
 
 protected:
     void changeEvent(QEvent* event) override;

@@ -200,6 +200,12 @@ void Report::listDataClassRoom() {
 void Report::listDataSubject(const QString& classRoomName) {
     m_subjectTitles.clear();
     m_subject->setItems(m_subjectTitles);
+    // The subject chosen for another class room is none of this one's: its sums and its
+    // heading would be shown with this class room's students.
+    m_subject->setSelected(QString());
+    m_subjectId.reset();
+    m_subjectTitle.clear();
+    m_subjectRecord = Json();
     dialogs::LoadingHandle loading = dialogs::Loading(this);
     try {
         for (const Json& room : m_listClassRoom) {

@@ -168,6 +168,12 @@ QStringList visibleTexts(QWidget* root);
 void clickCell(DataTable* table, int row, int column, int action = 0);
 // What each row of a table shows in its text and button cells ("" for action cells).
 QList<QStringList> rows(DataTable* table);
+// True once every request made for `context` has had its answer handled.
+inline bool allAnswered(QObject* context) {
+    return context
+        ->findChildren<QObject*>(QStringLiteral("pendingReply"), Qt::FindDirectChildrenOnly)
+        .isEmpty();
+}
 
 }  // namespace ui
 

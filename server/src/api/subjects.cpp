@@ -8,13 +8,28 @@ namespace sorvane::api {
 
 namespace {
 
-// The weights are kept as typed; only an empty one is refused.
+constexpr long long kMaxWeight = 100;
+
+// A weight is kept as typed, but only a whole number from 0 to 100 (as the sums read it)
+// is one: anything else would be stored, listed and then counted as 0 or beyond the score.
+std::string requireWeight(const ActionContext& ctx, std::string_view field,
+                          std::string_view label) {
+    std::string text = requireText(ctx, field, label);
+    const std::optional<long long> weight = parseInteger(text);
+    if (!weight || *weight < 0 || *weight > kMaxWeight) {
+        throw http::ApiError(422,
+                             "The " + std::string(label) + " must be a whole number from 0 to 100.",
+                             "invalid_weight");
+    }
+    return text;
+}
+
 store::SubjectFields subjectFields(const ActionContext& ctx) {
     return store::SubjectFields{
         requireText(ctx, "title", "subject"),
-        requireText(ctx, "score_class_room", "class room score weight"),
-        requireText(ctx, "score_activity", "activity score weight"),
-        requireText(ctx, "score_exam", "exam score weight"),
+        requireWeight(ctx, "score_class_room", "class room score weight"),
+        requireWeight(ctx, "score_activity", "activity score weight"),
+        requireWeight(ctx, "score_exam", "exam score weight"),
     };
 }
 

@@ -10,6 +10,7 @@
 #include "local_time.hpp"
 #include "store/database.hpp"
 #include "store/exam_rooms.hpp"
+#include "store/subjects.hpp"
 
 namespace sorvane::test {
 
@@ -221,6 +222,13 @@ long long ApiTest::addStudent(const Teacher& t, long long classRoomId, const std
                                                {"class_room_id", std::to_string(classRoomId)}}));
     EXPECT_EQ(r.status, 200) << r.body;
     return r.status == 200 ? r.json()["id"].get<long long>() : 0;
+}
+
+void ApiTest::storeWeights(long long subjectId, long long classRoomId, const std::string& title,
+                           const Weights& weights) {
+    soci::session sql(m_app->database().pool());
+    store::updateSubject(sql, subjectId, classRoomId,
+                         {title, weights.classRoom, weights.activity, weights.exam});
 }
 
 long long ApiTest::addExamRoom(long long subjectId) {

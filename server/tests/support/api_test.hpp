@@ -115,6 +115,9 @@ protected:
                          const Weights& weights = {});
     long long addStudent(const Teacher& t, long long classRoomId, const std::string& code,
                          const std::string& first = "First", const std::string& last = "Last");
+    // Weights written by the store, as an older server kept whatever was typed.
+    void storeWeights(long long subjectId, long long classRoomId, const std::string& title,
+                      const Weights& weights);
     // An exam room made by the store, with a code of its own.
     long long addExamRoom(long long subjectId);
     Json listStudents(const Teacher& t, long long classRoomId);
