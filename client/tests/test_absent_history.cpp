@@ -213,7 +213,7 @@ private Q_SLOTS:
         env->server.on("api/listhistoryabsent", reply);
         AbsentHistiry* view = open();
         QVERIFY(env->server.waitFor("api/listhistoryabsent"));
-        QTest::qWait(100);
+        QVERIFY(env->settle());
         QCOMPARE(env->console, console);
         QVERIFY(view->loading());
         QVERIFY(view->spinner()->isVisible());

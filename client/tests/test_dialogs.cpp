@@ -70,11 +70,11 @@ private Q_SLOTS:
             QVERIFY(ui::waitUntil([&] { return ui::overlays(screen.get()).isEmpty(); }));
             return;
         }
-        QTest::qWait(50);
+        QVERIFY(env->settle());
         QCOMPARE(ui::overlays(screen.get()).size(), 1);
         // The back key does not close these either.
         QTest::keyClick(ui::overlays(screen.get()).first(), Qt::Key_Escape);
-        QTest::qWait(50);
+        QVERIFY(env->settle());
         QCOMPARE(ui::overlays(screen.get()).size(), 1);
     }
 

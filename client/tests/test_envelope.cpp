@@ -230,7 +230,7 @@ private Q_SLOTS:
         api::post(screen, "api/slow", api::Form(), [&](const api::Reply&) { ran = true; });
         QVERIFY(env->server.waitFor("api/slow"));
         delete screen;
-        QTest::qWait(400);
+        QVERIFY(env->settle());
         QVERIFY(!ran);
     }
 

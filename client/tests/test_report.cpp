@@ -346,7 +346,7 @@ private Q_SLOTS:
         QCOMPARE(env->server.last("api/sumscoreclassroom").value("subject_id"),
                  QStringLiteral("22"));
         QVERIFY(ui::waitUntil([&] { return screen->complete(); }));
-        QTest::qWait(600);  // the late answer has arrived by now
+        QVERIFY(env->settle());  // the late answer has arrived by now
         QCOMPARE(shown(screen->table()), kFull);
     }
 
@@ -387,7 +387,7 @@ private Q_SLOTS:
         QVERIFY(ui::waitUntil([&] { return !env->console.isEmpty() && !loading(screen); }));
         QCOMPARE(env->console, (QStringList{"Wrong List Student"}));
         QVERIFY(!screen->table()->isVisible());
-        QTest::qWait(50);
+        QVERIFY(env->settle());
         for (const QString& a : kSumActions) QCOMPARE(env->server.countFor(a), 0);
     }
 

@@ -165,7 +165,7 @@ private Q_SLOTS:
                                   [&](const Json&) { reached = true; });
         QVERIFY(env->server.waitFor("api/listclassroom"));
         delete caller;
-        QTest::qWait(250);
+        QVERIFY(env->settle());
         QVERIFY(!reached);
     }
 };

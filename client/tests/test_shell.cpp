@@ -46,7 +46,7 @@ private Q_SLOTS:
         QVERIFY(ui::waitUntil([&] { return env->translation.current() == "lo"; }));
         QCOMPARE(env->prefs->lang(), std::optional<QString>("Lao"));
         QCOMPARE(env->prefs->langCode(), std::optional<QString>("lo"));
-        QTest::qWait(20);
+        QVERIFY(env->settle());
         QVERIFY(env->top<Home>());  // logged in: the dashboard stays
         QCOMPARE(env->top<Home>()->appBar()->title(), QStringLiteral("ໜ້າຫຼັກ"));
     }
@@ -54,7 +54,7 @@ private Q_SLOTS:
     void aTeacherWithoutTokenStillSeesTheDashboard() {
         env->prefs->setUserId(3);
         env->startApp();
-        QTest::qWait(50);
+        QVERIFY(env->settle());
         QVERIFY(env->top<Home>());
         QCOMPARE(env->server.countFor("api/apitoken"), 0);
     }
@@ -80,7 +80,7 @@ private Q_SLOTS:
         QFETCH(QString, title);
         env->loggedIn();
         env->startApp();
-        QTest::qWait(20);
+        QVERIFY(env->settle());
         Home* home = env->top<Home>();
         QVERIFY(home);
         env->translation.switchLang("en");
@@ -92,7 +92,7 @@ private Q_SLOTS:
         QVERIFY(module->appBar()->showsMenu());
         ui::click(ui::find<QAbstractButton>(module->appBar(), "backButton"));
         QCOMPARE(env->nav()->top(), home);
-        QTest::qWait(20);
+        QVERIFY(env->settle());
         QCOMPARE(env->translation.current(), QStringLiteral("en"));  // no second login test
     }
 
@@ -119,7 +119,7 @@ private Q_SLOTS:
         QFETCH(QString, title);
         env->loggedIn();
         env->startApp();
-        QTest::qWait(20);
+        QVERIFY(env->settle());
         ui::click(ui::find<QAbstractButton>(env->top<Home>(), "cardSubject"));
         QCOMPARE(env->nav()->count(), 2);
         Overlay* drawer = openMenu();
@@ -139,7 +139,7 @@ private Q_SLOTS:
     void theDashboardAndTheMenuFollowTheDestinationTable() {
         env->loggedIn();
         env->startApp();
-        QTest::qWait(20);
+        QVERIFY(env->settle());
         QStringList cards, entries;
         for (const routes::Destination& d : routes::destinations()) {
             if (d.cardIcon) cards << QStringLiteral("card") + d.id;
@@ -164,7 +164,7 @@ private Q_SLOTS:
     void choosingTheSameModuleAgainMakesANewScreen() {
         env->loggedIn();
         env->startApp();
-        QTest::qWait(20);
+        QVERIFY(env->settle());
         ui::click(ui::find<QAbstractButton>(openMenu(), "menuClassRoom"));
         QPointer<QWidget> first = env->nav()->top();
         ui::click(ui::find<QAbstractButton>(openMenu(), "menuClassRoom"));
@@ -175,11 +175,11 @@ private Q_SLOTS:
     void aboutDoesNothing() {
         env->loggedIn();
         env->startApp();
-        QTest::qWait(20);
+        QVERIFY(env->settle());
         QWidget* home = env->nav()->top();
         Overlay* drawer = openMenu();
         ui::click(ui::find<QAbstractButton>(drawer, "menuAbout"));
-        QTest::qWait(20);
+        QVERIFY(env->settle());
         QCOMPARE(env->nav()->top(), home);
         QCOMPARE(ui::overlays(home), QList<Overlay*>{drawer});
     }
@@ -187,7 +187,7 @@ private Q_SLOTS:
     void menuLanguageSwitchIsStoredAndUndoneByTheNextDashboard() {
         env->loggedIn();
         env->startApp();
-        QTest::qWait(20);
+        QVERIFY(env->settle());
         Overlay* drawer = openMenu();
         ui::click(ui::find<QAbstractButton>(drawer, "langEnglish"));
         QCOMPARE(env->translation.current(), QStringLiteral("en"));
@@ -212,7 +212,7 @@ private Q_SLOTS:
         env->loggedIn(9, "old-token");
         env->prefs->setUser(R"({"id":9,"first_name":"Noy"})");
         env->startApp();
-        QTest::qWait(20);
+        QVERIFY(env->settle());
         ui::click(ui::find<QAbstractButton>(env->top<Home>(), "cardReport"));
         ui::click(ui::find<QAbstractButton>(openMenu(), "menuLogout"));
         QVERIFY(ui::waitUntil([&] { return env->top<Login>() != nullptr; }));

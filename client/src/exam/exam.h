@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QElapsedTimer>
+#include <QDateTime>
 #include <QStringList>
 #include <optional>
 
@@ -71,7 +71,7 @@ private:
     api::Form examFields() const;
 
     QWidget* m_formBlock;
-    QElapsedTimer m_lastRowAction;
+    QDateTime m_lastRowAction;
     QLabel* m_formHeading;
     DropdownField* m_classRoom;
     DropdownField* m_subject;

@@ -98,6 +98,26 @@ void TestEnv::loggedIn(qint64 teacherId, const QString& token) {
     prefs->setUserId(teacherId);
 }
 
+bool TestEnv::settle(int timeoutMs) {
+    QDeadlineTimer deadline(timeoutMs);
+    // The client's unfinished replies are exactly those the server keeps: none is still on
+    // its way there, late, or answered and waiting to be handled.
+    const auto quiet = [this] { return api::underWay() == server.kept(); };
+    for (;;) {
+        if (quiet()) {
+            const int received = server.receivedTotal();
+            // What the handled answers set off (zero timers, queued calls, deletions).
+            for (int pass = 0; pass < 3; ++pass) {
+                QCoreApplication::processEvents();
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            }
+            if (quiet() && server.receivedTotal() == received) return true;
+        }
+        if (deadline.hasExpired()) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+}
+
 namespace ui {
 
 bool waitUntil(const std::function<bool()>& condition, int timeoutMs) {
