@@ -41,7 +41,6 @@ public:
     // minute ahead, only duplicate after that.
     bool isOpen(const Json& examRoom) const;
 
-    bool formVisible() const { return m_formVisible; }
     qint64 editingId() const { return m_idEdit; }
     QString examCode() const;
     QString totalTime() const;
