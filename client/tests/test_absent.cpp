@@ -453,7 +453,7 @@ private Q_SLOTS:
         Absent* screen = openWithList();
         QVERIFY(screen);
         env->server.once("api/absentcheckgeneratedate",
-                         ScriptedReply::json(Json::array({row(11, 0, 0)})).after(400));
+                         ScriptedReply::json(Json::array({row(11, 0, 0)})).heldBack());
         env->server.once("api/absentcheckgeneratedate",
                          ScriptedReply::json(Json::array({row(11, 1, 0), row(12, 1, 0)})));
         screen->checkGenerateDate(screen->listStudent());
@@ -461,18 +461,21 @@ private Q_SLOTS:
         screen->checkGenerateDate(screen->listStudent());
         QVERIFY(env->server.waitFor("api/absentcheckgeneratedate", 3));
         QVERIFY(ui::waitUntil([&] { return screen->present(12) == std::optional<bool>(true); }));
+        QVERIFY(env->server.releaseOne("api/absentcheckgeneratedate"));
         QVERIFY(env->settle());  // the older answer has come and gone
         QCOMPARE(screen->present(11), std::optional<bool>(true));
         QCOMPARE(screen->listAbsent().size(), 2u);
 
         // An empty answer to an older check does not take the list away either.
         env->server.once("api/absentcheckgeneratedate",
-                         ScriptedReply::json(Json::array()).after(400));
+                         ScriptedReply::json(Json::array()).heldBack());
         env->server.once("api/absentcheckgeneratedate", ScriptedReply::json(Json::parse(kRows)));
         screen->checkGenerateDate(screen->listStudent());
         QVERIFY(env->server.waitFor("api/absentcheckgeneratedate", 4));
         screen->checkGenerateDate(screen->listStudent());
         QVERIFY(env->server.waitFor("api/absentcheckgeneratedate", 5));
+        QVERIFY(env->settle());
+        QVERIFY(env->server.releaseOne("api/absentcheckgeneratedate"));
         QVERIFY(env->settle());
         QVERIFY(screen->generated());
     }
@@ -483,11 +486,12 @@ private Q_SLOTS:
         // Sent while Somphone was marked as come; answers after the teacher unticked him.
         env->server.once(
             "api/absentcheckgeneratedate",
-            ScriptedReply::json(Json::array({row(11, 1, 0), row(12, 1, 0)})).after(400));
+            ScriptedReply::json(Json::array({row(11, 1, 0), row(12, 1, 0)})).heldBack());
         screen->checkGenerateDate(screen->listStudent());
         QVERIFY(env->server.waitFor("api/absentcheckgeneratedate", 2));
         ui::clickCell(screen->table(), 0, CheckName);
         QVERIFY(env->server.waitFor("api/editabsent"));
+        QVERIFY(env->server.releaseOne("api/absentcheckgeneratedate"));
         QVERIFY(ui::waitUntil([&] { return screen->present(12) == std::optional<bool>(true); }));
         QCOMPARE(screen->present(11), std::optional<bool>(false));
         QCOMPARE(box(screen, 0, Reason), std::optional<bool>(false));

@@ -402,13 +402,15 @@ private Q_SLOTS:
 
     void aCheckForAnEarlierChoiceIsNotShown() {
         env->server.once("api/activitycheckgeneratescore",
-                         ScriptedReply::json(Json::parse(kRows)).after(300));
+                         ScriptedReply::json(Json::parse(kRows)).heldBack());
         env->server.on("api/activitycheckgeneratescore", ScriptedReply::json(Json::array()));
         Activity* a = open();
         QVERIFY(a);
         QVERIFY(reach(a, Homework));
         QVERIFY(choose(a, "activityDropdown", Project));
         QVERIFY(env->server.waitFor("api/activitycheckgeneratescore", 2));
+        QVERIFY(env->settle());
+        QVERIFY(env->server.releaseOne("api/activitycheckgeneratescore"));  // the first, late
         QVERIFY(env->settle());
         QVERIFY(!a->generated());
         QVERIFY(a->scoreRows().empty());

@@ -338,7 +338,7 @@ private Q_SLOTS:
         // The first choice's class-room sum comes late, after the teacher chose again.
         env->server.once(
             "api/sumscoreclassroom",
-            ScriptedReply::json(Json::parse(R"({"11": 99, "12": 99, "13": 99})")).after(400));
+            ScriptedReply::json(Json::parse(R"({"11": 99, "12": 99, "13": 99})")).heldBack());
         Report* screen = chosen();
         QVERIFY(screen);
         choose(subjects(screen), 1);  // "Lao"
@@ -346,7 +346,8 @@ private Q_SLOTS:
         QCOMPARE(env->server.last("api/sumscoreclassroom").value("subject_id"),
                  QStringLiteral("22"));
         QVERIFY(ui::waitUntil([&] { return screen->complete(); }));
-        QVERIFY(env->settle());  // the late answer has arrived by now
+        QVERIFY(env->server.releaseOne("api/sumscoreclassroom"));
+        QVERIFY(env->settle());  // the late answer has been handled
         QCOMPARE(shown(screen->table()), kFull);
     }
 

@@ -314,15 +314,6 @@ void endNetwork() {
     delete nam.data();
 }
 
-int underWay() {
-    QNetworkAccessManager* nam = managerSlot().data();
-    if (!nam) return 0;
-    int n = 0;
-    for (const QNetworkReply* reply : nam->findChildren<QNetworkReply*>(Qt::FindDirectChildrenOnly))
-        if (!reply->isFinished()) ++n;
-    return n;
-}
-
 void whenOk(const Reply& reply, const QString& failure, const std::function<void()>& onOk) {
     if (reply.localError) return;
     if (reply.failed()) {

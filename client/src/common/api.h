@@ -107,10 +107,6 @@ void get(QObject* context, const QString& path, Callback done);
 // starts a new manager. Called before the application object goes.
 void endNetwork();
 
-// Requests sent whose answer has not been handed to their callback yet (tests wait for
-// this instead of for time).
-int underWay();
-
 // The common success test: runs `onOk` for status 200 with a body. Writes `failure` to the
 // console when the exchange failed, the body did not decode, or `onOk` found the body of the
 // wrong shape (it throws). Other success statuses do nothing.
