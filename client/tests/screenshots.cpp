@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QProcess>
+#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTest>
@@ -42,6 +43,7 @@
 namespace {
 
 int failures = 0;
+TestEnv* current = nullptr;  // the world of the language being shot
 
 // A grab that is one flat colour means nothing was drawn.
 bool looksDrawn(const QImage& image) {
@@ -55,8 +57,16 @@ bool looksDrawn(const QImage& image) {
 // Notices of the requests a sample leaves unanswered are cleared first, unless the shot is
 // of a notice.
 void shoot(QWidget* window, const QString& dir, const QString& name, bool withNotices = false) {
+    // Answers handled and panels slid in (a finished slide deletes itself).
+    const bool still = (!current || current->settle()) && ui::waitUntil([&] {
+                           return window->findChildren<QPropertyAnimation*>().isEmpty();
+                       });
     if (auto* app = qobject_cast<MyApp*>(window); app && !withNotices) app->notices()->clear();
-    QTest::qWait(80);
+    if (!still) {
+        std::fprintf(stderr, "screenshot %s: the screen did not come to rest\n", qPrintable(name));
+        ++failures;
+        return;
+    }
     const QImage image = window->grab().toImage();
     const QString path = dir + '/' + name + ".png";
     if (!looksDrawn(image) || !image.save(path)) {
@@ -235,23 +245,23 @@ void attendance(TestEnv& env, MyApp* app, const QString& dir, const QString& lan
     ui::waitUntil([&] { return !absent->subjectTitles().isEmpty() && noLoading(absent); });
     choose(absent->subjectDropdown(), 0);
     ui::waitUntil([&] { return absent->table()->isVisible() && noLoading(absent); });
-    QTest::qWait(100);
+    env.settle();
     shoot(app, dir, "absent-generate-" + lang);
     absent->checkGenerateDate(absent->listStudent());
     ui::waitUntil([&] { return absent->generated(); });
     shoot(app, dir, "absent-" + lang);
     absent->markAbsent(absent->listStudent().at(0), false);
     ui::waitUntil([&] { return absent->notice()->isVisible(); });
-    QTest::qWait(100);
+    env.settle();
     shoot(app, dir, "absent-refused-" + lang);
     absent->openHistory(absent->listStudent().at(1));
-    QTest::qWait(300);
+    env.settle();
     shoot(app, dir, "absent-history-" + lang);
     for (Overlay* o : ui::overlays(absent)) o->dismiss();
     // The grid that a Windows teacher sees: five tiles to a row.
     config::setPlatformProvider([] { return std::optional<QString>("windows"); });
     absent->openHistory(absent->listStudent().at(1));
-    QTest::qWait(300);
+    env.settle();
     shoot(app, dir, "absent-history-windows-" + lang);
     config::setPlatformProvider({});
     env.nav()->pop();
@@ -315,7 +325,9 @@ void activities(TestEnv& env, MyApp* app, const QString& dir, const QString& lan
     activity->randomStudent();
     activity->InputQAScore(QStringLiteral("4"), activity->pickedStudents().at(0));
     ui::waitUntil([&] { return !activity->qaScores().empty(); });
-    QTest::qWait(1100);
+    // The clock line follows the (fake) time at its next tick.
+    ui::waitUntil(
+        [&] { return ui::find<QLabel>(activity, "qaClock")->text() == activity->clockText(); });
     shoot(app, dir, "activity-qa-" + lang);
     env.clock.advance(5000);
     env.clock.set(QDateTime());
@@ -397,12 +409,12 @@ void studentExam(TestEnv& env, MyApp* app, const QString& dir, const QString& la
     ui::waitUntil([&] { return answering->answers().size() == 1; });
     answering->choose(1, 0);
     answering->setFolded(3, true);
-    QTest::qWait(300);
+    env.settle();
     shoot(app, dir, "exam-answer-" + lang);
     answering->choose(2, 2);
     answering->setFolded(3, false);
     answering->choose(3, 1);
-    QTest::qWait(100);
+    env.settle();
     QTest::mouseClick(ui::find<QAbstractButton>(answering, "answerDoneButton"), Qt::LeftButton);
     shoot(app, dir, "exam-answer-done-" + lang);
     for (Overlay* o : ui::overlays(answering)) o->dismiss();
@@ -565,6 +577,7 @@ void feedback(TestEnv& env, MyApp* app, const QString& dir, const QString& lang)
 
 void run(const QString& dir, const QString& lang) {
     TestEnv env;
+    current = &env;
     env.server.on("api/apitoken", ScriptedReply::text("tok"));
     env.server.on("api/login", ScriptedReply::json(Json{{"id", 1}, {"username", "noy"}}));
     MyApp* app = env.startApp();
@@ -591,11 +604,11 @@ void run(const QString& dir, const QString& lang) {
 
     env.loggedIn();
     env.nav()->replaceAll(new Home);
-    QTest::qWait(30);
+    env.settle();
     env.translation.switchLang(lang);  // a new dashboard always starts in Lao
     shoot(app, dir, "home-" + lang);
     Menu::open(env.nav()->top());
-    QTest::qWait(300);
+    env.settle();
     shoot(app, dir, "menu-" + lang);
 
     classAdministration(env, app, dir, lang);
@@ -605,6 +618,7 @@ void run(const QString& dir, const QString& lang) {
     studentExam(env, app, dir, lang);
     exams(env, app, dir, lang);
     feedback(env, app, dir, lang);
+    current = nullptr;
 }
 
 }  // namespace

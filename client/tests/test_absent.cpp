@@ -108,7 +108,7 @@ private Q_SLOTS:
     void opensWithTheClassRoomsOnly() {
         Absent* screen = open();
         QVERIFY(screen);
-        QTest::qWait(50);
+        QVERIFY(env->settle());
         QCOMPARE(env->server.requests().size(), 1);
         const RecordedRequest r = env->server.last("api/listclassroom");
         QCOMPARE(r.names(), (QStringList{"tokenID", "teacher_id"}));
@@ -203,7 +203,7 @@ private Q_SLOTS:
         QVERIFY(env->server.waitFor("api/absentcheckgeneratedate"));
         QVERIFY(
             ui::waitUntil([&] { return screen->table()->isVisible() && !loadingOpen(screen); }));
-        QTest::qWait(50);
+        QVERIFY(env->settle());
         QVERIFY(!screen->generated());
         using B = std::optional<bool>;
         QCOMPARE(column(screen, CheckName), (QList<B>(4, std::nullopt)));
@@ -224,13 +224,12 @@ private Q_SLOTS:
         choose(screen->subjectDropdown(), 0);
         QVERIFY(ui::waitUntil([&] { return checks() == 1 && screen->table()->isVisible(); }));
         QVERIFY(ui::waitUntil([&] { return !loadingOpen(screen); }));
-        QTest::qWait(50);
+        QVERIFY(env->settle());
         QVERIFY(!screen->generated());
 
-        env->server.once("api/absentgeneratedate",
-                         ScriptedReply::json(Json::parse(kRows)).after(150));
+        env->server.once("api/absentgeneratedate", ScriptedReply::json(Json::parse(kRows)));
         env->server.once("api/absentcheckgeneratedate",
-                         ScriptedReply::json(Json::parse(kRows)).after(150));
+                         ScriptedReply::json(Json::parse(kRows)).heldBack());
         ui::click(screen->listButton());
         QVERIFY(loadingOpen(screen));
         QVERIFY(env->server.waitFor("api/absentgeneratedate"));
@@ -240,7 +239,9 @@ private Q_SLOTS:
         QCOMPARE(r.names().size(), 19);
         QCOMPARE(r.value("subject_id"), QStringLiteral("23"));
         QVERIFY(env->server.waitFor("api/absentcheckgeneratedate", 2));
+        QVERIFY(env->settle());
         QVERIFY(!screen->generated());
+        QVERIFY(env->server.releaseOne("api/absentcheckgeneratedate"));
         QVERIFY(ui::waitUntil([&] { return screen->generated(); }));
         QVERIFY(!loadingOpen(screen));
         QCOMPARE(box(screen, 0, CheckName), std::optional<bool>(true));
@@ -273,7 +274,7 @@ private Q_SLOTS:
         clickAt(1'000'000);
         QVERIFY(ui::waitUntil([&] { return screen->generated() && !loadingOpen(screen); }));
         clickAt(1'000'150);
-        QTest::qWait(100);
+        QVERIFY(env->settle());
         QCOMPARE(env->server.countFor("api/deleteabsentgeneratedate"), 0);
         QVERIFY(screen->generated());
         QCOMPARE(env->server.countFor("api/absentgeneratedate"), 1);
@@ -291,7 +292,7 @@ private Q_SLOTS:
         env->server.once("api/absentcheckgeneratedate", ScriptedReply::empty(200));
         screen->checkGenerateDate(screen->listStudent());
         QVERIFY(env->server.waitFor("api/absentcheckgeneratedate", 2));
-        QTest::qWait(100);
+        QVERIFY(env->settle());
         QVERIFY(screen->generated());
         env->server.once("api/absentcheckgeneratedate", ScriptedReply::json(Json::array()));
         screen->checkGenerateDate(screen->listStudent());
@@ -314,7 +315,7 @@ private Q_SLOTS:
         QVERIFY(ui::waitUntil([&] { return !env->console.isEmpty(); }));
         QCOMPARE(env->console, QStringList{"Wrong generadate date"});
         QVERIFY(!loadingOpen(screen));
-        QTest::qWait(50);
+        QVERIFY(env->settle());
         QCOMPARE(checks(), 1);
         QVERIFY(!screen->generated());
         QCOMPARE(screen->listButton()->text(), QStringLiteral("ສ້າງໃບຂານຊື່"));
@@ -373,7 +374,7 @@ private Q_SLOTS:
         r = env->server.last("api/editabsent");
         QCOMPARE(r.value("student_id"), QStringLiteral("11"));
         QCOMPARE(r.value("absent"), QStringLiteral("0"));
-        QTest::qWait(600);
+        QVERIFY(env->settle());
         // Stored: nothing more is asked, and nothing changes.
         QCOMPARE(checks(), 1);
         QCOMPARE(column(screen, CheckName), (QList<B>{false, true, false, false}));
@@ -452,7 +453,7 @@ private Q_SLOTS:
         Absent* screen = openWithList();
         QVERIFY(screen);
         env->server.once("api/absentcheckgeneratedate",
-                         ScriptedReply::json(Json::array({row(11, 0, 0)})).after(400));
+                         ScriptedReply::json(Json::array({row(11, 0, 0)})).heldBack());
         env->server.once("api/absentcheckgeneratedate",
                          ScriptedReply::json(Json::array({row(11, 1, 0), row(12, 1, 0)})));
         screen->checkGenerateDate(screen->listStudent());
@@ -460,19 +461,22 @@ private Q_SLOTS:
         screen->checkGenerateDate(screen->listStudent());
         QVERIFY(env->server.waitFor("api/absentcheckgeneratedate", 3));
         QVERIFY(ui::waitUntil([&] { return screen->present(12) == std::optional<bool>(true); }));
-        QTest::qWait(600);  // the older answer has come and gone
+        QVERIFY(env->server.releaseOne("api/absentcheckgeneratedate"));
+        QVERIFY(env->settle());  // the older answer has come and gone
         QCOMPARE(screen->present(11), std::optional<bool>(true));
         QCOMPARE(screen->listAbsent().size(), 2u);
 
         // An empty answer to an older check does not take the list away either.
         env->server.once("api/absentcheckgeneratedate",
-                         ScriptedReply::json(Json::array()).after(400));
+                         ScriptedReply::json(Json::array()).heldBack());
         env->server.once("api/absentcheckgeneratedate", ScriptedReply::json(Json::parse(kRows)));
         screen->checkGenerateDate(screen->listStudent());
         QVERIFY(env->server.waitFor("api/absentcheckgeneratedate", 4));
         screen->checkGenerateDate(screen->listStudent());
         QVERIFY(env->server.waitFor("api/absentcheckgeneratedate", 5));
-        QTest::qWait(600);
+        QVERIFY(env->settle());
+        QVERIFY(env->server.releaseOne("api/absentcheckgeneratedate"));
+        QVERIFY(env->settle());
         QVERIFY(screen->generated());
     }
 
@@ -482,32 +486,34 @@ private Q_SLOTS:
         // Sent while Somphone was marked as come; answers after the teacher unticked him.
         env->server.once(
             "api/absentcheckgeneratedate",
-            ScriptedReply::json(Json::array({row(11, 1, 0), row(12, 1, 0)})).after(400));
+            ScriptedReply::json(Json::array({row(11, 1, 0), row(12, 1, 0)})).heldBack());
         screen->checkGenerateDate(screen->listStudent());
         QVERIFY(env->server.waitFor("api/absentcheckgeneratedate", 2));
         ui::clickCell(screen->table(), 0, CheckName);
         QVERIFY(env->server.waitFor("api/editabsent"));
+        QVERIFY(env->server.releaseOne("api/absentcheckgeneratedate"));
         QVERIFY(ui::waitUntil([&] { return screen->present(12) == std::optional<bool>(true); }));
         QCOMPARE(screen->present(11), std::optional<bool>(false));
         QCOMPARE(box(screen, 0, Reason), std::optional<bool>(false));
     }
 
     void oneStudentsChangesGoOneAtATimeNewestLast() {
-        env->server.once("api/editabsent", ScriptedReply::json(editAnswer(12)).after(1500));
+        env->server.once("api/editabsent", ScriptedReply::json(editAnswer(12)).heldBack());
         Absent* screen = openWithList();
         QVERIFY(screen);
         for (int i = 0; i < 4; ++i) ui::clickCell(screen->table(), 1, CheckName);
         QCOMPARE(box(screen, 1, CheckName), std::optional<bool>(false));
         ui::clickCell(screen->table(), 0, CheckName);  // another student does not wait
         QVERIFY(env->server.waitFor("api/editabsent", 2));
-        QTest::qWait(300);
+        QVERIFY(env->settle());
         QStringList sent;
         for (const RecordedRequest& r : env->server.requestsFor("api/editabsent"))
             sent << r.value("student_id") + '=' + r.value("absent");
         QCOMPARE(sent, (QStringList{"12=1", "11=0"}));
         // After Noy's first answer, only her newest value goes.
+        QVERIFY(env->server.releaseOne("api/editabsent"));
         QVERIFY(env->server.waitFor("api/editabsent", 3));
-        QTest::qWait(200);
+        QVERIFY(env->settle());
         sent.clear();
         for (const RecordedRequest& r : env->server.requestsFor("api/editabsent"))
             sent << r.value("student_id") + '=' + r.value("absent");
@@ -518,7 +524,7 @@ private Q_SLOTS:
     // The same student in another subject's list is another value: a change there goes
     // at once and does not take the place of the first subject's waiting change.
     void anotherSubjectsChangesDoNotWaitForOrReplaceThisOnes() {
-        env->server.once("api/editabsent", ScriptedReply::json(editAnswer(12)).after(1500));
+        env->server.once("api/editabsent", ScriptedReply::json(editAnswer(12)).heldBack());
         Absent* screen = openWithList();
         QVERIFY(screen);
         ui::clickCell(screen->table(), 1, CheckName);  // Maths: came, sent
@@ -528,12 +534,20 @@ private Q_SLOTS:
         QVERIFY(ui::waitUntil([&] { return !loadingOpen(screen) && screen->generated(); }));
         QVERIFY(ui::waitUntil([&] { return box(screen, 1, CheckName).has_value(); }));
         ui::clickCell(screen->table(), 1, CheckName);  // English: came
+        QVERIFY(env->server.waitFor("api/editabsent", 2));
+        const auto sent = [&] {
+            QStringList out;
+            for (const RecordedRequest& r : env->server.requestsFor("api/editabsent"))
+                out << r.value("subject_id") + ':' + r.value("student_id") + '=' +
+                           r.value("absent");
+            return out;
+        };
+        QVERIFY(env->settle());
+        QCOMPARE(sent(), (QStringList{"23:12=1", "22:12=1"}));
+        QVERIFY(env->server.releaseOne("api/editabsent"));
         QVERIFY(env->server.waitFor("api/editabsent", 3));
-        QTest::qWait(200);
-        QStringList sent;
-        for (const RecordedRequest& r : env->server.requestsFor("api/editabsent"))
-            sent << r.value("subject_id") + ':' + r.value("student_id") + '=' + r.value("absent");
-        QCOMPARE(sent, (QStringList{"23:12=1", "22:12=1", "23:12=0"}));
+        QVERIFY(env->settle());
+        QCOMPARE(sent(), (QStringList{"23:12=1", "22:12=1", "23:12=0"}));
     }
 
     void historyOpensWithTheChoicesAndTheStudent() {
@@ -563,7 +577,7 @@ private Q_SLOTS:
         QVERIFY(env->server.waitFor("api/absentcheckgeneratedate"));
         QCOMPARE(env->server.last("api/absentcheckgeneratedate").names(),
                  (QStringList{"tokenID", "teacher_id", "subject_id"}));
-        QTest::qWait(50);
+        QVERIFY(env->settle());
         QVERIFY(!screen->table()->isVisible());
         QVERIFY(!ui::visibleTexts(screen).contains("ລາຍຊື່ນັກຮຽນ"));
     }
@@ -630,7 +644,7 @@ private Q_SLOTS:
             }
         }
         QVERIFY(ui::waitUntil([&] { return env->console.size() >= console.size(); }));
-        QTest::qWait(50);
+        QVERIFY(env->settle());
         QCOMPARE(env->console, console);
         QVERIFY(!loadingOpen(screen));
         QVERIFY(!screen->generated());

@@ -3,9 +3,9 @@
 
 #include "absent/absent_history.h"
 #include "app/my_app.h"
+#include "common/screen.h"
 #include "common/wave_spinner.h"
 #include "config/config.h"
-#include "modules/placeholder.h"
 #include "test_env.h"
 
 namespace {
@@ -43,7 +43,7 @@ class TestAbsentHistory : public QObject {
         env->loggedIn(7, "tok-123");
         if (!env->app()) {
             env->startApp();
-            env->nav()->push(new ModulePlaceholder("Check Absent", true));
+            env->nav()->push(new Screen("Check Absent", true));
         }
         Overlay* dialog = AbsentHistiry::open(env->nav()->top(), 3, "5A", std::move(subjectId),
                                               "Maths", std::move(student));
@@ -213,7 +213,7 @@ private Q_SLOTS:
         env->server.on("api/listhistoryabsent", reply);
         AbsentHistiry* view = open();
         QVERIFY(env->server.waitFor("api/listhistoryabsent"));
-        QTest::qWait(100);
+        QVERIFY(env->settle());
         QCOMPARE(env->console, console);
         QVERIFY(view->loading());
         QVERIFY(view->spinner()->isVisible());

@@ -75,8 +75,7 @@ class TestActivity : public QObject {
             !choose(a, "activityDropdown", activity))
             return false;
         if (!env->server.waitFor("api/activitycheckgeneratescore", checks + 1)) return false;
-        QTest::qWait(30);
-        return true;
+        return env->settle();
     }
     bool visible(Activity* a, const char* name) {
         QWidget* w = ui::find<QWidget>(a, QString::fromLatin1(name));
@@ -121,7 +120,7 @@ private Q_SLOTS:
     void opensWithTheClassRoomsAndNoTable() {
         Activity* a = open();
         QVERIFY(a);
-        QTest::qWait(50);
+        QVERIFY(env->settle());
         QCOMPARE(env->server.requests().size(), 1);
         const RecordedRequest r = env->server.last("api/listclassroom");
         QCOMPARE(r.names(), (QStringList{"tokenID", "teacher_id"}));
@@ -276,7 +275,8 @@ private Q_SLOTS:
 
     void typingFastKeepsOneSaveInFlightAndTheServerEndsWithTheNewest() {
         env->server.on("api/editinpuscore",
-                       ScriptedReply::json(Json{{"student_id", 11}, {"score", 7}}).after(250));
+                       ScriptedReply::json(Json{{"student_id", 11}, {"score", 7}}));
+        env->server.hold("api/editinpuscore");
         Activity* a = open();
         QVERIFY(a);
         QVERIFY(reach(a, Homework));
@@ -288,11 +288,12 @@ private Q_SLOTS:
         QTest::keyClicks(editor, QStringLiteral("7x53"));
         QCOMPARE(editor->text(), QStringLiteral("75"));
         QVERIFY(env->server.waitFor("api/editinpuscore"));
-        QTest::qWait(120);
+        QVERIFY(env->settle());
         QCOMPARE(env->server.countFor("api/editinpuscore"), 1);
+        env->server.release("api/editinpuscore");
         QVERIFY(env->server.waitFor("api/editinpuscore", 2));
         QVERIFY(ui::waitUntil([&] { return !a->scoreUnsaved(a->studentRecords().at(0)); }));
-        QTest::qWait(300);
+        QVERIFY(env->settle());
         QCOMPARE(values("api/editinpuscore", "score"), (QStringList{"7", "75"}));
         const RecordedRequest r = env->server.last("api/editinpuscore");
         QCOMPARE(r.names(), (QStringList{"tokenID", "teacher_id", "subject_id", "student_id",
@@ -329,7 +330,7 @@ private Q_SLOTS:
         QCOMPARE(a->scoreTable()->cellText(0, 2), QStringLiteral("Somphone Keo (Not saved yet)"));
         QCOMPARE(a->scoreTable()->cellText(0, 1), QStringLiteral("9"));
         env->clock.advance(999);
-        QTest::qWait(50);
+        QVERIFY(env->settle());
         QCOMPARE(env->server.countFor("api/editinpuscore"), 1);
         env->clock.advance(1);
         QVERIFY(env->server.waitFor("api/editinpuscore", 2));
@@ -428,7 +429,7 @@ private Q_SLOTS:
         QCOMPARE(a->scoreTable()->cellText(0, 2),
                  QStringLiteral("Somphone Keo (ບໍ່ໄດ້ບັນທຶກ: no row today)"));
         env->clock.advance(60000);
-        QTest::qWait(50);
+        QVERIFY(env->settle());
         QCOMPARE(env->server.countFor("api/editinpuscore"), 1);
     }
 
@@ -499,14 +500,16 @@ private Q_SLOTS:
 
     void aCheckForAnEarlierChoiceIsNotShown() {
         env->server.once("api/activitycheckgeneratescore",
-                         ScriptedReply::json(Json::parse(kRows)).after(300));
+                         ScriptedReply::json(Json::parse(kRows)).heldBack());
         env->server.on("api/activitycheckgeneratescore", ScriptedReply::json(Json::array()));
         Activity* a = open();
         QVERIFY(a);
         QVERIFY(reach(a, Homework));
         QVERIFY(choose(a, "activityDropdown", Project));
         QVERIFY(env->server.waitFor("api/activitycheckgeneratescore", 2));
-        QTest::qWait(400);
+        QVERIFY(env->settle());
+        QVERIFY(env->server.releaseOne("api/activitycheckgeneratescore"));  // the first, late
+        QVERIFY(env->settle());
         QVERIFY(!a->generated());
         QVERIFY(a->scoreRows().empty());
         QVERIFY(!a->scoreTable()->hasInput(0, 1));
@@ -692,7 +695,7 @@ private Q_SLOTS:
     void aNewAnswerScoreDeletesTheEarlierOneFirst() {
         env->server.once("api/inputqascore", ScriptedReply::json(qaRecord(41, 12, "4")));
         env->server.once("api/deleteqascore",
-                         ScriptedReply::json(qaRecord(41, 12, "4")).after(150));
+                         ScriptedReply::json(qaRecord(41, 12, "4")).heldBack());
         env->server.once("api/inputqascore", ScriptedReply::json(qaRecord(42, 12, "6")));
         env->server.once("api/deleteqascore", ScriptedReply::json(qaRecord(42, 12, "6")));
         env->server.once("api/inputqascore", ScriptedReply::json(qaRecord(43, 12, "")));
@@ -726,8 +729,9 @@ private Q_SLOTS:
         QCOMPARE(env->server.last("api/deleteqascore").names(),
                  (QStringList{"tokenID", "teacher_id", "delete_id"}));
         QCOMPARE(env->server.last("api/deleteqascore").value("delete_id"), "41");
-        QTest::qWait(80);
+        QVERIFY(env->settle());
         QCOMPARE(env->server.countFor("api/inputqascore"), 1);
+        QVERIFY(env->server.releaseOne("api/deleteqascore"));
         QVERIFY(env->server.waitFor("api/inputqascore", 2));
         QCOMPARE(env->server.last("api/inputqascore").value("score"), "6");
         QVERIFY(ui::waitUntil(
@@ -887,7 +891,7 @@ private Q_SLOTS:
         QVERIFY(editor);
         QTest::keyClicks(editor, QStringLiteral("5"));
         QVERIFY(env->server.waitFor("api/inputqascore", 2));
-        QTest::qWait(50);
+        QVERIFY(env->settle());
         QCOMPARE(env->server.countFor("api/deleteqascore"), 0);
     }
 

@@ -134,7 +134,7 @@ private Q_SLOTS:
         env->server.on("api/listhistoryactivity", ScriptedReply::json(rows));
         ActivityHistory* view = show();
         QVERIFY(ui::waitUntil([&] { return view->tiles().size() == 6; }));
-        QTest::qWait(20);
+        QVERIFY(env->settle());
         const QList<QWidget*> tiles = view->tiles();
         for (QWidget* t : tiles) QCOMPARE(t->width(), t->height());
         QCOMPARE(tiles.at(perRow - 1)->y(), tiles.at(0)->y());
@@ -169,7 +169,7 @@ private Q_SLOTS:
         env->server.on("api/listhistoryactivity", reply);
         ActivityHistory* view = show();
         QVERIFY(env->server.waitFor("api/listhistoryactivity"));
-        QTest::qWait(100);
+        QVERIFY(env->settle());
         QVERIFY(view->loading());
         QVERIFY(spinning(view));
         QCOMPARE(env->console,

@@ -90,8 +90,7 @@ private Q_SLOTS:
         env->server.on("api/listclassroom", reply);
         ClassRoom* screen = open(false);
         QVERIFY(env->server.waitFor("api/listclassroom"));
-        ui::waitUntil([&] { return env->console == console; }, 1000);
-        QTest::qWait(30);
+        QVERIFY(env->settle());
         QCOMPARE(env->console, console);
         // The first load failed: the spinner stays.
         QVERIFY(!screen->listClassRoom());
@@ -105,8 +104,7 @@ private Q_SLOTS:
         const int sent = env->server.countFor("api/listclassroom");
         screen->listDataClassRoom();
         QVERIFY(env->server.waitFor("api/listclassroom", sent + 1));
-        ui::waitUntil([&] { return env->console == console; }, 1000);
-        QTest::qWait(30);
+        QVERIFY(env->settle());
         QCOMPARE(env->console, console);
         QCOMPARE(screen->table()->rowCount(), 2);
         QVERIFY(screen->table()->isVisible());
@@ -136,7 +134,7 @@ private Q_SLOTS:
         QCOMPARE(input(screen)->errorText(), QStringLiteral("ກະລຸນາປ້ອນຊື່ຫ້ອງຮຽນ"));
         env->translation.switchLang("en");
         QCOMPARE(input(screen)->errorText(), QStringLiteral("Please enter class room"));
-        QTest::qWait(50);
+        QVERIFY(env->settle());
         QCOMPARE(env->server.countFor("api/addclassroom"), 0);
     }
 
@@ -157,7 +155,7 @@ private Q_SLOTS:
         ui::type(input(screen), "7C");
         ui::click(button(screen));
         QVERIFY(env->server.waitFor("api/addclassroom"));
-        QTest::qWait(50);
+        QVERIFY(env->settle());
         QCOMPARE(env->console, console);
         QCOMPARE(input(screen)->text(), QStringLiteral("7C"));
         QCOMPARE(screen->table()->rowCount(), 2);
@@ -240,7 +238,7 @@ private Q_SLOTS:
         ui::clickCell(screen->table(), 0, 2, 0);
         QVERIFY(
             ui::waitUntil([&] { return env->console == QStringList{"Wrong delete class room"}; }));
-        QTest::qWait(30);
+        QVERIFY(env->settle());
         QCOMPARE(env->server.countFor("api/listclassroom"), 1);
     }
 
@@ -254,7 +252,7 @@ private Q_SLOTS:
         ui::clickCell(screen->table(), 0, 2, 0);
         ui::clickCell(screen->table(), 0, 2, 1);
         ui::clickCell(screen->table(), 1, 2, 1);
-        QTest::qWait(50);
+        QVERIFY(env->settle());
         QCOMPARE(env->server.countFor("api/deleteclassroom"), 0);
         QVERIFY(!screen->editing());
         QCOMPARE(input(screen)->text(), QString());

@@ -4,14 +4,14 @@
 #include <QtTest>
 
 #include "common/dialogs.h"
+#include "common/screen.h"
 #include "common/wave_spinner.h"
-#include "modules/placeholder.h"
 #include "test_env.h"
 
 class TestDialogs : public QObject {
     Q_OBJECT
     std::unique_ptr<TestEnv> env;
-    std::unique_ptr<ModulePlaceholder> screen;
+    std::unique_ptr<Screen> screen;
 
     QStringList openNames() {
         QStringList out;
@@ -22,7 +22,7 @@ class TestDialogs : public QObject {
 private Q_SLOTS:
     void init() {
         env = std::make_unique<TestEnv>();
-        screen = std::make_unique<ModulePlaceholder>("Class room", false);
+        screen = std::make_unique<Screen>("Class room", false);
         screen->resize(800, 600);
         screen->show();
     }
@@ -70,11 +70,11 @@ private Q_SLOTS:
             QVERIFY(ui::waitUntil([&] { return ui::overlays(screen.get()).isEmpty(); }));
             return;
         }
-        QTest::qWait(50);
+        QVERIFY(env->settle());
         QCOMPARE(ui::overlays(screen.get()).size(), 1);
         // The back key does not close these either.
         QTest::keyClick(ui::overlays(screen.get()).first(), Qt::Key_Escape);
-        QTest::qWait(50);
+        QVERIFY(env->settle());
         QCOMPARE(ui::overlays(screen.get()).size(), 1);
     }
 

@@ -224,13 +224,14 @@ private Q_SLOTS:
     }
 
     void aReplyForAClosedScreenIsDropped() {
-        env->server.on("api/slow", ScriptedReply::json(Json::array()).after(200));
+        env->server.on("api/slow", ScriptedReply::json(Json::array()).heldBack());
         bool ran = false;
         auto* screen = new QObject;
         api::post(screen, "api/slow", api::Form(), [&](const api::Reply&) { ran = true; });
         QVERIFY(env->server.waitFor("api/slow"));
         delete screen;
-        QTest::qWait(400);
+        QVERIFY(env->server.releaseOne("api/slow"));
+        QVERIFY(env->settle());
         QVERIFY(!ran);
     }
 

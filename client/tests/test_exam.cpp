@@ -275,7 +275,7 @@ private Q_SLOTS:
         // The keys keep their double blank; only the English table cleans it.
         env->translation.switchLang("lo");
         QCOMPARE(start(screen)->errorText(), QStringLiteral("ກະລຸນາເລືອກວັນທີ ແລະ ເວລາເລີ່ມ"));
-        QTest::qWait(50);
+        QVERIFY(env->settle());
         QCOMPARE(env->server.countFor("api/createexam"), 0);
 
         // Completing the start drops its message; the end, still empty, keeps its own.
@@ -396,7 +396,7 @@ private Q_SLOTS:
             QApplication::sendEvent(b, &release);
         }
         QVERIFY(ui::waitUntil([&] { return env->top<Question>() != nullptr; }));
-        QTest::qWait(50);
+        QVERIFY(env->settle());
         QCOMPARE(env->server.countFor("api/createexam"), 1);
     }
 
@@ -593,7 +593,7 @@ private Q_SLOTS:
 
         // A failed duplicate closes the loading dialog and reports on the console.
         for (Overlay* o : ui::overlays(screen)) o->dismiss();
-        QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval());
+        env->clock.advance(QGuiApplication::styleHints()->mouseDoubleClickInterval());
         env->server.once("api/duplicateexam", ScriptedReply::networkFailure());
         ui::click(rowButton(screen, 1, 6, "duplicateExam"));
         QVERIFY(ui::waitUntil([&] { return env->console == QStringList{"Wrong duplicate Exam"}; }));
@@ -611,11 +611,11 @@ private Q_SLOTS:
         ui::click(rowButton(screen, 1, 6, "duplicateExam"));
         ui::click(rowButton(screen, 0, 6, "removeExam"));
         QVERIFY(env->server.waitFor("api/duplicateexam"));
-        QTest::qWait(50);
+        QVERIFY(env->settle());
         QCOMPARE(env->server.countFor("api/deleteexam"), 0);
         QVERIFY(ui::waitUntil([&] { return !loadingShown(screen); }));
         for (Overlay* o : ui::overlays(screen)) o->dismiss();
-        QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval());
+        env->clock.advance(QGuiApplication::styleHints()->mouseDoubleClickInterval());
         ui::click(rowButton(screen, 0, 6, "removeExam"));
         QVERIFY(env->server.waitFor("api/deleteexam"));
     }
@@ -734,7 +734,7 @@ private Q_SLOTS:
         if (action == "api/deleteexam") ui::click(rowButton(screen, 0, 6, "removeExam"));
         QVERIFY(ui::waitUntil([&] { return env->console == QStringList{console}; }));
         QVERIFY(ui::waitUntil([&] { return !loadingShown(screen); }));
-        QTest::qWait(50);
+        QVERIFY(env->settle());
         QCOMPARE(screen->table()->rowCount(), 2);
         QCOMPARE(env->server.countFor("api/listexam"), loads + (action == "api/listexam"));
         QCOMPARE(screen->examCode(), code);

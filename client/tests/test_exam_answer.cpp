@@ -75,7 +75,7 @@ class TestExamAnswer : public QObject {
                 return !screen->saver().unsavedCount() && ui::find<QWidget>(screen, "question_0");
             }))
             return nullptr;
-        QTest::qWait(10);  // the earlier answers are applied
+        if (!env->settle()) return nullptr;  // the earlier answers are applied
         return screen;
     }
     QRadioButton* radio(ExamAnswer* s, int q, int c) {
@@ -181,12 +181,12 @@ private Q_SLOTS:
         const QDateTime t0 = env->clock.now();
         setNow(t0.addMSecs(999));
         s->tick();
-        QTest::qWait(20);
+        QVERIFY(env->settle());
         QCOMPARE(env->server.countFor("api/studentexam"), 1);  // the first wait is a second
         setNow(t0.addSecs(1));
         s->tick();
         QVERIFY(env->server.waitFor("api/studentexam", 2));
-        QTest::qWait(20);
+        QVERIFY(env->settle());
         QVERIFY(
             ui::find<QWidget>(s, "circularSpinner")->isVisible());  // an empty list is no exam yet
         setNow(t0.addSecs(3));                                      // then two seconds
@@ -211,7 +211,7 @@ private Q_SLOTS:
             setNow(env->clock.now().addSecs(5));
             s->tick();
         }
-        QTest::qWait(50);
+        QVERIFY(env->settle());
         QCOMPARE(env->server.countFor(action), 1);
     }
 
@@ -279,7 +279,7 @@ private Q_SLOTS:
         QVERIFY(ui::find<QPushButton>(s, "answerDoneButton")->isVisible());
         // Clicking the chosen one again sends nothing.
         pick(s, 1, 3);
-        QTest::qWait(30);
+        QVERIFY(env->settle());
         QCOMPARE(env->server.countFor("api/answerquestion"), 4);
         QVERIFY(radio(s, 1, 3)->isChecked());
     }
@@ -291,7 +291,7 @@ private Q_SLOTS:
         s->tick();
         QVERIFY(ui::find<QWidget>(s, "question_0")->isVisible());
         pick(s, 0, 0);
-        QTest::qWait(30);
+        QVERIFY(env->settle());
         QCOMPARE(env->server.countFor("api/answerquestion"), 0);
         QVERIFY(s->answers().isEmpty());
         QVERIFY(!s->examOpen());
@@ -445,7 +445,7 @@ private Q_SLOTS:
             const QDateTime due = env->clock.now().addMSecs(wait);
             setNow(due.addMSecs(-1));
             s->tick();
-            QTest::qWait(20);
+            QVERIFY(env->settle());
             QCOMPARE(env->server.countFor("api/answerquestion"), sent);
             setNow(due);
             s->tick();
@@ -460,7 +460,7 @@ private Q_SLOTS:
         QCOMPARE(idempotencyKeys().size(), 1);  // every resend of one choice under its key
         setNow(t0.addSecs(60));
         s->tick();
-        QTest::qWait(20);
+        QVERIFY(env->settle());
         QCOMPARE(env->server.countFor("api/answerquestion"), 4);  // saved: nothing more
     }
 
@@ -503,7 +503,7 @@ private Q_SLOTS:
             setNow(env->clock.now().addSecs(2));
             s->tick();
         }
-        QTest::qWait(30);
+        QVERIFY(env->settle());
         QCOMPARE(env->server.countFor("api/answerquestion"), 1);
         QCOMPARE(s->markText(0), mark);
         QCOMPARE(s->saver().unsavedCount(), 1);
@@ -577,13 +577,13 @@ private Q_SLOTS:
         pick(s, 0, 2);
         pick(s, 1, 0);  // another question is not held up
         QVERIFY(env->server.waitFor("api/answerquestion", 2));
-        QTest::qWait(50);
+        QVERIFY(env->settle());
         QCOMPARE(answerIds(), (QStringList{"101:1", "102:5"}));
         QVERIFY(radio(s, 0, 2)->isChecked());
         env->server.releaseOne("api/answerquestion");
         QVERIFY(env->server.waitFor("api/answerquestion", 3));
         QVERIFY(ui::waitUntil([&] { return s->saver().unsavedCount() == 0; }));
-        QTest::qWait(30);
+        QVERIFY(env->settle());
         QCOMPARE(answerIds(), (QStringList{"101:1", "102:5", "101:3"}));
     }
 
@@ -644,7 +644,7 @@ private Q_SLOTS:
         s->tick();
         QVERIFY(s->showsDoneExam());
         pick(s, 0, 0);
-        QTest::qWait(30);
+        QVERIFY(env->settle());
         QCOMPARE(env->server.countFor("api/answerquestion"), 0);
         QVERIFY(!s->examOpen());
     }
@@ -680,7 +680,7 @@ private Q_SLOTS:
         QVERIFY(s);
         pick(s, 0, 1);
         s->tick();
-        QTest::qWait(30);
+        QVERIFY(env->settle());
         QCOMPARE(env->server.countFor("api/answerquestion"), 0);
         QCOMPARE(s->markText(0), QStringLiteral("ຍັງບໍ່ໄດ້ບັນທຶກ"));
         setNow(kStart);

@@ -98,7 +98,7 @@ private Q_SLOTS:
                  QStringLiteral("ກະລຸນາປ້ອນລະຫັດນັກຮຽນ"));
         QCOMPARE(ui::find<TextField>(s, "examCode")->errorText(),
                  QStringLiteral("ກະລຸນາປ້ອນລະຫັດສອບເສັງ"));
-        QTest::qWait(30);
+        QVERIFY(env->settle());
         QCOMPARE(env->server.countFor("api/checkexam"), 0);
     }
 
@@ -179,7 +179,7 @@ private Q_SLOTS:
         QCOMPARE(ui::find<QLabel>(dialog, "nameLine")->text(), QStringLiteral("ຊື່: Ana Kham"));
         QCOMPARE(ui::find<QLabel>(dialog, "codeLine")->text(), QStringLiteral("ລະຫັດ: S001"));
         ui::tapOutside(dialog);
-        QTest::qWait(20);
+        QVERIFY(env->settle());
         QVERIFY(ui::overlay(s, "confirmDialog"));  // only its buttons close it
     }
 
@@ -366,7 +366,7 @@ private Q_SLOTS:
             QVERIFY(waitForDialog(s));
             QVERIFY(!s->codeError());
         }
-        QTest::qWait(30);
+        QVERIFY(env->settle());
         QCOMPARE(env->server.countFor("api/checkexam"), 2);  // renewed once, not in a loop
     }
 
@@ -377,7 +377,7 @@ private Q_SLOTS:
         env->server.once("api/checkexam", ScriptedReply::json(Json{{"error", "not found"}}, 404));
         check(s);
         QVERIFY(ui::waitUntil([&] { return s->codeError() && !s->checking(); }));
-        QTest::qWait(30);
+        QVERIFY(env->settle());
         QCOMPARE(env->server.countFor("api/checkexam"), 1);
         QCOMPARE(env->server.countFor("api/apitoken"), tokens);
     }

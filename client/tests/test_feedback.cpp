@@ -106,7 +106,7 @@ private Q_SLOTS:
         ui::type(ui::find<TextField>(screen, "examCode"), "ABCDEFGHIJ");
         screen->submitCheckExam();
         QVERIFY(env->server.waitFor("api/checkexam"));
-        QTest::qWait(50);
+        QVERIFY(env->settle());
         QCOMPARE(env->top<ExamStudent>(), screen);
         QCOMPARE(env->prefs->userId(), std::optional<qint64>(7));
         QCOMPARE(noticeText(), QString());
@@ -239,7 +239,7 @@ private Q_SLOTS:
         ui::type(ui::find<TextField>(login, "password"), "bad");
         ui::click(ui::find<QAbstractButton>(login, "loginButton"));
         QVERIFY(ui::waitUntil([&] { return login->loginFailed() && !login->loggingIn(); }));
-        QTest::qWait(30);
+        QVERIFY(env->settle());
         QCOMPARE(noticeText(), QString());
         env->server.on("api/login", ScriptedReply::networkFailure());
         ui::click(ui::find<QAbstractButton>(login, "loginButton"));
@@ -402,7 +402,7 @@ private Q_SLOTS:
         QVERIFY(ui::waitUntil([&] { return undoButton() && undoButton()->isVisible(); }));
         notices()->next();  // what the timer does when it runs out
         QVERIFY(!notices()->isVisible());
-        QTest::qWait(30);
+        QVERIFY(env->settle());
         QCOMPARE(env->server.countFor("api/restore"), 0);
     }
 

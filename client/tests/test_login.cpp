@@ -38,14 +38,17 @@ private Q_SLOTS:
     void cleanup() { env.reset(); }
 
     void theTokenIsFetchedAndStoredBeforeTheFormShows() {
-        env->server.once("api/apitoken", ScriptedReply::text("tok-slow").after(150));
+        env->server.once("api/apitoken", ScriptedReply::text("tok-slow").heldBack());
         env->startApp();
         QVERIFY(ui::waitUntil([&] { return env->top<Login>() != nullptr; }));
         Login* login = env->top<Login>();
+        QVERIFY(env->server.waitFor("api/apitoken"));
+        QVERIFY(env->settle());
         QVERIFY(login->tokenLoading());
         // The form is built once the spinner has been drawn; either way it is not shown.
         auto* panel = login->findChild<QWidget*>(QStringLiteral("loginPanel"));
         QVERIFY(!panel || !panel->isVisible());
+        QVERIFY(env->server.releaseOne("api/apitoken"));
         QVERIFY(ui::waitUntil([&] { return !login->tokenLoading(); }));
         QCOMPARE(env->prefs->apiToken(), std::optional<QString>("tok-slow"));
         QVERIFY(ui::find<QWidget>(login, "loginPanel")->isVisible());
@@ -115,7 +118,7 @@ private Q_SLOTS:
         QCOMPARE(ui::find<TextField>(login, "username")->errorText(),
                  QStringLiteral("Please enter username"));
         QCOMPARE(ui::find<TextField>(login, "password")->errorText(), QString());
-        QTest::qWait(30);
+        QVERIFY(env->settle());
         QCOMPARE(env->server.countFor("api/login"), 0);
         ui::type(ui::find<TextField>(login, "username"), " ");  // a single space passes
         ui::click(ui::find<QAbstractButton>(login, "loginButton"));
@@ -142,7 +145,7 @@ private Q_SLOTS:
         QCOMPARE(Json::parse(env->prefs->user().value_or("null").toStdString()), teacher);
         QCOMPARE(env->nav()->count(), 1);
         QVERIFY(ui::waitUntil([&] { return env->translation.current() == "lo"; }));
-        QTest::qWait(20);
+        QVERIFY(env->settle());
         QVERIFY(env->top<Home>());  // it sees user_id and stays
     }
 

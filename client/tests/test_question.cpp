@@ -143,7 +143,7 @@ private Q_SLOTS:
         QCOMPARE(numbersAndTexts(screen), expected);
         screen->ListQuestion();
         QVERIFY(env->server.waitFor("api/listquestion", 2));
-        QTest::qWait(50);
+        QVERIFY(env->settle());
         QCOMPARE(numbersAndTexts(screen), expected);
         env->translation.switchLang("en");
         QCOMPARE(screen->appBar()->title(), QStringLiteral("Questions"));
@@ -164,7 +164,7 @@ private Q_SLOTS:
         auto* screen = new Question(Json::parse(kExamRoom), "Maths", "5A");
         env->nav()->push(screen);
         QVERIFY(env->server.waitFor("api/listquestion"));
-        QTest::qWait(50);
+        QVERIFY(env->settle());
         QVERIFY(!screen->table()->isVisible());
     }
 
@@ -205,7 +205,7 @@ private Q_SLOTS:
         QTest::keyClick(answerD, Qt::Key_Return);
         QCOMPARE(ui::find<Field>(screen, "answerInput1")->errorText(),
                  QStringLiteral("ກະລຸນາປ້ອນຄຳຕອບ ກ"));
-        QTest::qWait(50);
+        QVERIFY(env->settle());
         QCOMPARE(env->server.countFor("api/creatquestion"), 0);
 
         fill(screen, {"2 + 2 = ?", "3", "4", "5", "6"});
@@ -233,7 +233,7 @@ private Q_SLOTS:
                  QStringLiteral("Please input answer D"));
         QCOMPARE(ui::find<Field>(screen, "correctDropdown")->errorText(),
                  QStringLiteral("Please select correct answer"));
-        QTest::qWait(50);
+        QVERIFY(env->settle());
         QCOMPARE(env->server.countFor("api/creatquestion"), 0);
     }
 
@@ -351,7 +351,7 @@ private Q_SLOTS:
         QVERIFY(ui::visibleTexts(alert).contains(
             "Your file is not an image file\nThe extension must be png or jpg"));
         QCOMPARE(env->console, QStringList{"Errors valudate extension"});
-        QTest::qWait(50);
+        QVERIFY(env->settle());
         QCOMPARE(env->server.countFor("api/uploadimage"), 0);
         QCOMPARE(images(screen), (QStringList{"", "", "", "", ""}));
     }
@@ -408,7 +408,7 @@ private Q_SLOTS:
                  QStringLiteral("Please input question"));
         // Answers shown as pictures pass without a text.
         QCOMPARE(ui::find<Field>(screen, "answerInput2")->errorText(), QString());
-        QTest::qWait(50);
+        QVERIFY(env->settle());
         QCOMPARE(env->server.countFor("api/editquestion"), 0);
         QCOMPARE(env->server.countFor("api/uploadimage"), 0);
     }
@@ -453,7 +453,7 @@ private Q_SLOTS:
         QVERIFY(ui::waitUntil([&] { return !loadingShown(screen); }));
         if (kind >= 2)
             QVERIFY(ui::waitUntil([&] { return env->console.size() == console.size(); }));
-        QTest::qWait(50);
+        QVERIFY(env->settle());
         if (console.value(0) == "*") console[0] = env->console.value(0);
         QCOMPARE(env->console, console);
         QCOMPARE(ui::overlay(screen, "fileError") != nullptr, alert);
@@ -530,7 +530,7 @@ private Q_SLOTS:
         // Shown again in the form and in the answer view, it is not fetched again.
         screen->selecteditExam(questions().at(1));
         ui::clickCell(screen->table(), 1, 2);
-        QTest::qWait(100);
+        QVERIFY(env->settle());
         QCOMPARE(env->server.countFor("/files/shape.png"), 1);
         QCOMPARE(ui::find<RemoteImage>(screen, "picture_qt")->state(), ImageCache::State::Ready);
         QVERIFY(ui::find<RemoteImage>(screen, "picture_qt")->pixmap().size().width() > 0);
@@ -588,7 +588,7 @@ private Q_SLOTS:
         if (action == "api/deletequestion") ui::clickCell(screen->table(), 0, 3, 0);
         QVERIFY(ui::waitUntil([&] { return env->console == QStringList{console}; }));
         QVERIFY(ui::waitUntil([&] { return !loadingShown(screen); }));
-        QTest::qWait(50);
+        QVERIFY(env->settle());
         QCOMPARE(inputs(screen), (QStringList{"q", "a", "b", "c", "d"}));
         QCOMPARE(screen->correctLetter(), QStringLiteral("ຂ"));
         QCOMPARE(screen->table()->rowCount(), 3);

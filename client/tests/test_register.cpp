@@ -49,7 +49,7 @@ private Q_SLOTS:
         QCOMPARE(messages, (QStringList{"Please enter first name", "Please enter last name",
                                         "Please enter phone number", "Please enter email",
                                         "Please enter username", "Please enter password"}));
-        QTest::qWait(30);
+        QVERIFY(env->settle());
         QCOMPARE(env->server.countFor("api/submitsignup"), 0);
     }
 
@@ -73,7 +73,7 @@ private Q_SLOTS:
         Overlay* done = ui::overlay(r, "registrationDone");
         QVERIFY(ui::visibleTexts(done).contains(QStringLiteral("ທ່ານລົງທະບຽນເປັນຄູສຳເລັດແລ້ວ")));
         ui::tapOutside(done);
-        QTest::qWait(30);
+        QVERIFY(env->settle());
         QVERIFY(ui::overlay(r, "registrationDone"));  // only its button leaves
         const int tokensBefore = env->server.countFor("api/apitoken");
         QPointer<Register> gone(r);
@@ -104,7 +104,7 @@ private Q_SLOTS:
         fillAll(r);
         ui::click(ui::find<QAbstractButton>(r, "signUpButton"));
         QVERIFY(env->server.waitFor("api/submitsignup"));
-        QTest::qWait(50);
+        QVERIFY(env->settle());
         QCOMPARE(env->console, console);
         QVERIFY(ui::overlays(r).isEmpty());
         QCOMPARE(env->top<Register>(), r);

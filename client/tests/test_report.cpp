@@ -361,7 +361,7 @@ private Q_SLOTS:
         // The first choice's class-room sum comes late, after the teacher chose again.
         env->server.once(
             "api/sumscoreclassroom",
-            ScriptedReply::json(Json::parse(R"({"11": 99, "12": 99, "13": 99})")).after(400));
+            ScriptedReply::json(Json::parse(R"({"11": 99, "12": 99, "13": 99})")).heldBack());
         Report* screen = chosen();
         QVERIFY(screen);
         choose(subjects(screen), 1);  // "Lao"
@@ -369,7 +369,8 @@ private Q_SLOTS:
         QCOMPARE(env->server.last("api/sumscoreclassroom").value("subject_id"),
                  QStringLiteral("22"));
         QVERIFY(ui::waitUntil([&] { return screen->complete(); }));
-        QTest::qWait(600);  // the late answer has arrived by now
+        QVERIFY(env->server.releaseOne("api/sumscoreclassroom"));
+        QVERIFY(env->settle());  // the late answer has been handled
         QCOMPARE(shown(screen->table()), kFull);
     }
 
@@ -410,7 +411,7 @@ private Q_SLOTS:
         QVERIFY(ui::waitUntil([&] { return !env->console.isEmpty() && !loading(screen); }));
         QCOMPARE(env->console, (QStringList{"Wrong List Student"}));
         QVERIFY(!screen->table()->isVisible());
-        QTest::qWait(50);
+        QVERIFY(env->settle());
         for (const QString& a : kSumActions) QCOMPARE(env->server.countFor(a), 0);
     }
 

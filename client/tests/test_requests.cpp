@@ -158,14 +158,15 @@ private Q_SLOTS:
     }
 
     void anAnswerAfterTheCallerIsGoneIsDropped() {
-        env->server.on("api/listclassroom", ScriptedReply::json(Json::array()).after(100));
+        env->server.on("api/listclassroom", ScriptedReply::json(Json::array()).heldBack());
         auto* caller = new QObject;
         bool reached = false;
         classroom::listClassRooms(caller, QStringLiteral("x"),
                                   [&](const Json&) { reached = true; });
         QVERIFY(env->server.waitFor("api/listclassroom"));
         delete caller;
-        QTest::qWait(250);
+        QVERIFY(env->server.releaseOne("api/listclassroom"));
+        QVERIFY(env->settle());
         QVERIFY(!reached);
     }
 };

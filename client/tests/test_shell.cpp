@@ -47,7 +47,7 @@ private Q_SLOTS:
         QVERIFY(ui::waitUntil([&] { return env->translation.current() == "lo"; }));
         QCOMPARE(env->prefs->lang(), std::optional<QString>("Lao"));
         QCOMPARE(env->prefs->langCode(), std::optional<QString>("lo"));
-        QTest::qWait(20);
+        QVERIFY(env->settle());
         QVERIFY(env->top<Home>());  // logged in: the dashboard stays
         QCOMPARE(env->top<Home>()->appBar()->title(), QStringLiteral("ໜ້າຫຼັກ"));
     }
@@ -55,7 +55,7 @@ private Q_SLOTS:
     void aTeacherWithoutTokenStillSeesTheDashboard() {
         env->prefs->setUserId(3);
         env->startApp();
-        QTest::qWait(50);
+        QVERIFY(env->settle());
         QVERIFY(env->top<Home>());
         QCOMPARE(env->server.countFor("api/apitoken"), 0);
     }
@@ -81,7 +81,7 @@ private Q_SLOTS:
         QFETCH(QString, title);
         env->loggedIn();
         env->startApp();
-        QTest::qWait(20);
+        QVERIFY(env->settle());
         Home* home = env->top<Home>();
         QVERIFY(home);
         env->translation.switchLang("en");
@@ -93,7 +93,7 @@ private Q_SLOTS:
         QVERIFY(module->appBar()->showsMenu());
         ui::click(ui::find<QAbstractButton>(module->appBar(), "backButton"));
         QCOMPARE(env->nav()->top(), home);
-        QTest::qWait(20);
+        QVERIFY(env->settle());
         QCOMPARE(env->translation.current(), QStringLiteral("en"));  // no second login test
     }
 
@@ -120,7 +120,7 @@ private Q_SLOTS:
         QFETCH(QString, title);
         env->loggedIn();
         env->startApp();
-        QTest::qWait(20);
+        QVERIFY(env->settle());
         ui::click(ui::find<QAbstractButton>(env->top<Home>(), "cardSubject"));
         QCOMPARE(env->nav()->count(), 2);
         Overlay* drawer = openMenu();
@@ -140,7 +140,7 @@ private Q_SLOTS:
     void theDashboardAndTheMenuFollowTheDestinationTable() {
         env->loggedIn();
         env->startApp();
-        QTest::qWait(20);
+        QVERIFY(env->settle());
         QStringList cards, entries;
         for (const routes::Destination& d : routes::destinations()) {
             if (d.cardIcon) cards << QStringLiteral("card") + d.id;
@@ -165,7 +165,7 @@ private Q_SLOTS:
     void choosingTheSameModuleAgainMakesANewScreen() {
         env->loggedIn();
         env->startApp();
-        QTest::qWait(20);
+        QVERIFY(env->settle());
         ui::click(ui::find<QAbstractButton>(openMenu(), "menuClassRoom"));
         QPointer<QWidget> first = env->nav()->top();
         ui::click(ui::find<QAbstractButton>(openMenu(), "menuClassRoom"));
@@ -176,11 +176,11 @@ private Q_SLOTS:
     void aboutDoesNothing() {
         env->loggedIn();
         env->startApp();
-        QTest::qWait(20);
+        QVERIFY(env->settle());
         QWidget* home = env->nav()->top();
         Overlay* drawer = openMenu();
         ui::click(ui::find<QAbstractButton>(drawer, "menuAbout"));
-        QTest::qWait(20);
+        QVERIFY(env->settle());
         QCOMPARE(env->nav()->top(), home);
         QCOMPARE(ui::overlays(home), QList<Overlay*>{drawer});
     }
@@ -188,7 +188,7 @@ private Q_SLOTS:
     void menuLanguageSwitchIsStoredAndUndoneByTheNextDashboard() {
         env->loggedIn();
         env->startApp();
-        QTest::qWait(20);
+        QVERIFY(env->settle());
         Overlay* drawer = openMenu();
         ui::click(ui::find<QAbstractButton>(drawer, "langEnglish"));
         QCOMPARE(env->translation.current(), QStringLiteral("en"));
@@ -213,7 +213,7 @@ private Q_SLOTS:
         env->loggedIn(9, "old-token");
         env->prefs->setUser(R"({"id":9,"first_name":"Noy"})");
         env->startApp();
-        QTest::qWait(20);
+        QVERIFY(env->settle());
         ui::click(ui::find<QAbstractButton>(env->top<Home>(), "cardReport"));
         ui::click(ui::find<QAbstractButton>(openMenu(), "menuLogout"));
         QVERIFY(ui::waitUntil([&] { return env->top<Login>() != nullptr; }));

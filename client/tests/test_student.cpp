@@ -101,8 +101,7 @@ private Q_SLOTS:
         env->server.on("api/liststudent", reply);
         Student* screen = open(false);
         QVERIFY(env->server.waitFor("api/liststudent"));
-        ui::waitUntil([&] { return env->console == console; }, 1000);
-        QTest::qWait(30);
+        QVERIFY(env->settle());
         QCOMPARE(env->console, console);
         QVERIFY(!screen->listStudent());
         QVERIFY(ui::find<QWidget>(screen, "waveSpinner")->isVisible());
@@ -140,7 +139,7 @@ private Q_SLOTS:
         QCOMPARE(code(screen)->errorText(), QStringLiteral("Please enter student code"));
         QCOMPARE(first(screen)->errorText(), QString());
         QCOMPARE(last(screen)->errorText(), QStringLiteral("Please enter student last name"));
-        QTest::qWait(50);
+        QVERIFY(env->settle());
         QCOMPARE(env->server.countFor("api/addstudent"), 0);
     }
 
@@ -184,8 +183,7 @@ private Q_SLOTS:
         fill(screen, "ST003", "Keo", "Manee");
         ui::click(button(screen));
         QVERIFY(env->server.waitFor("api/addstudent"));
-        ui::waitUntil([&] { return env->console == console; }, 1000);
-        QTest::qWait(30);
+        QVERIFY(env->settle());
         QCOMPARE(env->console, console);
         QCOMPARE(code(screen)->text(), QStringLiteral("ST003"));
         QCOMPARE(screen->table()->rowCount(), 2);
@@ -302,7 +300,7 @@ private Q_SLOTS:
         Overlay* alert = ui::overlay(screen, "fileError");
         QCOMPARE(ui::find<QLabel>(alert, "message")->text(),
                  QStringLiteral("ໄຟລ໌ທີ່ເລືອກບໍ່ແມ່ນໄຟລ໌ Excel\nກະລຸນາເລືອກໄຟລ໌ .xlsx ຫຼື .xls"));
-        QTest::qWait(50);
+        QVERIFY(env->settle());
         QCOMPARE(env->server.countFor("api/importcsv"), 0);
         QCOMPARE(screen->table()->rowCount(), 2);
         ui::tapOutside(alert);
@@ -316,7 +314,7 @@ private Q_SLOTS:
         ui::click(ui::find<QAbstractButton>(screen, "importButton"));
         QCOMPARE(env->picker.asked, 1);
         QVERIFY(ui::waitUntil([&] { return openDialogs(screen).isEmpty(); }));
-        QTest::qWait(50);
+        QVERIFY(env->settle());
         QCOMPARE(env->server.countFor("api/importcsv"), 0);
         QVERIFY(env->console.isEmpty());
         QCOMPARE(screen->table()->rowCount(), 2);
@@ -354,7 +352,7 @@ private Q_SLOTS:
             "The file could not be imported\nPlease check your file and import it again";
         if (!reason.isEmpty()) expected += "\n" + reason;
         QCOMPARE(ui::find<QLabel>(ui::overlay(screen, "fileError"), "message")->text(), expected);
-        QTest::qWait(30);
+        QVERIFY(env->settle());
         QCOMPARE(env->server.countFor("api/liststudent"), 1);
     }
 
@@ -557,7 +555,7 @@ private Q_SLOTS:
         QCOMPARE(openDialogs(screen), QStringList{"loadingDialog"});
         QVERIFY(env->server.waitFor("api/importcsv"));
         QVERIFY(ui::waitUntil([&] { return openDialogs(screen).isEmpty(); }));
-        QTest::qWait(30);
+        QVERIFY(env->settle());
         QVERIFY(env->console.isEmpty());
         QCOMPARE(env->server.countFor("api/liststudent"), 1);
     }
@@ -568,7 +566,7 @@ private Q_SLOTS:
         env->picker.next(PickedFile{"gone.xlsx", files.filePath("gone.xlsx")});
         screen->importExcel();
         QVERIFY(ui::waitUntil([&] { return openDialogs(screen).isEmpty(); }));
-        QTest::qWait(30);
+        QVERIFY(env->settle());
         QCOMPARE(env->server.countFor("api/importcsv"), 0);
         QVERIFY(env->console.isEmpty());
     }

@@ -128,7 +128,7 @@ private Q_SLOTS:
         QCOMPARE(ui::find<TextField>(screen, "scoreActivity")->errorText(), QString());
         QCOMPARE(ui::find<TextField>(screen, "scoreExam")->errorText(),
                  QStringLiteral("Please enter the exam score weight"));
-        QTest::qWait(50);
+        QVERIFY(env->settle());
         QCOMPARE(env->server.countFor("api/addsubject"), 0);
     }
 
@@ -158,7 +158,7 @@ private Q_SLOTS:
         fill(screen, "Physics", "1", "2", "3");
         ui::click(button(screen));
         QCOMPARE(dropdown(screen)->errorText(), QStringLiteral("ກະລຸນາເລືອກຫ້ອງຮຽນ"));
-        QTest::qWait(50);
+        QVERIFY(env->settle());
         QCOMPARE(env->server.countFor("api/addsubject"), 1);
         choose(screen, 1);
         ui::click(button(screen));
@@ -239,7 +239,7 @@ private Q_SLOTS:
         env->server.once("api/deletesubject", ScriptedReply::empty(200));
         ui::clickCell(screen->table(), 0, 6, 0);
         QVERIFY(env->server.waitFor("api/deletesubject", 2));
-        QTest::qWait(50);
+        QVERIFY(env->settle());
         QCOMPARE(env->server.countFor("api/listsubject"), 2);  // no body, no reload
         QVERIFY(env->console.isEmpty());
     }
@@ -276,7 +276,7 @@ private Q_SLOTS:
         auto* screen = new Subject;
         env->nav()->push(screen);
         QVERIFY(ui::waitUntil([&] { return env->console == QStringList{console}; }));
-        QTest::qWait(50);
+        QVERIFY(env->settle());
         QCOMPARE(env->console, QStringList{console});
         if (action == "api/listsubject") {
             QVERIFY(!screen->listSubject());

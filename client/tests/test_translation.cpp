@@ -254,10 +254,10 @@ private Q_SLOTS:
             QString::fromLatin1("\\btx\\(\\s*\"((?:[^\"\\\\]|\\\\.)*)\"\\s*\\)"));
         // Keys handed over as names: notEmpty("..."), TextField("...", ...), screen titles,
         // table headers.
-        const QRegularExpression keyed(QString::fromLatin1(
-            "(?:notEmpty|TextField|DropdownField|Screen|ModulePlaceholder|setTitleKey|"
-            "TableColumn::(?:plain|button|check|input|media))"
-            "\\(\\s*\"((?:[^\"\\\\]|\\\\.)*)\""));
+        const QRegularExpression keyed(
+            QString::fromLatin1("(?:notEmpty|TextField|DropdownField|Screen|setTitleKey|"
+                                "TableColumn::(?:plain|button|check|input|media))"
+                                "\\(\\s*\"((?:[^\"\\\\]|\\\\.)*)\""));
         // The destination table ({"ClassRoom", "Class Room", icon, ...}) and the menu's own
         // entries ({QStringLiteral("menuAbout"), "About App", ...}).
         const QRegularExpression tableKey(QString::fromLatin1(

@@ -80,7 +80,7 @@ private Q_SLOTS:
         QVERIFY(choose(a, "subjectDropdown", "Maths"));
         QVERIFY(choose(a, "activityDropdown", QStringLiteral("ວຽກບ້ານ")));
         QVERIFY(ui::waitUntil([&] { return a->studentRecords().size() == 2; }, 15000));
-        QTest::qWait(200);
+        QVERIFY(env->settle(15000));
         QVERIFY(!a->generated());
         QCOMPARE(a->listButtonText(), tx("Score Homework"));
 

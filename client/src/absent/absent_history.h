@@ -53,7 +53,6 @@ public:
     void listHistoryAbsent();
 
     bool loading() const { return m_loading; }
-    const Json& listHistory() const { return m_listHistory; }
     TileGrid* grid() const { return m_grid; }
     WaveSpinner* spinner() const { return m_spinner; }
 

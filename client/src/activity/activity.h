@@ -48,7 +48,6 @@ public:
     void openHistory(const Json& student);
 
     // State, as tests and the history dialog read it.
-    const Json& classRoomRecords() const { return m_listClassRoom; }
     const QStringList& classRoomNames() const { return m_classRoomNames; }
     const QStringList& subjectTitles() const { return m_subjectTitles; }
     const QStringList& activityNames() const { return m_activityNames; }

@@ -37,7 +37,6 @@ public:
 
     const Inputs& inputs() const { return m_inputs; }
     bool loading() const { return m_loading; }
-    const Json& historyRows() const { return m_rows; }
 
     // What a tile shows of its row's "date": all but the last 8 characters.
     static QString shownDate(const Json& date);

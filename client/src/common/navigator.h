@@ -23,7 +23,6 @@ public:
     QWidget* top() const;
     int count() const { return static_cast<int>(m_screens.size()); }
     QList<QWidget*> screens() const;
-    bool canPop() const { return m_screens.size() > 1; }
 
 Q_SIGNALS:
     void changed();

@@ -20,7 +20,6 @@ public:
     void setDismissible(bool dismissible) { m_dismissible = dismissible; }
     bool dismissible() const { return m_dismissible; }
     void setBackCloses(bool closes) { m_backCloses = closes; }
-    void setBarrierColor(const QColor& color) { m_barrier = color; }
     // Slides the panel in from its edge over `ms` milliseconds.
     void setSlideIn(int ms) { m_slideMs = ms; }
 

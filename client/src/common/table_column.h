@@ -18,13 +18,15 @@
 // updates its own state (or asks the server) and calls DataTable::refresh() or
 // setRecords() to have the cells drawn again.
 //
-//   Kind     factory                  shows                          reports
-//   Text     plain(key, text)         text(record)                   nothing
-//   Button   button(key, text, icon)  text then icon on light grey   onActivate(record, 0)
-//   Actions  actions(icons)           icons with " | " between       onActivate(record, i)
-//   Check    check(key, checked)      a check box, or nothing        onToggle(record, value)
-//   Input    input(key, value, rules) an outlined input, or nothing  onCommit(record, text)
-//   Media    media(key, content)      a text, an image or a spinner  nothing
+//   Kind     factory                                shows                   and reports
+//   Text     plain(header, text)                    text(record)            nothing
+//   Button   button(header, text, icon, onPress)    text, icon, light grey  onActivate(record, 0)
+//   Actions  actions(icons, onAction)               icons, " | " between    onActivate(record, i)
+//   Check    check(header, checked, onToggle)       a check box or nothing  onToggle(record, value)
+//   Input    input(header, value, rules, onCommit)  an input or nothing     onCommit(record, text)
+//   Media    media(header, content)                 text, image or spinner  nothing
+//
+// `header` is the English header text (translated when drawn), nullptr for an empty header.
 //
 // Check box: `checked` answers the box's value for a record, or std::nullopt for a cell
 // without a box (it paints empty). A click on the box, or Space while the cell is the
@@ -53,16 +55,15 @@
 // Handlers run with a copy of the row's record, valid for the call; they may replace the
 // table's records.
 //
-// Example, an attendance check box column and a two-digit score column (the header keys
-// are the English header texts):
-//   TableColumn::check(kCheckName,
-//       [this](const Json& r) -> std::optional<bool> {
-//           if (!m_generated) return std::nullopt;
-//           return m_present.value(idOf(r), false);
-//       },
-//       [this](const Json& r, bool value) { editAbsent(value, r); });
-//   TableColumn::input(kScore, [this](const Json& r) { return scoreOf(r); },
-//       InputRules::digits(2), [this](const Json& r, const QString& t) { editInputScore(t, r); });
+// Example, the attendance screen's check box column and the activity screen's two-digit
+// score column (checkBoxField and textFieldScore answer std::nullopt for a row without a
+// box or an input, such as every row before the day's list is generated):
+//   TableColumn::check(
+//       "Check Name", [this](const Json& r) { return checkBoxField(r); },
+//       [this](const Json& r, bool value) { markAbsent(r, value); });
+//   TableColumn::input(
+//       "Score", [this](const Json& r) { return textFieldScore(r); }, InputRules::digits(2),
+//       [this](const Json& r, const QString& text) { editInputScore(text, r); });
 
 // One symbol of a table cell: a Material Icons ligature in a colour.
 struct CellIcon {

@@ -301,8 +301,12 @@ bool Exam::rowActionTaken() {
     // A duplicate or delete rebuilds the rows when its answer comes, moving them: on a quick
     // server the second click of a double click would land on another row's button.
     const int interval = QGuiApplication::styleHints()->mouseDoubleClickInterval();
-    if (m_lastRowAction.isValid() && m_lastRowAction.elapsed() < interval) return false;
-    m_lastRowAction.start();
+    const QDateTime now = services().clock->now();
+    if (m_lastRowAction.isValid()) {
+        const qint64 since = m_lastRowAction.msecsTo(now);
+        if (since >= 0 && since < interval) return false;  // a clock set back frees the row
+    }
+    m_lastRowAction = now;
     return true;
 }
 

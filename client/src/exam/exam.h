@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QElapsedTimer>
+#include <QDateTime>
 #include <QStringList>
 #include <optional>
 
@@ -41,7 +41,6 @@ public:
     // minute ahead, only duplicate after that.
     bool isOpen(const Json& examRoom) const;
 
-    bool formVisible() const { return m_formVisible; }
     qint64 editingId() const { return m_idEdit; }
     QString examCode() const;
     QString totalTime() const;
@@ -75,7 +74,7 @@ private:
     api::Form examFields() const;
 
     QWidget* m_formBlock;
-    QElapsedTimer m_lastRowAction;
+    QDateTime m_lastRowAction;
     QLabel* m_formHeading;
     DropdownField* m_classRoom;
     DropdownField* m_subject;

@@ -29,7 +29,6 @@ public:
 
     bool editing() const { return m_editor.editing(); }
     qint64 editingId() const { return m_editor.editedId(); }
-    QString selectedClassRoom() const { return m_selectClassRoom; }
     const std::optional<Json>& listSubject() const { return m_editor.list(); }
     const QStringList& classRoomNames() const { return m_classRoomNames; }
     DataTable* table() const { return m_editor.table(); }

@@ -228,6 +228,7 @@ void RecordingServer::onReadable(QTcpSocket* socket) {
         if (request.action.isEmpty()) request.action = url.path();
         parseMultipart(request);
         m_requests.append(request);
+        ++m_receivedTotal;
         Q_EMIT received(request);
         respond(socket, request);
     }
@@ -243,7 +244,10 @@ void RecordingServer::respond(QTcpSocket* socket, const RecordedRequest& request
     } else {
         reply = ScriptedReply::json(Json{{"error", "no script for this action"}}, 404);
     }
-    if (reply.hang) return;
+    if (reply.hang) {
+        m_hanging.append(QPointer<QTcpSocket>(socket));
+        return;
+    }
     if (reply.held) {
         m_heldBack[request.action].append({QPointer<QTcpSocket>(socket), reply});
         return;
@@ -265,6 +269,17 @@ bool RecordingServer::releaseOne(const QString& action) {
     const auto [socket, reply] = it->takeFirst();
     send(socket, reply);
     return true;
+}
+
+int RecordingServer::kept() const {
+    // m_buffers holds the connections still open.
+    const auto open = [this](const QPointer<QTcpSocket>& s) { return s && m_buffers.contains(s); };
+    int n = 0;
+    for (const auto& s : m_hanging) n += open(s);
+    for (const QHash<QString, Waiting>* map : {&m_pending, &m_heldBack})
+        for (const Waiting& waiting : *map)
+            for (const auto& entry : waiting) n += open(entry.first);
+    return n;
 }
 
 void RecordingServer::send(QTcpSocket* socket, const ScriptedReply& reply) {

@@ -109,6 +109,12 @@ public:
     // Runs the event loop until `count` requests for `action` have arrived.
     bool waitFor(const QString& action, int count = 1, int timeoutMs = 5000);
     void clear() { m_requests.clear(); }
+    // Requests that have arrived since the server started, clear() or not.
+    int receivedTotal() const { return m_receivedTotal; }
+    // Requests kept here without an answer on purpose: held, scripted as held back, or
+    // hanging (a delayed answer is only late, not kept). A request whose connection the
+    // client has closed is no longer kept.
+    int kept() const;
     // Sends the oldest answer scripted as heldBack() for `action`; false when none waits.
     bool releaseOne(const QString& action);
     int heldCount(const QString& action) const {
@@ -133,4 +139,6 @@ private:
     QHash<QString, Waiting> m_pending;   // what hold() keeps back
     QHash<QString, Waiting> m_heldBack;  // answers scripted as heldBack()
     QList<RecordedRequest> m_requests;
+    QList<QPointer<QTcpSocket>> m_hanging;
+    int m_receivedTotal = 0;
 };

@@ -4,7 +4,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QPrinter>
+#include <QSet>
 #include <QStandardPaths>
 
 #include "app/my_app.h"
@@ -96,6 +99,47 @@ MyApp* TestEnv::startApp() {
 void TestEnv::loggedIn(qint64 teacherId, const QString& token) {
     prefs->setApiToken(token);
     prefs->setUserId(teacherId);
+}
+
+namespace {
+
+// Replies not finished yet, of every network manager in the application: the one all
+// requests go through and those of the screens' picture caches.
+int repliesUnderWay() {
+    QSet<QNetworkAccessManager*> managers;
+    const auto collect = [&](QObject* root) {
+        for (QNetworkAccessManager* m : root->findChildren<QNetworkAccessManager*>())
+            managers.insert(m);
+    };
+    collect(QCoreApplication::instance());
+    for (QWidget* w : QApplication::topLevelWidgets()) collect(w);
+    int n = 0;
+    for (QNetworkAccessManager* m : managers)
+        for (QNetworkReply* r : m->findChildren<QNetworkReply*>(Qt::FindDirectChildrenOnly))
+            n += r->isFinished() ? 0 : 1;
+    return n;
+}
+
+}  // namespace
+
+bool TestEnv::settle(int timeoutMs) {
+    QDeadlineTimer deadline(timeoutMs);
+    // The client's unfinished replies are exactly those the server keeps: none is still on
+    // its way there, late, or answered and waiting to be handled.
+    const auto quiet = [this] { return repliesUnderWay() == server.kept(); };
+    for (;;) {
+        if (quiet()) {
+            const int received = server.receivedTotal();
+            // What the handled answers set off (zero timers, queued calls, deletions).
+            for (int pass = 0; pass < 3; ++pass) {
+                QCoreApplication::processEvents();
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            }
+            if (quiet() && server.receivedTotal() == received) return true;
+        }
+        if (deadline.hasExpired()) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
 }
 
 namespace ui {

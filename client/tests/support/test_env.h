@@ -130,6 +130,11 @@ public:
     }
     // A logged-in teacher as the login screen would have left the store.
     void loggedIn(qint64 teacherId = 7, const QString& token = QStringLiteral("tok-123"));
+    // Runs the event loop until the client is quiet: every request it has sent has reached
+    // the recording server, every answer (late ones too) has been handled, and nothing
+    // posted is left. A request the server has not recorded by then was not sent. Answers
+    // kept back (hold(), heldBack(), hanging) stay kept; their requests count as sent.
+    bool settle(int timeoutMs = 5000);
 
     RecordingServer server;
     std::unique_ptr<Prefs> prefs;
