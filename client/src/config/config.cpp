@@ -83,6 +83,19 @@ ColumnWidths reportColumnWidths() {
     return {{0, px(70)}, {1, F()}, {2, px(110)}, {3, px(110)}, {4, px(110)}, {5, px(110)}};
 }
 
+// "No.", "Student Code", "Full name", "Checked in", the answered bar, "Last answer".
+ColumnWidths examProgressColumnWidths() {
+    if (!isWindows()) return {{2, px(150)}, {4, px(150)}};
+    return {{0, px(70)}, {1, px(110)}, {2, F()}, {3, px(100)}, {4, px(200)}, {5, px(110)}};
+}
+
+// "No.", "Student Code", "Full name", "Checked in", "Answered", "Correct answers", "Score".
+ColumnWidths examScoreColumnWidths() {
+    if (!isWindows()) return {{2, px(150)}};
+    return {{0, px(70)},  {1, px(110)}, {2, F()},   {3, px(100)},
+            {4, px(100)}, {5, px(110)}, {6, px(90)}};
+}
+
 int absentCrossAxisCount() { return isWindows() ? 5 : 2; }
 int activityCrossAxisCount() { return isWindows() ? 5 : 2; }
 

@@ -226,6 +226,16 @@ CREATE INDEX idempotency_keys_created ON idempotency_keys (created_at)
         {6, R"SQL(
 CREATE INDEX student_answers_answer ON student_answers (answer_id, question_id, student_id)
 )SQL"},
+        // Who checked in to an exam room and when first: a student's token is
+        // replaced or pruned, the record of having sat the exam is not.
+        {7, R"SQL(
+CREATE TABLE exam_checkins (
+    exam_room_id BIGINT NOT NULL REFERENCES exam_rooms (id),
+    student_id BIGINT NOT NULL REFERENCES students (id),
+    checked_in_at BIGINT NOT NULL,
+    PRIMARY KEY (exam_room_id, student_id)
+)
+)SQL"},
     };
     return list;
 }

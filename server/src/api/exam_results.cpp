@@ -1,0 +1,119 @@
+#include "store/exam_results.hpp"
+#include "api/areas.hpp"
+#include "api/fields.hpp"
+#include "api/scores.hpp"
+#include "auth/access.hpp"
+#include "http/json_writer.hpp"
+#include "local_time.hpp"
+
+namespace sorvane::api {
+
+using http::ApiError;
+using http::JsonWriter;
+
+namespace {
+
+void writeTime(JsonWriter& out, std::string_view key, const std::optional<long long>& time) {
+    out.key(key);
+    if (time) {
+        out.value(localDateTime(*time));
+    } else {
+        out.null();
+    }
+}
+
+void writeSitter(JsonWriter& out, const store::ExamSitter& s) {
+    out.field("id", s.id)
+        .field("student_code", s.studentCode)
+        .field("first_name", s.firstName)
+        .field("last_name", s.lastName)
+        .field("checked_in", s.checkedInAt ? 1 : 0);
+    writeTime(out, "checked_in_at", s.checkedInAt);
+    out.field("answers", s.answers);
+}
+
+// A poll the teacher's screen sends every few seconds while the exam runs:
+// nothing in it that the students' answers would have to wait for.
+http::Response examProgress(ActionContext& ctx) {
+    const long long teacher = auth::requireTeacher(ctx);
+    const long long id = requireId(ctx, "exam_id", "exam room");
+    auth::requireExamRoom(ctx, teacher, id);
+    const store::ExamProgress progress = store::examProgress(ctx.sql, id);
+    JsonWriter out;
+    out.beginObject()
+        .field("exam_id", std::to_string(id))
+        .field("server_time", localDateTime(ctx.now()))
+        .field("question_count", progress.questions)
+        .key("students")
+        .beginArray();
+    for (const store::ExamSitter& s : progress.students) {
+        out.beginObject();
+        writeSitter(out, s);
+        writeTime(out, "last_answer_at", s.lastAnswerAt);
+        out.endObject();
+    }
+    out.endArray().endObject();
+    return http::jsonText(out.take());
+}
+
+http::Response examResults(ActionContext& ctx) {
+    const long long teacher = auth::requireTeacher(ctx);
+    const long long id = requireId(ctx, "exam_id", "exam room");
+    auto found = store::findExamRoomWithSubject(ctx.sql, teacher, id);
+    if (!found) throw ApiError(404, "This exam room was not found.");
+    const store::Subject& subject = found->subject;
+    const store::ExamResults results =
+        store::examResults(ctx.sql, id, subject.id, subject.classRoom.id);
+    const long long weight = weightOf(subject.fields.scoreExam);
+
+    JsonWriter out;
+    out.beginObject()
+        .field("exam_id", std::to_string(id))
+        .field("server_time", localDateTime(ctx.now()))
+        .field("question_count", results.questions)
+        .field("score_max", examScore(weight, results.questions, results.subjectQuestions))
+        .key("students")
+        .beginArray();
+    for (const store::ExamSitter& s : results.students) {
+        out.beginObject();
+        writeSitter(out, s);
+        out.field("correct", s.correct)
+            .field("score", examScore(weight, s.correct, results.subjectQuestions));
+        writeTime(out, "last_answer_at", s.lastAnswerAt);
+        out.endObject();
+    }
+    out.endArray().key("questions").beginArray();
+    for (const store::ExamQuestionResult& q : results.questionResults) {
+        long long answers = 0, correct = 0;
+        for (const store::ExamChoice& c : q.choices) {
+            answers += c.count;
+            if (c.isTrue) correct += c.count;
+        }
+        out.beginObject()
+            .field("id", std::to_string(q.id))
+            .field("question", q.question)
+            .field("answers", answers)
+            .field("correct", correct)
+            .key("choices")
+            .beginArray();
+        for (const store::ExamChoice& c : q.choices) {
+            out.beginObject()
+                .field("answer", c.answer)
+                .field("answer_true", c.isTrue ? 1 : 0)
+                .field("count", c.count)
+                .endObject();
+        }
+        out.endArray().endObject();
+    }
+    out.endArray().endObject();
+    return http::jsonText(out.take());
+}
+
+}  // namespace
+
+void registerExamResultActions(Router& router) {
+    router.add("examprogress", examProgress);
+    router.add("examresults", examResults);
+}
+
+}  // namespace sorvane::api
