@@ -110,6 +110,10 @@ class TestExamResults : public QObject {
     // The dashboard switches to Lao once it is up, which has happened by the time an
     // answer arrived; the screen shows its texts again in English.
     void english() { QVERIFY(env->translation.switchLang("en")); }
+    QProgressBar* firstBar(ExamResults* s) {
+        DataTable* t = s->liveTable();
+        return t->indexWidget(t->model()->index(0, 4))->findChild<QProgressBar*>();
+    }
     QLabel* failure(ExamResults* s) { return ui::find<QLabel>(s, "refreshFailed"); }
 
 private Q_SLOTS:
@@ -143,12 +147,15 @@ private Q_SLOTS:
         const auto bars = t->findChildren<QProgressBar*>("answeredBar");
         QCOMPARE(bars.size(), 4);
         QList<int> values;
+        QStringList texts;
         for (int row = 0; row < 4; ++row) {
             auto* bar = t->indexWidget(t->model()->index(row, 4))->findChild<QProgressBar*>();
             QCOMPARE(bar->maximum(), 10);
             values << bar->value();
+            texts << bar->text();
         }
         QCOMPARE(values, (QList<int>{10, 4, 0, 0}));
+        QCOMPARE(texts, (QStringList{"10 / 10", "4 / 10", "0 / 10", "0 / 10"}));
         QVERIFY(!failure(s)->isVisible());
     }
 
@@ -190,14 +197,14 @@ private Q_SLOTS:
         QVERIFY(failure(s)->isVisible());
         QVERIFY(env->console.contains("Wrong exam progress"));
         QCOMPARE(s->liveTable()->rowCount(), 4);
-        QCOMPARE(column(s->liveTable(), 4).first(), QStringLiteral("10 / 10"));
+        QCOMPARE(firstBar(s)->text(), QStringLiteral("10 / 10"));
         QCOMPARE(ui::find<QLabel>(s, "liveCounts")->text(),
                  QStringLiteral("Checked in: 3 | Answering: 2 | Done: 1 | Students: 4"));
         // The next tick tries again, and its answer replaces the table.
         env->clock.advance(ExamResults::kRefreshMs);
         QVERIFY(ui::waitUntil([&] { return !s->refreshFailed(); }));
         QVERIFY(!failure(s)->isVisible());
-        QCOMPARE(column(s->liveTable(), 4).first(), QStringLiteral("9 / 10"));
+        QCOMPARE(firstBar(s)->text(), QStringLiteral("9 / 10"));
     }
 
     void atTheEndTheLiveViewGivesWayToTheResults() {

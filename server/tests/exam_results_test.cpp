@@ -253,9 +253,7 @@ TEST_P(ExamResults, AnotherTeachersExamIsNotFound) {
         SCOPED_TRACE(action);
         EXPECT_EQ(post(action, as(other, {{"exam_id", std::to_string(exam)}})).status, 404);
         EXPECT_EQ(post(action, as(t, {{"exam_id", "999999"}})).status, 404);
-        Reply missing = post(action, as(t));
-        EXPECT_GE(missing.status, 400);
-        EXPECT_LT(missing.status, 500);
+        EXPECT_EQ(post(action, as(t)).status, 422) << "no exam_id";
         EXPECT_EQ(post(action, as(t, {{"exam_id", std::to_string(exam)}})).status, 200);
         Reply deleted = post("deleteexam", as(t, {{"exam_id", std::to_string(exam)}}));
         ASSERT_EQ(deleted.status, 200);

@@ -50,7 +50,7 @@ ColumnWidths studentColumnWidths() { return {{0, px(100)}, {1, F()}, {2, px(100)
 
 ColumnWidths examColumnWidths() {
     if (!isWindows()) return {};
-    return {{0, F()}, {1, F()}, {2, px(90)}, {3, px(120)}, {4, px(140)}, {5, px(70)}, {6, px(100)}};
+    return {{0, F()}, {1, F()}, {2, px(90)}, {3, px(120)}, {4, px(140)}, {5, px(70)}, {6, px(130)}};
 }
 
 ColumnWidths questionColumnWidths() {

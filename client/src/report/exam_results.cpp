@@ -134,12 +134,8 @@ void ExamResults::buildLive(QVBoxLayout* column) {
                                [](const Json& r) {
                                    return r.at("checked_in").get<bool>() ? tx("Yes") : tx("No");
                                }),
-            // The bar is a widget of its own (addProgressBars).
-            TableColumn::plain("Answered",
-                               [](const Json& r) {
-                                   return answeredText(r.at("answers").get<int>(),
-                                                       r.at("questions").get<int>());
-                               }),
+            // The bar, which says how many, is a widget of its own (addProgressBars).
+            TableColumn::plain("Answered", [](const Json&) { return QString(); }),
             TableColumn::plain("Last answer",
                                [](const Json& r) { return timeOfDay(cellValue(r, "last")); }),
         },
