@@ -1,6 +1,8 @@
 #include <QLabel>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -370,13 +372,21 @@ private Q_SLOTS:
         env->server.on("api/examresults", ScriptedReply::json(resultsBody()));
         ExamResults* s = open(kAfter);
         QVERIFY(ui::waitUntil([&] { return s->results().has_value(); }));
-        for (const char* button : {"scoresPdf", "questionsPdf"}) {
+        QVERIFY(env->translation.switchLang("lo"));
+        // What each PDF must say, read back as a PDF reader extracts its text.
+        const QList<std::pair<const char*, QStringList>> files{
+            {"scoresPdf", {"ຜົນການສອບເສັງ", "ສົມພອນ L", "Noy L"}},
+            {"questionsPdf", {"ຜົນການຕອບແຕ່", "ນະຄອນຫຼວງຂອງລາວ?", "Prabang"}}};
+        for (const auto& [button, expected] : files) {
             const QString path = dir.filePath(QString::fromLatin1(button) + ".pdf");
             env->savePicker.next(path);
             ui::click(ui::find<QPushButton>(s, button));
-            QFile f(path);
-            QVERIFY2(f.open(QIODevice::ReadOnly), button);
-            QVERIFY(f.read(5) == "%PDF-");
+            QProcess p;
+            p.start(QStandardPaths::findExecutable("pdftotext"), {path, "-"});
+            QVERIFY2(p.waitForFinished(30000) && p.exitCode() == 0, button);
+            const QString text = QString::fromUtf8(p.readAllStandardOutput());
+            for (const QString& e : expected)
+                QVERIFY2(text.contains(e), qPrintable(e + " in " + text));
         }
     }
 };

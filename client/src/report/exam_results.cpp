@@ -484,7 +484,7 @@ ReportSheet ExamResults::questionSheet() const {
     sheet.heading = headingLines();
     sheet.columns = {tx("No."),           tx("Question"),
                      tx("Answered"),      tx("Correct answers"),
-                     tx("Share correct"), tx("Most chosen wrong answer")};
+                     tx("Share correct"), tx("Most chosen wrong")};
     sheet.nameColumn = 1;
     if (!m_results) return sheet;
     for (int i = 0; i < m_results->questions.size(); ++i) {
