@@ -1,6 +1,6 @@
 #include "store/exam_results.hpp"
 
-#include <algorithm>
+#include <unordered_map>
 
 #include "store/database.hpp"
 
@@ -11,14 +11,20 @@ using soci::use;
 
 namespace {
 
-// Each live student's answers to the exam room's live questions.
-constexpr const char* kAnswersByStudent =
-    "(SELECT sa.student_id, COUNT(*) AS answers,"
-    " CAST(SUM(CASE WHEN a.answer_true = 1 THEN 1 ELSE 0 END) AS BIGINT) AS correct,"
-    " MAX(sa.answered_at) AS last_at"
-    " FROM questions q JOIN student_answers sa ON sa.question_id = q.id"
-    " JOIN answers a ON a.id = sa.answer_id"
-    " WHERE q.exam_room_id = :e3 AND q.deleted_at IS NULL GROUP BY sa.student_id) d";
+// The rows of both answers, told apart by their first column: 0 the counts, 1 a live
+// student of the class room with the first check-in, 2 one student's answers to the
+// exam room's live questions, 3 one answer of a live question with how many live
+// students of the class chose it. The students and their answers come apart and are
+// matched here: joined in the query, SQLite searched the whole set of answer counts
+// once per student.
+constexpr const char* kStudents =
+    " UNION ALL"
+    " SELECT 1, st.id, st.student_code, st.first_name, st.last_name,"
+    " COALESCE(ck.checked_in_at, -1), 0, 0, 0"
+    " FROM exam_rooms e JOIN subjects s ON s.id = e.subject_id"
+    " JOIN students st ON st.class_room_id = s.class_room_id AND st.deleted_at IS NULL"
+    " LEFT JOIN exam_checkins ck ON ck.exam_room_id = e.id AND ck.student_id = st.id"
+    " WHERE e.id = :e2";
 
 // -1 stands for no time in the queries' COALESCE.
 std::optional<long long> present(long long value) {
@@ -26,47 +32,99 @@ std::optional<long long> present(long long value) {
     return value;
 }
 
+struct Row {
+    long long kind = 0, id = 0, n1 = 0, n2 = 0, n3 = 0, n4 = 0;
+    std::string t1, t2, t3;
+};
+
+// Runs one of the queries; students (newest first) and their answers matched up.
+template <typename OnQuestionRow>
+void read(soci::session& sql, const std::string& text, long long examRoomId,
+          std::optional<long long> subjectId, std::optional<long long> classRoomId,
+          long long& questions, long long* subjectQuestions, std::vector<ExamSitter>& students,
+          OnQuestionRow onQuestionRow) {
+    Row r;
+    std::unordered_map<long long, std::size_t> byId;
+    auto handle = [&] {
+        switch (r.kind) {
+            case 0:
+                questions = r.n1;
+                if (subjectQuestions) *subjectQuestions = r.n2;
+                break;
+            case 1:
+                byId[r.id] = students.size();
+                students.push_back(ExamSitter{r.id, r.t1, r.t2, r.t3, present(r.n1), 0, 0, {}});
+                break;
+            case 2:
+                // Answers of a student no longer in the class room are left out.
+                if (auto it = byId.find(r.id); it != byId.end()) {
+                    ExamSitter& s = students[it->second];
+                    s.answers = r.n1;
+                    s.correct = r.n2;
+                    s.lastAnswerAt = present(r.n3);
+                }
+                break;
+            default:
+                onQuestionRow(r);
+        }
+    };
+    auto intos = [&](soci::statement& st) {
+        st.exchange(into(r.kind));
+        st.exchange(into(r.id));
+        st.exchange(into(r.t1));
+        st.exchange(into(r.t2));
+        st.exchange(into(r.t3));
+        st.exchange(into(r.n1));
+        st.exchange(into(r.n2));
+        st.exchange(into(r.n3));
+        st.exchange(into(r.n4));
+    };
+    if (subjectId) {
+        Query st(sql, text, BindAll([&](soci::statement& s) {
+                     s.exchange(use(examRoomId));
+                     s.exchange(use(*subjectId));
+                     s.exchange(use(examRoomId));
+                     s.exchange(use(examRoomId));
+                     s.exchange(use(*classRoomId));
+                     s.exchange(use(examRoomId));
+                     intos(s);
+                 }));
+        st.execute();
+        while (st.fetch()) handle();
+    } else {
+        Query st(sql, text, BindAll([&](soci::statement& s) {
+                     s.exchange(use(examRoomId));
+                     s.exchange(use(examRoomId));
+                     s.exchange(use(examRoomId));
+                     intos(s);
+                 }));
+        st.execute();
+        while (st.fetch()) handle();
+    }
+}
+
 }  // namespace
 
 ExamProgress examProgress(soci::session& sql, long long examRoomId) {
-    // The question count rides on every row; the outer join keeps one row
-    // for a class room without students.
     static const std::string query =
         std::string(
-            "SELECT qc.n, COALESCE(st.id, 0), COALESCE(st.student_code, ''),"
-            " COALESCE(st.first_name, ''), COALESCE(st.last_name, ''),"
-            " COALESCE(ck.checked_in_at, -1), COALESCE(d.answers, 0),"
-            " COALESCE(d.last_at, -1)"
-            " FROM (SELECT COUNT(*) AS n FROM questions q WHERE q.exam_room_id = :e1"
-            " AND q.deleted_at IS NULL) qc"
-            " JOIN exam_rooms e ON e.id = :e2"
-            " JOIN subjects s ON s.id = e.subject_id"
-            " LEFT JOIN students st ON st.class_room_id = s.class_room_id"
-            " AND st.deleted_at IS NULL"
-            " LEFT JOIN exam_checkins ck ON ck.exam_room_id = e.id AND ck.student_id = st.id"
-            " LEFT JOIN ") +
-        kAnswersByStudent + " ON d.student_id = st.id ORDER BY 2 DESC";
+            "SELECT 0 AS kind, 0 AS id, '' AS t1, '' AS t2, '' AS t3, COUNT(*) AS n1,"
+            " 0 AS n2, 0 AS n3, 0 AS n4"
+            " FROM questions q WHERE q.exam_room_id = :e1 AND q.deleted_at IS NULL") +
+        kStudents +
+        " UNION ALL"
+        " SELECT 2, sa.student_id, '', '', '', COUNT(*), 0, MAX(sa.answered_at), 0"
+        " FROM questions q JOIN student_answers sa ON sa.question_id = q.id"
+        " WHERE q.exam_room_id = :e3 AND q.deleted_at IS NULL GROUP BY sa.student_id"
+        " ORDER BY 1, 2 DESC";
     ExamProgress out;
-    long long questions = 0, checkedIn = 0, lastAt = 0;
-    ExamSitter s;
-    Query st(sql, query, use(examRoomId), use(examRoomId), use(examRoomId), into(questions),
-             into(s.id), into(s.studentCode), into(s.firstName), into(s.lastName), into(checkedIn),
-             into(s.answers), into(lastAt));
-    st.execute();
-    while (st.fetch()) {
-        out.questions = questions;
-        if (s.id == 0) continue;
-        s.checkedInAt = present(checkedIn);
-        s.lastAnswerAt = present(lastAt);
-        out.students.push_back(s);
-    }
+    read(sql, query, examRoomId, std::nullopt, std::nullopt, out.questions, nullptr, out.students,
+         [](const Row&) {});
     return out;
 }
 
 ExamResults examResults(soci::session& sql, long long examRoomId, long long subjectId,
                         long long classRoomId) {
-    // Three kinds of rows in one answer: 0 the counts, 1 a student, 2 one
-    // answer of a question with how many live students of the class chose it.
     static const std::string query =
         std::string(
             "SELECT 0 AS kind, 0 AS id, '' AS t1, '' AS t2, '' AS t3,"
@@ -74,48 +132,34 @@ ExamResults examResults(soci::session& sql, long long examRoomId, long long subj
             " AND q.deleted_at IS NULL) AS n1,"
             " (SELECT COUNT(*) FROM questions q JOIN exam_rooms e ON e.id = q.exam_room_id"
             " WHERE e.subject_id = :s AND e.deleted_at IS NULL AND q.deleted_at IS NULL) AS n2,"
-            " 0 AS n3, 0 AS n4"
-            " UNION ALL"
-            " SELECT 1, st.id, st.student_code, st.first_name, st.last_name,"
-            " COALESCE(ck.checked_in_at, -1), COALESCE(d.answers, 0), COALESCE(d.correct, 0),"
-            " COALESCE(d.last_at, -1)"
-            " FROM students st"
-            " LEFT JOIN exam_checkins ck ON ck.exam_room_id = :e2 AND ck.student_id = st.id"
-            " LEFT JOIN ") +
-        kAnswersByStudent +
-        " ON d.student_id = st.id"
-        " WHERE st.class_room_id = :c1 AND st.deleted_at IS NULL"
+            " 0 AS n3, 0 AS n4") +
+        kStudents +
         " UNION ALL"
-        " SELECT 2, q.id, q.question, a.answer, '', a.position, a.answer_true, COUNT(st.id), 0"
+        " SELECT 2, sa.student_id, '', '', '', COUNT(*),"
+        " CAST(SUM(CASE WHEN a.answer_true = 1 THEN 1 ELSE 0 END) AS BIGINT),"
+        " MAX(sa.answered_at), 0"
+        " FROM questions q JOIN student_answers sa ON sa.question_id = q.id"
+        " JOIN answers a ON a.id = sa.answer_id"
+        " WHERE q.exam_room_id = :e3 AND q.deleted_at IS NULL GROUP BY sa.student_id"
+        " UNION ALL"
+        " SELECT 3, q.id, q.question, a.answer, '', a.position, a.answer_true, COUNT(st.id), 0"
         " FROM questions q JOIN answers a ON a.question_id = q.id"
         " LEFT JOIN student_answers sa ON sa.question_id = q.id AND sa.answer_id = a.id"
-        " LEFT JOIN students st ON st.id = sa.student_id AND st.class_room_id = :c2"
+        " LEFT JOIN students st ON st.id = sa.student_id AND st.class_room_id = :c"
         " AND st.deleted_at IS NULL"
         " WHERE q.exam_room_id = :e4 AND q.deleted_at IS NULL"
         " GROUP BY q.id, q.question, a.answer, a.position, a.answer_true"
-        " ORDER BY 1, 2, 6";
+        " ORDER BY 1, 2 DESC, 6";
     ExamResults out;
-    long long kind = 0, id = 0, n1 = 0, n2 = 0, n3 = 0, n4 = 0;
-    std::string t1, t2, t3;
-    Query st(sql, query, use(examRoomId), use(subjectId), use(examRoomId), use(examRoomId),
-             use(classRoomId), use(classRoomId), use(examRoomId), into(kind), into(id), into(t1),
-             into(t2), into(t3), into(n1), into(n2), into(n3), into(n4));
-    st.execute();
-    while (st.fetch()) {
-        if (kind == 0) {
-            out.questions = n1;
-            out.subjectQuestions = n2;
-        } else if (kind == 1) {
-            out.students.push_back(ExamSitter{id, t1, t2, t3, present(n1), n2, n3, present(n4)});
-        } else {
-            if (out.questionResults.empty() || out.questionResults.back().id != id) {
-                out.questionResults.push_back(ExamQuestionResult{id, t1, {}});
-            }
-            out.questionResults.back().choices.push_back(ExamChoice{t2, n2 == 1, n3});
-        }
-    }
-    // Students newest first, as the student list and the report number them.
-    std::reverse(out.students.begin(), out.students.end());
+    read(sql, query, examRoomId, subjectId, classRoomId, out.questions, &out.subjectQuestions,
+         out.students, [&](const Row& r) {
+             if (out.questionResults.empty() || out.questionResults.back().id != r.id) {
+                 out.questionResults.push_back(ExamQuestionResult{r.id, r.t1, {}});
+             }
+             out.questionResults.back().choices.push_back(ExamChoice{r.t2, r.n2 == 1, r.n3});
+         });
+    // The questions came newest first with the students; the exam shows them oldest first.
+    std::reverse(out.questionResults.begin(), out.questionResults.end());
     return out;
 }
 
