@@ -247,6 +247,22 @@ TEST_P(ExamResults, ReportExamSumIsTheSumOfTheScoresOfTheSubjectsExams) {
     EXPECT_EQ(summed[std::to_string(students[1])], 20);
 }
 
+// Teachers polling one exam room share a reading of it for two seconds of the
+// server's clock; the access check is made for every request all the same.
+TEST_P(ExamResults, ProgressIsReadAgainAfterTwoSeconds) {
+    setLocalClock("2025-03-05 08:10:00");
+    const std::string token = checkIn("S001");
+    EXPECT_EQ(byCode(ask("examprogress"))["S001"]["answers"], 0);
+    choose(token, students[0], questions[0], 1);
+    EXPECT_EQ(byCode(ask("examprogress"))["S001"]["answers"], 0) << "the shared reading";
+    EXPECT_EQ(byCode(ask("examresults"))["S001"]["answers"], 1) << "results are never shared";
+    EXPECT_EQ(post("examprogress", as(signUpAndLogIn("other"), {{"exam_id", std::to_string(exam)}}))
+                  .status,
+              404);
+    advanceClock(2);
+    EXPECT_EQ(byCode(ask("examprogress"))["S001"]["answers"], 1);
+}
+
 TEST_P(ExamResults, AnotherTeachersExamIsNotFound) {
     const Teacher other = signUpAndLogIn("other");
     for (const std::string action : {"examprogress", "examresults"}) {

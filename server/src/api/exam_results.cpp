@@ -1,4 +1,9 @@
 #include "store/exam_results.hpp"
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <unordered_map>
+
 #include "api/areas.hpp"
 #include "api/fields.hpp"
 #include "api/scores.hpp"
@@ -12,6 +17,38 @@ using http::ApiError;
 using http::JsonWriter;
 
 namespace {
+
+// Every teacher watching an exam room asks for its progress every few seconds, and a
+// room as big as a whole school may be watched by many: they share one reading of it
+// for this long (server seconds), so that the polls cost the students' answers
+// little however many teachers watch.
+constexpr long long kProgressFreshSeconds = 2;
+
+class ProgressCache {
+public:
+    std::optional<store::ExamProgress> find(long long examRoomId, long long now) {
+        std::lock_guard lock(m_mutex);
+        auto it = m_entries.find(examRoomId);
+        if (it == m_entries.end() || !fresh(it->second, now)) return std::nullopt;
+        return it->second.progress;
+    }
+    void keep(long long examRoomId, long long now, store::ExamProgress progress) {
+        std::lock_guard lock(m_mutex);
+        std::erase_if(m_entries, [&](const auto& e) { return !fresh(e.second, now); });
+        m_entries[examRoomId] = Entry{now, std::move(progress)};
+    }
+
+private:
+    struct Entry {
+        long long readAt = 0;
+        store::ExamProgress progress;
+    };
+    static bool fresh(const Entry& e, long long now) {
+        return now >= e.readAt && now < e.readAt + kProgressFreshSeconds;
+    }
+    std::mutex m_mutex;
+    std::unordered_map<long long, Entry> m_entries;
+};
 
 void writeTime(JsonWriter& out, std::string_view key, const std::optional<long long>& time) {
     out.key(key);
@@ -34,15 +71,21 @@ void writeSitter(JsonWriter& out, const store::ExamSitter& s) {
 
 // A poll the teacher's screen sends every few seconds while the exam runs:
 // nothing in it that the students' answers would have to wait for.
-http::Response examProgress(ActionContext& ctx) {
+http::Response examProgress(ActionContext& ctx, ProgressCache& cache) {
     const long long teacher = auth::requireTeacher(ctx);
     const long long id = requireId(ctx, "exam_id", "exam room");
     auth::requireExamRoom(ctx, teacher, id);
-    const store::ExamProgress progress = store::examProgress(ctx.sql, id);
+    const long long now = ctx.now();
+    std::optional<store::ExamProgress> kept = cache.find(id, now);
+    if (!kept) {
+        kept = store::examProgress(ctx.sql, id);
+        cache.keep(id, now, *kept);
+    }
+    const store::ExamProgress& progress = *kept;
     JsonWriter out;
     out.beginObject()
         .field("exam_id", std::to_string(id))
-        .field("server_time", localDateTime(ctx.now()))
+        .field("server_time", localDateTime(now))
         .field("question_count", progress.questions)
         .key("students")
         .beginArray();
@@ -112,7 +155,9 @@ http::Response examResults(ActionContext& ctx) {
 }  // namespace
 
 void registerExamResultActions(Router& router) {
-    router.add("examprogress", examProgress);
+    // One cache per server: its router lives as long as the server does.
+    auto cache = std::make_shared<ProgressCache>();
+    router.add("examprogress", [cache](ActionContext& ctx) { return examProgress(ctx, *cache); });
     router.add("examresults", examResults);
 }
 
