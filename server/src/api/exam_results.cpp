@@ -24,24 +24,31 @@ namespace {
 // little however many teachers watch.
 constexpr long long kProgressFreshSeconds = 2;
 
+// What the polls share: the question count and the students' list as JSON text,
+// written once per reading (a whole school's list is some 300 KB).
+struct ProgressReading {
+    long long questions = 0;
+    std::string studentsJson;
+};
+
 class ProgressCache {
 public:
-    std::optional<store::ExamProgress> find(long long examRoomId, long long now) {
+    std::shared_ptr<const ProgressReading> find(long long examRoomId, long long now) {
         std::lock_guard lock(m_mutex);
         auto it = m_entries.find(examRoomId);
-        if (it == m_entries.end() || !fresh(it->second, now)) return std::nullopt;
-        return it->second.progress;
+        if (it == m_entries.end() || !fresh(it->second, now)) return nullptr;
+        return it->second.reading;
     }
-    void keep(long long examRoomId, long long now, store::ExamProgress progress) {
+    void keep(long long examRoomId, long long now, std::shared_ptr<const ProgressReading> r) {
         std::lock_guard lock(m_mutex);
         std::erase_if(m_entries, [&](const auto& e) { return !fresh(e.second, now); });
-        m_entries[examRoomId] = Entry{now, std::move(progress)};
+        m_entries[examRoomId] = Entry{now, std::move(r)};
     }
 
 private:
     struct Entry {
         long long readAt = 0;
-        store::ExamProgress progress;
+        std::shared_ptr<const ProgressReading> reading;
     };
     static bool fresh(const Entry& e, long long now) {
         return now >= e.readAt && now < e.readAt + kProgressFreshSeconds;
@@ -76,27 +83,30 @@ http::Response examProgress(ActionContext& ctx, ProgressCache& cache) {
     const long long id = requireId(ctx, "exam_id", "exam room");
     auth::requireExamRoom(ctx, teacher, id);
     const long long now = ctx.now();
-    std::optional<store::ExamProgress> kept = cache.find(id, now);
-    if (!kept) {
-        kept = store::examProgress(ctx.sql, id);
-        cache.keep(id, now, *kept);
+    std::shared_ptr<const ProgressReading> reading = cache.find(id, now);
+    if (!reading) {
+        const store::ExamProgress progress = store::examProgress(ctx.sql, id);
+        JsonWriter students;
+        students.beginArray();
+        for (const store::ExamSitter& s : progress.students) {
+            students.beginObject();
+            writeSitter(students, s);
+            writeTime(students, "last_answer_at", s.lastAnswerAt);
+            students.endObject();
+        }
+        students.endArray();
+        reading = std::make_shared<const ProgressReading>(
+            ProgressReading{progress.questions, students.take()});
+        cache.keep(id, now, reading);
     }
-    const store::ExamProgress& progress = *kept;
-    JsonWriter out;
-    out.beginObject()
-        .field("exam_id", std::to_string(id))
-        .field("server_time", localDateTime(now))
-        .field("question_count", progress.questions)
-        .key("students")
-        .beginArray();
-    for (const store::ExamSitter& s : progress.students) {
-        out.beginObject();
-        writeSitter(out, s);
-        writeTime(out, "last_answer_at", s.lastAnswerAt);
-        out.endObject();
-    }
-    out.endArray().endObject();
-    return http::jsonText(out.take());
+    // Digits, a fixed-form time and a number around the shared list: nothing to escape.
+    std::string body =
+        "{\"exam_id\":\"" + std::to_string(id) + "\",\"server_time\":\"" + localDateTime(now) +
+        "\",\"question_count\":" + std::to_string(reading->questions) + ",\"students\":";
+    body.reserve(body.size() + reading->studentsJson.size() + 1);
+    body += reading->studentsJson;
+    body += '}';
+    return http::jsonText(std::move(body));
 }
 
 http::Response examResults(ActionContext& ctx) {
