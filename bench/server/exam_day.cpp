@@ -5,6 +5,10 @@
 // acknowledged.
 //
 //   sorvane-bench-examday --url http://127.0.0.1:8080 --fixtures FILE --database URL
+//
+// With --progress-teachers N, N teachers watch the exam room meanwhile, each
+// asking api/examprogress every --progress-every-ms (5,000) as the results
+// screen does.
 
 #include <sys/resource.h>
 
@@ -48,13 +52,16 @@ struct Options {
     int changePercent = 20;  // chance, after each answer, of changing an earlier one
     int threads = 256;
     unsigned seed = 1;
+    int progressTeachers = 0;
+    int progressEveryMs = 5000;
 };
 
 [[noreturn]] void usage(const std::string& problem) {
     std::cerr << "sorvane-bench-examday: " << problem << "\n"
               << "usage: sorvane-bench-examday --fixtures FILE --database URL [--url URL]\n"
                  "  [--students N] [--think-min-ms N] [--think-max-ms N] [--ramp-ms N]\n"
-                 "  [--change-percent N] [--threads N] [--seed N]\n";
+                 "  [--change-percent N] [--threads N] [--seed N]\n"
+                 "  [--progress-teachers N] [--progress-every-ms N]\n";
     std::exit(2);
 }
 
@@ -91,6 +98,10 @@ Options parse(int argc, char** argv) {
             o.threads = std::max(1, number());
         else if (a == "--seed")
             o.seed = static_cast<unsigned>(number());
+        else if (a == "--progress-teachers")
+            o.progressTeachers = std::max(0, number());
+        else if (a == "--progress-every-ms")
+            o.progressEveryMs = std::max(1, number());
         else
             usage("unknown argument " + a);
     }
@@ -104,6 +115,8 @@ struct ExamDay {
     long long subjectId = 0;
     std::string code;
     std::vector<std::pair<std::string, long long>> students;  // code, id
+    std::string teacherToken;                                 // the exam room's teacher, logged in
+    long long teacherId = 0;
 };
 
 ExamDay readFixtures(const std::string& path) {
@@ -117,6 +130,8 @@ ExamDay readFixtures(const std::string& path) {
         s >> kind;
         if (kind == "examday") {
             s >> d.examId >> d.subjectId >> d.code;
+        } else if (kind == "examteacher") {
+            s >> d.teacherToken >> d.teacherId;
         } else if (kind == "student") {
             std::string code;
             long long id = 0;
@@ -128,9 +143,9 @@ ExamDay readFixtures(const std::string& path) {
     return d;
 }
 
-enum Action { Token, CheckExam, StudentExam, ListAnswers, AnswerQuestion, kActions };
-const char* const kActionNames[kActions] = {"apitoken", "checkexam", "studentexam",
-                                            "liststudentanswer", "answerquestion"};
+enum Action { Token, CheckExam, StudentExam, ListAnswers, AnswerQuestion, Progress, kActions };
+const char* const kActionNames[kActions] = {"apitoken",          "checkexam",      "studentexam",
+                                            "liststudentanswer", "answerquestion", "examprogress"};
 
 // Latencies and statuses, shared by the worker threads.
 class Stats {
@@ -151,6 +166,7 @@ public:
         long long total = 0;
         for (int a = 0; a < kActions; ++a) {
             auto& v = m_latency[a];
+            if (a == Progress && v.empty()) continue;
             std::sort(v.begin(), v.end());
             total += static_cast<long long>(v.size());
             std::printf("%-18s %9zu %9.2f %9.2f %9.2f ", kActionNames[a], v.size(), pct(v, 50),
@@ -250,10 +266,20 @@ public:
 
     void run() {
         const auto started = Clock::now();
+        std::vector<std::thread> watchers;
+        for (int t = 0; t < m_o.progressTeachers; ++t) {
+            watchers.emplace_back([this, t] { watch(t); });
+        }
         std::vector<std::thread> threads;
         for (int t = 0; t < m_o.threads; ++t) threads.emplace_back([this] { work(); });
         for (auto& t : threads) t.join();
         m_seconds = std::chrono::duration<double>(Clock::now() - started).count();
+        {
+            std::lock_guard lock(m_mutex);
+            m_studentsDone = true;
+        }
+        m_watchStop.notify_all();
+        for (auto& t : watchers) t.join();
     }
 
     // Prints the comparison with the database; answers lost + wrong.
@@ -326,6 +352,33 @@ private:
             } else if (--m_active == 0) {
                 m_ready.notify_all();
             }
+        }
+    }
+
+    // One teacher with the results screen open: a poll every progressEveryMs, the
+    // teachers' first polls spread over one period, until the students are done.
+    void watch(int teacher) {
+        httplib::Client http(m_o.url);
+        http.set_keep_alive(true);
+        http.set_tcp_nodelay(true);
+        http.set_read_timeout(60, 0);
+        const auto period = std::chrono::milliseconds(m_o.progressEveryMs);
+        auto next = Clock::now() + period * teacher / std::max(1, m_o.progressTeachers);
+        const httplib::MultipartFormDataItems items{
+            {"tokenID", m_day.teacherToken, "", ""},
+            {"teacher_id", std::to_string(m_day.teacherId), "", ""},
+            {"exam_id", std::to_string(m_day.examId), "", ""}};
+        std::unique_lock lock(m_mutex);
+        while (!m_studentsDone) {
+            if (m_watchStop.wait_until(lock, next, [this] { return m_studentsDone; })) break;
+            lock.unlock();
+            const auto t0 = Clock::now();
+            auto r = http.Post("/index.php?r=api/examprogress", items);
+            m_stats.add(Progress,
+                        std::chrono::duration<double, std::milli>(Clock::now() - t0).count(),
+                        r ? r->status : 0);
+            next += period;
+            lock.lock();
         }
     }
 
@@ -473,6 +526,8 @@ private:
     std::priority_queue<Due, std::vector<Due>, std::greater<>> m_queue;
     int m_active = 0;
     double m_seconds = 0;
+    bool m_studentsDone = false;
+    std::condition_variable m_watchStop;
 };
 
 }  // namespace
@@ -491,6 +546,12 @@ int main(int argc, char** argv) {
         std::printf("exam day: %d students, think %d-%d ms, %d%% changed answers, %d threads\n",
                     std::min<int>(o.students, static_cast<int>(day.students.size())), o.thinkMinMs,
                     o.thinkMaxMs, o.changePercent, o.threads);
+        if (o.progressTeachers > 0) {
+            if (day.teacherToken.empty())
+                throw std::runtime_error("the fixtures have no examteacher");
+            std::printf("watched by %d teachers, api/examprogress every %d ms each\n",
+                        o.progressTeachers, o.progressEveryMs);
+        }
         run.run();
         soci::session sql;
         store::openSession(sql, store::parseDatabaseUrl(o.database));

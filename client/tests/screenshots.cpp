@@ -10,6 +10,8 @@
 #include <QProcess>
 #include <QPropertyAnimation>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStandardPaths>
 #include <QTest>
 #include <cstdio>
@@ -34,6 +36,7 @@
 #include "login/login.h"
 #include "menu/menu.h"
 #include "register/register.h"
+#include "report/exam_results.h"
 #include "report/pdf_report.h"
 #include "report/report.h"
 #include "student/student.h"
@@ -575,6 +578,84 @@ void feedback(TestEnv& env, MyApp* app, const QString& dir, const QString& lang)
     app->notices()->clear();
 }
 
+// The live view during an exam, then the scores, the histogram and the question bars.
+void examResultsScreens(TestEnv& env, MyApp* app, const QString& dir, const QString& lang) {
+    const Json room = Json::parse(R"({"id": "41", "subject_id": "21",
+      "subject": {"title": "ຄະນິດສາດ", "classRoom": {"class_room_name": "ມ.5/1"}},
+      "start_time": "2024-03-05 08:00:00", "end_time": "2024-03-05 09:30:00",
+      "url_answer": "AbCdEf1234", "time_answer": "90"})");
+    const char* names[][2] = {{"ST001", "ສົມພອນ"}, {"ST002", "Noy"}, {"ST003", "ບຸນມີ"},
+                              {"ST004", "ແກ້ວ"},   {"ST005", "ມະນີ"}, {"ST006", "Phet"},
+                              {"ST007", "ສີດາ"},   {"ST008", "ຄຳ"}};
+    Json progress = {{"exam_id", "41"},
+                     {"server_time", "2024-03-05 08:40:00"},
+                     {"question_count", 20},
+                     {"students", Json::array()}};
+    Json results = {{"exam_id", "41"},           {"server_time", "2024-03-05 10:00:00"},
+                    {"question_count", 20},      {"score_max", 50},
+                    {"students", Json::array()}, {"questions", Json::array()}};
+    for (int i = 0; i < 8; ++i) {
+        const bool came = i != 7;
+        const int answers = came ? std::min(20, (i * 7) % 23) : 0;
+        Json s = {{"id", 20 - i},
+                  {"student_code", names[i][0]},
+                  {"first_name", names[i][1]},
+                  {"last_name", "ແກ້ວມະນີ"},
+                  {"checked_in", came ? 1 : 0},
+                  {"checked_in_at", came ? Json("2024-03-05 08:01:00") : Json()},
+                  {"answers", answers},
+                  {"last_answer_at",
+                   answers ? Json("2024-03-05 08:3" + std::to_string(i) + ":12") : Json()}};
+        progress["students"].push_back(s);
+        s["answers"] = came ? 20 : 0;
+        s["correct"] = came ? 8 + (i * 5) % 12 : 0;
+        s["score"] = s["correct"].get<int>() * 50 / 20;
+        results["students"].push_back(s);
+    }
+    const char* questions[] = {"ນະຄອນຫຼວງຂອງ ສປປ ລາວ ແມ່ນເມືອງໃດ?", "12 × 12 = ?", "ແມ່ນ້ຳທີ່ຍາວທີ່ສຸດໃນລາວ?",
+                               "triangle.png"};
+    for (int q = 0; q < 4; ++q) {
+        Json choices = Json::array();
+        const char* answers[] = {"ວຽງຈັນ", "ຫຼວງພະບາງ", "ປາກເຊ", "ສະຫວັນນະເຂດ"};
+        for (int c = 0; c < 4; ++c) {
+            choices.push_back({{"answer", answers[c]},
+                               {"answer_true", c == q % 4 ? 1 : 0},
+                               {"count", c == q % 4 ? 4 - q : (c + q) % 3}});
+        }
+        int total = 0, right = 0;
+        for (const Json& c : choices) {
+            total += c["count"].get<int>();
+            if (c["answer_true"] == 1) right += c["count"].get<int>();
+        }
+        results["questions"].push_back({{"id", std::to_string(70 + q)},
+                                        {"question", questions[q]},
+                                        {"answers", total},
+                                        {"correct", right},
+                                        {"choices", choices}});
+    }
+    env.server.on("api/examprogress", ScriptedReply::json(progress));
+    env.server.on("api/examresults", ScriptedReply::json(results));
+
+    env.clock.set(QDateTime(QDate(2024, 3, 5), QTime(8, 40)));
+    auto* live = new ExamResults(room, "ຄະນິດສາດ", "ມ.5/1");
+    env.nav()->push(live);
+    ui::waitUntil([&] { return live->progress().has_value(); });
+    shoot(app, dir, "exam-results-live-" + lang);
+    env.nav()->pop();
+
+    env.clock.set(QDateTime(QDate(2024, 3, 5), QTime(10, 0)));
+    auto* after = new ExamResults(room, "ຄະນິດສາດ", "ມ.5/1");
+    env.nav()->push(after);
+    ui::waitUntil([&] { return after->results().has_value(); });
+    after->sortBy(ExamResults::SortBy::Score);
+    shoot(app, dir, "exam-results-" + lang);
+    for (QScrollArea* area : after->findChildren<QScrollArea*>()) {
+        area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+    }
+    shoot(app, dir, "exam-results-charts-" + lang);
+    env.nav()->pop();
+}
+
 void run(const QString& dir, const QString& lang) {
     TestEnv env;
     current = &env;
@@ -617,6 +698,7 @@ void run(const QString& dir, const QString& lang) {
     activities(env, app, dir, lang);
     studentExam(env, app, dir, lang);
     exams(env, app, dir, lang);
+    examResultsScreens(env, app, dir, lang);
     feedback(env, app, dir, lang);
     current = nullptr;
 }

@@ -41,7 +41,7 @@ private Q_SLOTS:
         QTest::addColumn<QList<int>>("expected");
         const QList<int> F7{-1, -1, -1, -1, -1, -1, -1};
         QTest::newRow("exam windows") << "windows"
-                                      << "exam" << QList<int>{-1, -1, 90, 120, 140, 70, 100};
+                                      << "exam" << QList<int>{-1, -1, 90, 120, 140, 70, 130};
         QTest::newRow("exam elsewhere") << "linux"
                                         << "exam" << F7;
         QTest::newRow("question windows") << "windows"

@@ -742,6 +742,25 @@ private Q_SLOTS:
         QVERIFY(ui::overlays(screen).isEmpty());
         QCOMPARE(env->top<Exam>(), screen);
     }
+
+    // Open or ended, every row opens its exam room's results: the live view asks for the
+    // progress of an open one, the results of an ended one.
+    void everyRowOpensItsResults() {
+        env->server.on("api/examprogress", ScriptedReply::empty(404));
+        env->server.on("api/examresults", ScriptedReply::empty(404));
+        Exam* screen = open();
+        QVERIFY(screen);
+        ui::click(rowButton(screen, 0, 6, "examResults"));
+        QVERIFY(env->server.waitFor("api/examprogress"));
+        QCOMPARE(env->server.last("api/examprogress").value("exam_id"), QStringLiteral("41"));
+        QCOMPARE(env->nav()->top()->objectName(), QStringLiteral("examResults"));
+        env->nav()->pop();
+        QCOMPARE(env->nav()->top(), screen);
+        ui::click(rowButton(screen, 1, 6, "examResults"));
+        QVERIFY(env->server.waitFor("api/examresults"));
+        QCOMPARE(env->server.last("api/examresults").value("exam_id"), QStringLiteral("40"));
+        QCOMPARE(env->server.countFor("api/examprogress"), 1);
+    }
 };
 
 SORVANE_TEST_MAIN(TestExam)

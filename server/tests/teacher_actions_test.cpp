@@ -84,6 +84,8 @@ protected:
             {"sumscoreclassroom", list},
             {"sumscoreactivity", list},
             {"sumscoreexam", list},
+            {"examprogress", {{"exam_id", exam}}},
+            {"examresults", {{"exam_id", exam}}},
         };
     }
 

@@ -11,6 +11,7 @@
 #include "login/login.h"
 #include "menu/menu.h"
 #include "register/register.h"
+#include "report/exam_results.h"
 #include "report/report.h"
 #include "student/student.h"
 #include "subject/subject.h"
@@ -31,6 +32,10 @@ QWidget* report() { return new Report; }
 
 QWidget* question(const Json& examRoom, const QString& subjectTitle, const QString& classRoomName) {
     return new Question(examRoom, subjectTitle, classRoomName);
+}
+QWidget* examResults(const Json& examRoom, const QString& subjectTitle,
+                     const QString& classRoomName) {
+    return new ExamResults(examRoom, subjectTitle, classRoomName);
 }
 QWidget* examStudent() { return new ExamStudent; }
 QWidget* examAnswer(const Json& exam, const Json& student, std::optional<qint64> clockOffsetMs) {

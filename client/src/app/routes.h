@@ -32,6 +32,10 @@ QWidget* report();
 
 // The question editor of an exam room, opened from the exam room screen.
 QWidget* question(const Json& examRoom, const QString& subjectTitle, const QString& classRoomName);
+// Who is sitting an exam room and how far each has got, then its scores and answers;
+// opened from the exam room screen with the same three values as the question editor.
+QWidget* examResults(const Json& examRoom, const QString& subjectTitle,
+                     const QString& classRoomName);
 // The student's exam entry, opened from the login screen.
 QWidget* examStudent();
 // Answering an exam, with the exam and student records the entry's check returned, and

@@ -50,7 +50,7 @@ ColumnWidths studentColumnWidths() { return {{0, px(100)}, {1, F()}, {2, px(100)
 
 ColumnWidths examColumnWidths() {
     if (!isWindows()) return {};
-    return {{0, F()}, {1, F()}, {2, px(90)}, {3, px(120)}, {4, px(140)}, {5, px(70)}, {6, px(100)}};
+    return {{0, F()}, {1, F()}, {2, px(90)}, {3, px(120)}, {4, px(140)}, {5, px(70)}, {6, px(130)}};
 }
 
 ColumnWidths questionColumnWidths() {
@@ -81,6 +81,19 @@ ColumnWidths activityScoreColumnWidths() {
 ColumnWidths reportColumnWidths() {
     if (!isWindows()) return {{1, px(150)}};
     return {{0, px(70)}, {1, F()}, {2, px(110)}, {3, px(110)}, {4, px(110)}, {5, px(110)}};
+}
+
+// "No.", "Student Code", "Full name", "Checked in", the answered bar, "Last answer".
+ColumnWidths examProgressColumnWidths() {
+    if (!isWindows()) return {{2, px(150)}, {4, px(150)}};
+    return {{0, px(70)}, {1, px(110)}, {2, F()}, {3, px(100)}, {4, px(200)}, {5, px(110)}};
+}
+
+// "No.", "Student Code", "Full name", "Checked in", "Answered", "Correct answers", "Score".
+ColumnWidths examScoreColumnWidths() {
+    if (!isWindows()) return {{2, px(150)}};
+    return {{0, px(70)},  {1, px(110)}, {2, F()},   {3, px(100)},
+            {4, px(100)}, {5, px(110)}, {6, px(90)}};
 }
 
 int absentCrossAxisCount() { return isWindows() ? 5 : 2; }

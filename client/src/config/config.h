@@ -49,6 +49,9 @@ ColumnWidths abSentColumnWidths();
 ColumnWidths activityColumnWidths();
 ColumnWidths activityScoreColumnWidths();
 ColumnWidths reportColumnWidths();
+// The exam results screen: the live table while the exam runs, the score table after it.
+ColumnWidths examProgressColumnWidths();
+ColumnWidths examScoreColumnWidths();
 int absentCrossAxisCount();
 int activityCrossAxisCount();
 

@@ -270,6 +270,15 @@ void Exam::addRowWidgets() {
             });
             line->addWidget(duplicate);
         }
+        auto* results =
+            cellIcon(QStringLiteral("assessment"), theme::darkGreen, QStringLiteral("examResults"));
+        results->setToolTip(tx("Results"));
+        connect(results, &QToolButton::clicked, this, [record] {
+            services().navigator->push(
+                routes::examResults(record, subjectTitleOf(record), classRoomNameOf(record)));
+        });
+        line->addWidget(new QLabel(QStringLiteral(" | ")));
+        line->addWidget(results);
         line->addStretch();
         m_table->setIndexWidget(m_table->model()->index(row, kActionsColumn), actions);
     }

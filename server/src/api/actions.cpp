@@ -35,6 +35,7 @@ void registerActions(Router& router) {
     registerStudentExamActions(router);
     registerAttendanceActions(router);
     registerActivityActions(router);
+    registerExamResultActions(router);
     registerReportActions(router);
     registerRestoreActions(router);
 }

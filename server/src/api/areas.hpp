@@ -18,6 +18,7 @@ void registerAttendanceActions(Router& router);   // absent...generatedate, edit
                                                   // listhistoryabsent
 void registerActivityActions(Router& router);     // listactivity, score lists, Q&A scores,
                                                   // listhistoryactivity
+void registerExamResultActions(Router& router);   // examprogress, examresults
 void registerReportActions(Router& router);       // sumscoreclassroom, -activity, -exam
 void registerRestoreActions(Router& router);      // restore (undo of a delete)
 

@@ -3,6 +3,7 @@
 #include "api/areas.hpp"
 #include "api/fields.hpp"
 #include "api/records.hpp"
+#include "api/scores.hpp"
 #include "api/sent_students.hpp"
 #include "auth/access.hpp"
 #include "store/reports.hpp"
@@ -12,16 +13,6 @@ namespace sorvane::api {
 using http::ApiError;
 
 namespace {
-
-// A subject weight as the teacher typed it; anything but a whole number is 0.
-long long weightOf(const std::string& text) { return parseInteger(text).value_or(0); }
-
-// numerator / denominator rounded half away from zero; denominator > 0.
-long long roundedQuotient(long long numerator, long long denominator) {
-    const long long magnitude =
-        (2 * (numerator < 0 ? -numerator : numerator) + denominator) / (2 * denominator);
-    return numerator < 0 ? -magnitude : magnitude;
-}
 
 struct Request {
     store::Subject subject;
@@ -73,10 +64,9 @@ http::Response sumScoreExam(ActionContext& ctx) {
     const long long weight = weightOf(r.subject.fields.scoreExam);
     const store::ExamCounts counts = store::examCounts(ctx.sql, r.subject.id);
     return table(r, [&](long long student) -> long long {
-        if (counts.questions == 0) return 0;
         auto it = counts.correctByStudent.find(student);
         const long long correct = it == counts.correctByStudent.end() ? 0 : it->second;
-        return roundedQuotient(weight * correct, counts.questions);
+        return examScore(weight, correct, counts.questions);
     });
 }
 

@@ -6,6 +6,7 @@
 #include "auth/exam_access.hpp"
 #include "auth/tokens.hpp"
 #include "local_time.hpp"
+#include "store/exam_results.hpp"
 #include "store/exam_rooms.hpp"
 #include "store/limits.hpp"
 #include "store/questions.hpp"
@@ -87,6 +88,7 @@ http::Response checkExam(ActionContext& ctx) {
 
     auth::storeOpeningToken(ctx, hash, row);
     store::bindTokenToStudent(ctx.sql, hash, student->id, examRoom->examRoom.id, now);
+    store::recordCheckIn(ctx.sql, examRoom->examRoom.id, student->id, now);
     JsonWriter out;
     out.beginObject().key("exam");
     writeJson(out, *examRoom);

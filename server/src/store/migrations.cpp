@@ -232,6 +232,16 @@ CREATE INDEX student_answers_answer ON student_answers (answer_id, question_id, 
 ALTER TABLE teachers ADD COLUMN last_login_at BIGINT;
 ALTER TABLE teachers ADD COLUMN locked_at BIGINT
 )SQL"},
+        // Who checked in to an exam room and when first: a student's token is
+        // replaced or pruned, the record of having sat the exam is not.
+        {8, R"SQL(
+CREATE TABLE exam_checkins (
+    exam_room_id BIGINT NOT NULL REFERENCES exam_rooms (id),
+    student_id BIGINT NOT NULL REFERENCES students (id),
+    checked_in_at BIGINT NOT NULL,
+    PRIMARY KEY (exam_room_id, student_id)
+)
+)SQL"},
     };
     return list;
 }
@@ -277,7 +287,7 @@ const std::vector<const char*>& schemaTables() {
         "teachers",    "class_rooms",      "subjects",        "students",  "exam_rooms",
         "api_tokens",  "images",           "questions",       "answers",   "student_answers",
         "attendance",  "activities",       "activity_scores", "qa_scores", "attempt_limits",
-        "server_keys", "idempotency_keys", "schema_version"};
+        "server_keys", "idempotency_keys", "exam_checkins",   "schema_version"};
     return tables;
 }
 
