@@ -1,7 +1,9 @@
 ; The Windows installer. scripts/package-windows passes:
 ;   VERSION  the project's version      STAGE  the folder with sorvane.exe and its DLLs
 ;   OUTFILE  the installer to write     FILES  an include file with one "Delete" per file
-Unicode true
+; A 64-bit installer for a 64-bit program; it also runs where there is no 32-bit layer
+; (a 64-bit-only Wine).
+Target amd64-unicode
 SetCompressor /SOLID lzma
 RequestExecutionLevel admin
 ManifestDPIAware true
