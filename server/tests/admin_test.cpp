@@ -6,8 +6,10 @@
 #include <sstream>
 
 #include <gmock/gmock.h>
+#include <soci/soci.h>
 
 #include "cli.hpp"
+#include "store/database.hpp"
 #include "support/api_test.hpp"
 
 namespace sorvane::test {
@@ -196,6 +198,28 @@ protected:
     std::filesystem::path dir;
     std::string file;
 };
+
+// The check reads every table the migrations make, and only those.
+TEST_F(AdminSqliteFile, theCheckKnowsEveryTableOfTheSchema) {
+    makeDatabase();
+    const CliRun r = check();
+    ASSERT_EQ(r.status, 0) << r.out;
+    soci::session sql;
+    store::openSession(sql, store::parseDatabaseUrl("sqlite:" + file));
+    std::vector<std::string> made;
+    soci::rowset<std::string> names =
+        (sql.prepare << "SELECT name FROM sqlite_master WHERE "
+                        "type = 'table' AND name NOT LIKE 'sqlite_%'");
+    for (const std::string& name : names) {
+        made.push_back(name);
+        EXPECT_THAT(r.out, HasSubstr("table " + name + ": ")) << "not checked";
+    }
+    std::size_t checked = 0;
+    for (std::size_t at = r.out.find("table "); at != std::string::npos;
+         at = r.out.find("table ", at + 1))
+        ++checked;
+    EXPECT_EQ(checked, made.size()) << r.out;
+}
 
 TEST_F(AdminSqliteFile, aMissingFileIsAFaultAndIsNotMade) {
     const CliRun r = check();

@@ -284,9 +284,9 @@ std::vector<std::string> splitStatements(const std::string& text) {
 
 const std::vector<const char*>& schemaTables() {
     static const std::vector<const char*> tables = {
-        "teachers",    "class_rooms",      "subjects",        "students",  "exam_rooms",
-        "api_tokens",  "images",           "questions",       "answers",   "student_answers",
-        "attendance",  "activities",       "activity_scores", "qa_scores", "attempt_limits",
+        "teachers",    "class_rooms",      "subjects",        "students",      "exam_rooms",
+        "api_tokens",  "images",           "questions",       "answers",       "student_answers",
+        "attendance",  "activities",       "activity_scores", "qa_scores",     "attempt_limits",
         "server_keys", "idempotency_keys", "exam_checkins",   "schema_version"};
     return tables;
 }
