@@ -419,6 +419,29 @@ TEST_P(ExamEntry, WrongCheckInsAreLimitedPerTokenAndRightOnesStayFree) {
     EXPECT_EQ(checkIn(token, "S002").status, 200);
 }
 
+// Logout ends the token for everything: its signature, still young, must not
+// let it log in or check in to an exam again.
+TEST_P(ExamEntry, ALoggedOutTokenCanNeitherLogInNorCheckIn) {
+    const Fields login{
+        {"tokenID", t.token}, {"username", t.username}, {"password", "pw-" + t.username}};
+    ASSERT_EQ(post("logout", {{"tokenID", t.token}}).status, 200);
+    EXPECT_EQ(post("login", login).status, 401);
+    EXPECT_EQ(checkIn(t.token, "S001").status, 401);
+    EXPECT_EQ(post("listclassroom", as(t)).status, 401);
+
+    const std::string student = newToken();
+    ASSERT_EQ(checkIn(student, "S001").status, 200);
+    ASSERT_EQ(post("logout", {{"tokenID", student}}).status, 200);
+    EXPECT_EQ(openExam(student).status, 401);
+    EXPECT_EQ(checkIn(student, "S001").status, 401);
+    EXPECT_EQ(post("login", {{"tokenID", student}, login[1], login[2]}).status, 401);
+    // Still refused after other logins have pruned the idle tokens.
+    advanceClock(6 * 3600);
+    ASSERT_EQ(post("login", {{"tokenID", newToken()}, login[1], login[2]}).status, 200);
+    EXPECT_EQ(checkIn(student, "S001").status, 401);
+    EXPECT_EQ(post("login", login).status, 401);
+}
+
 TEST_P(ExamEntry, FreshTokensDoNotEscapeTheLimitPerAddress) {
     int wrong = 0, limited = 0;
     for (int round = 0; round < 6; ++round) {

@@ -24,7 +24,7 @@ http::Response apiToken(ActionContext& ctx) {
 
 http::Response logout(ActionContext& ctx) {
     const std::string hash = auth::requireTokenHash(ctx);
-    store::deleteToken(ctx.sql, hash);
+    store::endToken(ctx.sql, hash, ctx.now());
     return http::json(nlohmann::ordered_json{{"logged_out", true}});
 }
 
@@ -146,7 +146,7 @@ void registerAccountActions(Router& router) {
     router.add("apitoken", apiToken, Verb::Get);
     router.add("login", login);
     router.add("logout", logout);
-    router.addCreate("submitsignup", submitSignUp);
+    router.addOpenCreate("submitsignup", submitSignUp);
 }
 
 }  // namespace sorvane::api

@@ -38,6 +38,9 @@ struct Action {
     // Creates a record: sent again under the same Idempotency-Key, it answers
     // what it answered the first time instead of creating a second one.
     bool createsRecord = false;
+    // A create that a teacher's login must make (all but the sign-up): its
+    // kept answer is only replayed to a token that may still make it.
+    bool byTeacher = true;
 };
 
 // Actions by the name after "api/" in ?r=api/NAME.
@@ -46,6 +49,8 @@ public:
     void add(std::string name, ActionHandler handler, Verb verb = Verb::Post);
     // A POST action that creates a record (see Action::createsRecord).
     void addCreate(std::string name, ActionHandler handler);
+    // A create that needs no login (the sign-up).
+    void addOpenCreate(std::string name, ActionHandler handler);
     const Action* find(std::string_view name) const;
 
 private:

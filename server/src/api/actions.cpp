@@ -12,6 +12,10 @@ void Router::addCreate(std::string name, ActionHandler handler) {
     m_actions[std::move(name)] = Action{Verb::Post, std::move(handler), true};
 }
 
+void Router::addOpenCreate(std::string name, ActionHandler handler) {
+    m_actions[std::move(name)] = Action{Verb::Post, std::move(handler), true, false};
+}
+
 const Action* Router::find(std::string_view name) const {
     auto it = m_actions.find(name);
     return it == m_actions.end() ? nullptr : &it->second;

@@ -147,9 +147,8 @@ Response Service::handleAction(const Request& request, const std::string& action
     Response response;
     m_database.withSession([&](soci::session& sql) {
         api::ActionContext ctx{form, sql, m_database.dialect(), m_settings, request.clientAddress};
-        response =
-            once ? api::runOnce(ctx, action, std::string(request.idempotencyKey), found->handler)
-                 : found->handler(ctx);
+        response = once ? api::runOnce(ctx, action, std::string(request.idempotencyKey), *found)
+                        : found->handler(ctx);
     });
     // Answers carry tokens, records and a student's answers: never kept by a cache.
     response.headers.emplace_back("Cache-Control", "no-store");

@@ -226,6 +226,11 @@ CREATE INDEX idempotency_keys_created ON idempotency_keys (created_at)
         {6, R"SQL(
 CREATE INDEX student_answers_answer ON student_answers (answer_id, question_id, student_id)
 )SQL"},
+        // A logged-out token is kept, marked ended, until it would have
+        // expired anyway: deleted, its signature alone would let it log in again.
+        {7, R"SQL(
+ALTER TABLE api_tokens ADD COLUMN ended_at BIGINT
+)SQL"},
     };
     return list;
 }
