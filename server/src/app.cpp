@@ -14,7 +14,9 @@ namespace sorvane {
 
 namespace {
 constexpr std::size_t kQueuedPerWorker = 256;
-}
+constexpr std::size_t kQueuedImports = 16;
+constexpr std::size_t kQueuedPasswordChecks = 64;
+}  // namespace
 
 std::size_t poolSizeFor(unsigned cores) {
     return std::clamp<std::size_t>(2 * std::size_t{cores}, 4, 16);
@@ -34,13 +36,17 @@ std::size_t defaultDbConnections() {
 App::App(AppOptions options) : m_options(std::move(options)) {
     auth::initCrypto();
     if (m_options.dbConnections == 0) m_options.dbConnections = 1;
-    // A quarter of the cores hash passwords (two to four at once), and password
-    // work holds at most half the workers (or twice the turns, if more): a login
-    // flood leaves the rest free for everyone else.
+    if (m_options.importWorkers == 0) m_options.importWorkers = 1;
+    // A quarter of the cores hash passwords (two to four at once), on workers of
+    // their own, twice the turns: a login flood waits there, never in the
+    // students' queue.
     const std::size_t turns =
         std::clamp<std::size_t>(std::thread::hardware_concurrency() / 4, 2, 4);
-    auth::configurePasswordTurns(turns, std::max(2 * turns, m_options.dbConnections / 2));
-    m_database = std::make_unique<store::Database>(m_options.database, m_options.dbConnections);
+    const std::size_t passwordWorkers = 2 * turns;
+    auth::configurePasswordTurns(turns, passwordWorkers);
+    // Each worker of every lane holds at most one session: none waits for one.
+    m_database = std::make_unique<store::Database>(
+        m_options.database, m_options.dbConnections + passwordWorkers + m_options.importWorkers);
     {
         soci::session sql(m_database->pool());
         store::migrate(sql, m_database->dialect());
@@ -51,8 +57,11 @@ App::App(AppOptions options) : m_options(std::move(options)) {
     m_service = std::make_unique<http::Service>(*m_database, m_options.settings);
     m_workers = std::make_unique<http::WorkerPool>(m_options.dbConnections,
                                                    m_options.dbConnections * kQueuedPerWorker);
-    m_server = std::make_unique<http::Server>(m_options.listen, *m_service, *m_workers,
-                                              m_options.settings);
+    m_passwordWorkers = std::make_unique<http::WorkerPool>(passwordWorkers, kQueuedPasswordChecks);
+    m_importWorkers = std::make_unique<http::WorkerPool>(m_options.importWorkers, kQueuedImports);
+    m_server = std::make_unique<http::Server>(
+        m_options.listen, *m_service, http::Lanes{*m_workers, *m_passwordWorkers, *m_importWorkers},
+        m_options.settings);
 }
 
 App::~App() { stop(); }
@@ -60,6 +69,8 @@ App::~App() { stop(); }
 void App::stop() {
     // Answers still being worked on go out before the sockets close.
     if (m_workers) m_workers->stop();
+    if (m_passwordWorkers) m_passwordWorkers->stop();
+    if (m_importWorkers) m_importWorkers->stop();
     if (m_server) m_server->stop();
 }
 

@@ -21,8 +21,11 @@ std::size_t defaultDbConnections();
 struct AppOptions {
     http::ListenOptions listen;
     store::DatabaseUrl database;
-    // Database sessions, and as many worker threads to use them.
+    // Worker threads for the requests, and as many database sessions for them
+    // (the password and import lanes get sessions of their own besides).
     std::size_t dbConnections = defaultDbConnections();
+    // Uploads read at once; more wait in a short queue, then are refused 503.
+    std::size_t importWorkers = 2;
     Settings settings = defaultSettings();
 };
 
@@ -45,6 +48,8 @@ private:
     std::unique_ptr<store::Database> m_database;
     std::unique_ptr<http::Service> m_service;
     std::unique_ptr<http::WorkerPool> m_workers;
+    std::unique_ptr<http::WorkerPool> m_passwordWorkers;
+    std::unique_ptr<http::WorkerPool> m_importWorkers;
     std::unique_ptr<http::Server> m_server;
 };
 

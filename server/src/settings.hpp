@@ -22,6 +22,12 @@ struct Settings {
     // address (a class room may share one address).
     int checkExamFailuresPerToken = 10;
     int checkExamFailuresPerAddress = 60;
+    // Spreadsheet imports being read at once per teacher and per address (in
+    // this process), and begun within a minute (counted in the database).
+    int importsAtOncePerTeacher = 2;
+    int importsAtOncePerAddress = 4;
+    int importsPerMinutePerTeacher = 10;
+    int importsPerMinutePerAddress = 30;
     // Signs the tokens handed out before login; the app reads it from the
     // database at start, so that it outlives a restart.
     std::string tokenKey;

@@ -1,4 +1,12 @@
+#include <dirent.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
 #include <ctime>
+#include <fstream>
+#include <sstream>
 #include <thread>
 
 #include <gmock/gmock.h>
@@ -441,6 +449,100 @@ TEST_P(StudentExam, EveryAcknowledgedAnswerOfManyStudentsIsStored) {
 }
 
 SORVANE_ON_EVERY_DATABASE(StudentExam);
+
+// The processes this one started from `program` that are running now.
+std::vector<pid_t> childrenRunning(const std::string& program) {
+    std::vector<pid_t> found;
+    DIR* proc = opendir("/proc");
+    if (!proc) return found;
+    while (dirent* entry = readdir(proc)) {
+        const pid_t pid = static_cast<pid_t>(std::atol(entry->d_name));
+        if (pid <= 0) continue;
+        const std::string dir = std::string("/proc/") + entry->d_name;
+        std::ifstream stat(dir + "/stat");
+        std::string line;
+        std::getline(stat, line);
+        // pid (name) state ppid ...
+        const std::size_t close = line.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream rest(line.substr(close + 1));
+        char state = 0;
+        pid_t parent = 0;
+        rest >> state >> parent;
+        if (parent != getpid() || state == 'Z') continue;
+        char exe[4096];
+        const ssize_t n = readlink((dir + "/exe").c_str(), exe, sizeof exe - 1);
+        if (n > 0 && std::string(exe, static_cast<std::size_t>(n)) == program) found.push_back(pid);
+    }
+    closedir(proc);
+    return found;
+}
+
+// Uploads whose reader never answers, on a server with as few workers as a
+// small school's: the students' requests must not wait behind them.
+class StuckImports : public StudentExam {
+protected:
+    void configure(AppOptions& options) override {
+        options.dbConnections = 2;
+        // Room for a third upload to be read, so that only the teacher's limit refuses it.
+        options.importWorkers = 3;
+        options.settings.spreadsheetReader = SORVANE_FAULTY_READER;
+    }
+    Reply upload(const Teacher& teacher) {
+        return post("importcsv", tokenOnly(teacher, {{"class_room_id", std::to_string(classRoom)}}),
+                    {{"upfile", "class.csv", "hang"}});
+    }
+    // Waits until `count` readers are running, and answers them.
+    std::vector<pid_t> readersRunning(std::size_t count) {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+        std::vector<pid_t> readers;
+        while ((readers = childrenRunning(SORVANE_FAULTY_READER)).size() < count &&
+               std::chrono::steady_clock::now() < giveUp) {
+            std::this_thread::yield();
+        }
+        return readers;
+    }
+};
+
+TEST_P(StuckImports, AStudentsAnswerIsServedWhileImportsHang) {
+    const std::string token = seat("S001");
+    const auto choices = answersOf(questions[0]);
+    std::atomic<int> ended{0};
+    std::vector<Reply> imports(2);
+    std::vector<std::thread> uploads;
+    for (std::size_t i = 0; i < imports.size(); ++i) {
+        uploads.emplace_back([&, i] {
+            imports[i] = upload(t);
+            ++ended;
+        });
+    }
+    std::vector<pid_t> readers = readersRunning(imports.size());
+    ASSERT_EQ(readers.size(), imports.size());
+
+    // As many imports as workers, and both stuck: the answer is served anyway.
+    const Reply answered = answer(token, students[0], questions[0], choices[1]);
+    EXPECT_EQ(answered.status, 200) << answered.body;
+    EXPECT_EQ(get("/health").status, 200);
+    EXPECT_EQ(ended.load(), 0) << "the answer waited for the imports to give up";
+    EXPECT_EQ(childrenRunning(SORVANE_FAULTY_READER).size(), imports.size());
+
+    // A third from the same teacher is refused at once rather than read.
+    const Reply third = upload(t);
+    EXPECT_EQ(third.status, 429) << third.body;
+    EXPECT_EQ(third.json()["code"], "too_many_imports");
+    EXPECT_GE(std::atoi(third.header("retry-after").c_str()), 1);
+
+    for (pid_t reader : readers) kill(reader, SIGKILL);
+    for (auto& u : uploads) u.join();
+    for (const Reply& r : imports) EXPECT_EQ(r.status, 422) << r.body;
+    // The turns came back with the readers.
+    EXPECT_EQ(post("importcsv", tokenOnly(t, {{"class_room_id", std::to_string(classRoom)}}),
+                   {{"upfile", "class.csv", "Student code,First name,Last name\nS009,Noy,Sy\n"}})
+                  .status,
+              200);
+}
+
+SORVANE_ON_EVERY_DATABASE(StuckImports);
 
 }  // namespace
 }  // namespace sorvane::test

@@ -147,6 +147,8 @@ void registerAccountActions(Router& router) {
     router.add("login", login);
     router.add("logout", logout);
     router.addOpenCreate("submitsignup", submitSignUp);
+    router.setLane("login", Lane::Passwords);
+    router.setLane("submitsignup", Lane::Passwords);
 }
 
 }  // namespace sorvane::api

@@ -93,15 +93,27 @@ std::optional<Response> oversized(const restinio::request_handle_t& req) {
 
 struct Server::Impl {
     const Service& service;
-    WorkerPool& workers;
+    Lanes lanes;
     const Settings& settings;
     std::atomic<unsigned short> port{0};
     restinio::running_server_handle_t<Traits> running;
 
     std::vector<std::string> trustedProxies;
 
-    Impl(const Service& s, WorkerPool& w, const Settings& st, std::vector<std::string> proxies)
-        : service(s), workers(w), settings(st), trustedProxies(std::move(proxies)) {}
+    Impl(const Service& s, Lanes l, const Settings& st, std::vector<std::string> proxies)
+        : service(s), lanes(l), settings(st), trustedProxies(std::move(proxies)) {}
+
+    WorkerPool& workersFor(const restinio::request_handle_t& req) const {
+        switch (service.laneOf(view(req->header().path()), view(req->header().query()))) {
+            case api::Lane::Passwords:
+                return lanes.passwords;
+            case api::Lane::Imports:
+                return lanes.imports;
+            case api::Lane::Requests:
+                break;
+        }
+        return lanes.requests;
+    }
 
     bool trusted(std::string_view address) const {
         return std::find(trustedProxies.begin(), trustedProxies.end(), address) !=
@@ -176,7 +188,7 @@ struct Server::Impl {
                                   idempotencyKey};
             send(req, service.handle(request), started, Service::label(request));
         };
-        if (!workers.tryPost(job)) {
+        if (!workersFor(req).tryPost(job)) {
             const Request request{view(req->header().method().c_str()),
                                   view(req->header().path()),
                                   view(req->header().query()),
@@ -191,9 +203,9 @@ struct Server::Impl {
     }
 };
 
-Server::Server(const ListenOptions& options, const Service& service, WorkerPool& workers,
+Server::Server(const ListenOptions& options, const Service& service, Lanes lanes,
                const Settings& settings)
-    : m_impl(std::make_unique<Impl>(service, workers, settings, options.trustedProxies)) {
+    : m_impl(std::make_unique<Impl>(service, lanes, settings, options.trustedProxies)) {
     Impl* impl = m_impl.get();
     auto serverSettings =
         restinio::server_settings_t<Traits>{}

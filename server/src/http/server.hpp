@@ -18,12 +18,19 @@ struct ListenOptions {
     std::vector<std::string> trustedProxies;
 };
 
+// The worker pools of the lanes (api::Lane): every request runs on one.
+struct Lanes {
+    WorkerPool& requests;
+    WorkerPool& passwords;
+    WorkerPool& imports;
+};
+
 // The socket side: RESTinio on Asio. Each request is handed to the worker
 // pool; the answer is sent from there and one access-log line written.
 // RESTinio is included only by server.cpp, to keep build times down.
 class Server {
 public:
-    Server(const ListenOptions& options, const Service& service, WorkerPool& workers,
+    Server(const ListenOptions& options, const Service& service, Lanes lanes,
            const Settings& settings);
     ~Server();
     Server(const Server&) = delete;
