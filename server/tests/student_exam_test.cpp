@@ -1,11 +1,15 @@
 #include <dirent.h>
 #include <signal.h>
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
+#include <map>
+#include <mutex>
 #include <sstream>
 #include <thread>
 
@@ -14,6 +18,7 @@
 #include "http/response.hpp"
 #include "local_time.hpp"
 #include "support/api_test.hpp"
+#include "support/durable_vfs.hpp"
 
 namespace sorvane::test {
 namespace {
@@ -449,6 +454,77 @@ TEST_P(StudentExam, EveryAcknowledgedAnswerOfManyStudentsIsStored) {
 }
 
 SORVANE_ON_EVERY_DATABASE(StudentExam);
+
+// The SQLite database under a file layer that keeps only synced writes: what
+// a power cut would leave on the disk.
+class PowerCut : public StudentExam {
+protected:
+    void SetUp() override {
+        if (GetParam() != Backend::Sqlite) GTEST_SKIP() << "a SQLite file layer";
+        durable_vfs::install();
+        StudentExam::SetUp();
+    }
+
+    // (student, question) -> answer id, as the disk holds them after a cut now.
+    std::map<std::pair<long long, long long>, long long> answersAfterACut() {
+        const std::string file = databaseArgument().substr(std::string("sqlite:").size());
+        const std::string dir = file.substr(0, file.rfind('/') + 1);
+        const std::string copy = dir + "after-the-cut/";
+        std::filesystem::create_directories(copy);
+        durable_vfs::copyDurable(dir, copy);
+        std::map<std::pair<long long, long long>, long long> out;
+        sqlite3* db = nullptr;
+        const std::string copied = copy + file.substr(dir.size());
+        if (sqlite3_open_v2(copied.c_str(), &db, SQLITE_OPEN_READWRITE, "unix") != SQLITE_OK) {
+            ADD_FAILURE() << "the copy does not open: " << sqlite3_errmsg(db);
+            sqlite3_close(db);
+            return out;
+        }
+        sqlite3_stmt* rows = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT student_id, question_id, answer_id FROM student_answers",
+                               -1, &rows, nullptr) != SQLITE_OK) {
+            ADD_FAILURE() << "the copy cannot be read: " << sqlite3_errmsg(db);
+        }
+        while (rows && sqlite3_step(rows) == SQLITE_ROW) {
+            out[{sqlite3_column_int64(rows, 0), sqlite3_column_int64(rows, 1)}] =
+                sqlite3_column_int64(rows, 2);
+        }
+        sqlite3_finalize(rows);
+        sqlite3_close(db);
+        return out;
+    }
+};
+
+TEST_P(PowerCut, EveryAcknowledgedAnswerIsOnTheDisk) {
+    std::vector<std::pair<long long, std::string>> seated;
+    for (std::size_t i = 0; i < students.size(); ++i) {
+        seated.emplace_back(students[i], seat("S00" + std::to_string(i + 1)));
+    }
+    std::vector<std::vector<std::string>> answerIds;
+    for (long long q : questions) answerIds.push_back(answersOf(q));
+    // Each student changes their mind a few times; the last acknowledged choice counts.
+    std::map<std::pair<long long, long long>, long long> acknowledged;
+    std::mutex mutex;
+    std::vector<std::thread> threads;
+    for (const auto& [student, token] : seated) {
+        threads.emplace_back([&, student = student, token = token] {
+            for (int round = 0; round < 4; ++round) {
+                for (std::size_t q = 0; q < questions.size(); ++q) {
+                    const std::string& choice = answerIds[q][(round + q) % 4];
+                    if (answer(token, student, questions[q], choice).status == 200) {
+                        std::lock_guard lock(mutex);
+                        acknowledged[{student, questions[q]}] = std::stoll(choice);
+                    }
+                }
+            }
+        });
+    }
+    for (auto& th : threads) th.join();
+    ASSERT_EQ(acknowledged.size(), students.size() * questions.size());
+    EXPECT_EQ(answersAfterACut(), acknowledged);
+}
+
+SORVANE_ON_EVERY_DATABASE(PowerCut);
 
 // The processes this one started from `program` that are running now.
 std::vector<pid_t> childrenRunning(const std::string& program) {

@@ -69,7 +69,9 @@ void prepareSession(soci::session& sql, Dialect dialect) {
         sqlite_api::sqlite3_busy_handler(backend->conn_, onBusy, nullptr);
         sql << "PRAGMA foreign_keys = ON";
         sql << "PRAGMA journal_mode = WAL";
-        sql << "PRAGMA synchronous = NORMAL";
+        // An answer acknowledged to a student must survive a power cut: with WAL,
+        // NORMAL syncs only at checkpoints, FULL at every commit.
+        sql << "PRAGMA synchronous = FULL";
     } else {
         sql << "SET client_min_messages TO WARNING";
     }
