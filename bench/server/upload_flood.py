@@ -189,6 +189,9 @@ def answer_latencies(fields, answers, seconds):
 
 
 def summary(times):
+    """p50 and p99 in ms; with too few answers to tell a p99, the slowest."""
+    if len(times) < 100:
+        return statistics.median(times) * 1000, max(times) * 1000
     q = statistics.quantiles(times, n=100)
     return statistics.median(times) * 1000, q[98] * 1000
 
@@ -225,8 +228,10 @@ def main():
     q50, q99 = summary(quiet)
     l50, l99 = summary(loud)
     print(f"xlsx {len(xlsx)} bytes, {UPLOADERS} uploaders, {SECONDS:.0f} s each phase")
-    print(f"quiet:  {len(quiet)} answers, p50 {q50:.1f} ms, p99 {q99:.1f} ms")
-    print(f"flood:  {len(loud)} answers, p50 {l50:.1f} ms, p99 {l99:.1f} ms")
+    print(f"quiet:  {len(quiet)} answers, p50 {q50:.1f} ms, p99 {q99:.1f} ms,"
+          f" slowest {max(quiet) * 1000:.1f} ms")
+    print(f"flood:  {len(loud)} answers, p50 {l50:.1f} ms, p99 {l99:.1f} ms,"
+          f" slowest {max(loud) * 1000:.1f} ms")
     print(f"p99 under the flood / quiet: {l99 / q99:.2f}")
     print(f"upload answers: {dict(sorted(statuses.items()))}")
 

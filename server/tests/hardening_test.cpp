@@ -2,13 +2,17 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -271,6 +275,113 @@ TEST_P(Hardening, LogoutRevokesTheTokenAtOnce) {
         << "logging out twice is harmless";
     EXPECT_EQ(post("logout", {}).status, 401);
 }
+
+// Opens `count` connections to the port from a child process and holds them
+// until killed; answers its pid once they are all made.
+pid_t holdConnections(unsigned short port, int count, const rlimit& files) {
+    int ready[2];
+    if (pipe(ready) != 0) return -1;
+    const pid_t child = fork();
+    if (child == 0) {
+        // Only system calls from here: the parent has other threads. The
+        // parent's lowered limit is not the child's.
+        setrlimit(RLIMIT_NOFILE, &files);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        for (int i = 0; i < count; ++i) {
+            const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+            if (fd < 0 ||
+                ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+                break;
+            }
+        }
+        if (::write(ready[1], "r", 1) != 1) _exit(1);
+        for (;;) pause();
+    }
+    ::close(ready[1]);
+    char byte = 0;
+    if (child < 0 || ::read(ready[0], &byte, 1) != 1) {
+        ::close(ready[0]);
+        return -1;
+    }
+    ::close(ready[0]);
+    return child;
+}
+
+// More connections than the process may open descriptors: accepting fails
+// while they are held, and the server accepts again once they are gone.
+TEST_P(Hardening, TheListenerOutlivesRunningOutOfDescriptors) {
+    ASSERT_EQ(get("/health").status, 200);
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    std::size_t open = 0;
+    for ([[maybe_unused]] const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) {
+        ++open;
+    }
+    rlimit low = saved;
+    low.rlim_cur = open + 32;
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+    const pid_t flood = holdConnections(app().port(), 200, saved);
+    EXPECT_GT(flood, 0);
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (logText().find("cannot accept a connection") == std::string::npos &&
+           std::chrono::steady_clock::now() < giveUp) {
+        std::this_thread::yield();
+    }
+    const std::string log = logText();
+    if (flood > 0) {
+        kill(flood, SIGKILL);
+        waitpid(flood, nullptr, 0);
+    }
+    setrlimit(RLIMIT_NOFILE, &saved);
+    EXPECT_THAT(log, HasSubstr("cannot accept a connection: Too many open files"));
+    // Every accepting socket takes connections again.
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(get("/health").status, 200) << i;
+    EXPECT_EQ(post("listclassroom", {}).status, 401);
+}
+
+// With a cap below the open-file limit, a flood of connections waits in the
+// listen queue instead of taking the last descriptors.
+class ConnectionCap : public Hardening {
+protected:
+    void configure(AppOptions& options) override { options.listen.maxConnections = 8; }
+};
+
+TEST_P(ConnectionCap, AFloodWaitsBelowTheLimitAndTheServerGoesOn) {
+    ASSERT_EQ(get("/health").status, 200);
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    std::size_t open = 0;
+    for ([[maybe_unused]] const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) {
+        ++open;
+    }
+    rlimit low = saved;
+    low.rlim_cur = open + 32;
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+    const pid_t flood = holdConnections(app().port(), 200, saved);
+    EXPECT_GT(flood, 0);
+    // The cap's worth of the flood is taken; the rest is never accepted.
+    std::size_t now = 0;
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while ((now = std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                                std::filesystem::directory_iterator{})) < open + 8 &&
+           std::chrono::steady_clock::now() < giveUp) {
+        std::this_thread::yield();
+    }
+    if (flood > 0) {
+        kill(flood, SIGKILL);
+        waitpid(flood, nullptr, 0);
+    }
+    setrlimit(RLIMIT_NOFILE, &saved);
+    EXPECT_GE(now, open + 8);
+    EXPECT_LT(now, open + 32) << "no more than the cap were accepted";
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(get("/health").status, 200) << i;
+    EXPECT_THAT(logText(), ::testing::Not(HasSubstr("cannot accept a connection")));
+}
+
+SORVANE_ON_EVERY_DATABASE(ConnectionCap);
 
 TEST_P(Hardening, TextFieldsAreCappedAndTheRefusalNamesTheField) {
     const ClassFixture c = makeClass({.examRoom = true});

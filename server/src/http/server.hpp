@@ -16,6 +16,9 @@ struct ListenOptions {
     std::size_t ioThreads = 2;
     // Reverse proxies whose X-Forwarded-For is believed (exact addresses).
     std::vector<std::string> trustedProxies;
+    // Connections served at once; more wait, unaccepted, in the listen queue.
+    // 0: the open-file limit less room for everything else.
+    std::size_t maxConnections = 0;
 };
 
 // The worker pools of the lanes (api::Lane): every request runs on one.

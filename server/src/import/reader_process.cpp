@@ -207,7 +207,10 @@ void limitReaderProcess(std::size_t memoryBytes, int cpuSeconds) {
 
 int runReaderProcess(int argc, const char* const* argv) {
     // Nothing of the parent's but the file and the answer pipe stays open.
-    for (int fd = 3; fd < 1024; ++fd) ::close(fd);
+    // The server raises its open-file limit: descriptors may lie above 1,024.
+    if (close_range(3, ~0U, 0) != 0) {
+        for (int fd = 3; fd < 1024; ++fd) ::close(fd);
+    }
     ImportLimits limits;
     std::size_t memory = 1024u * 1024 * 1024, cpu = 10;
     try {
