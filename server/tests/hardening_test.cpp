@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -342,6 +343,36 @@ TEST_P(Hardening, TheListenerOutlivesRunningOutOfDescriptors) {
     EXPECT_EQ(post("listclassroom", {}).status, 401);
 }
 
+// Connections to `port` that this process holds the accepted end of.
+std::size_t acceptedConnections(unsigned short port) {
+    std::set<std::string> mine;
+    for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code ec;
+        const std::string target = std::filesystem::read_symlink(fd.path(), ec).string();
+        if (!ec && target.rfind("socket:[", 0) == 0) {
+            mine.insert(target.substr(8, target.size() - 9));
+        }
+    }
+    std::ifstream table("/proc/net/tcp");
+    std::string line;
+    std::getline(table, line);  // the column names
+    std::size_t count = 0;
+    char local[8];
+    std::snprintf(local, sizeof local, ":%04X", port);
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string slot, localAddress, remote, state, queues, timer, retransmits, uid, timeout,
+            inode;
+        fields >> slot >> localAddress >> remote >> state >> queues >> timer >> retransmits >>
+            uid >> timeout >> inode;
+        if (state == "01" && localAddress.size() > 5 &&
+            localAddress.compare(localAddress.size() - 5, 5, local) == 0 && mine.count(inode)) {
+            ++count;
+        }
+    }
+    return count;
+}
+
 // With a cap below the open-file limit, a flood of connections waits in the
 // listen queue instead of taking the last descriptors.
 class ConnectionCap : public Hardening {
@@ -362,21 +393,21 @@ TEST_P(ConnectionCap, AFloodWaitsBelowTheLimitAndTheServerGoesOn) {
     ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
     const pid_t flood = holdConnections(app().port(), 200, saved);
     EXPECT_GT(flood, 0);
-    // The cap's worth of the flood is taken; the rest is never accepted.
-    std::size_t now = 0;
+    // The cap's worth of the flood is taken; the rest waits in the listen queue.
+    std::size_t accepted = 0;
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while ((now = std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
-                                std::filesystem::directory_iterator{})) < open + 8 &&
+    while ((accepted = acceptedConnections(app().port())) < 8 &&
            std::chrono::steady_clock::now() < giveUp) {
         std::this_thread::yield();
     }
+    const std::size_t stillAccepted = acceptedConnections(app().port());
     if (flood > 0) {
         kill(flood, SIGKILL);
         waitpid(flood, nullptr, 0);
     }
     setrlimit(RLIMIT_NOFILE, &saved);
-    EXPECT_GE(now, open + 8);
-    EXPECT_LT(now, open + 32) << "no more than the cap were accepted";
+    EXPECT_EQ(accepted, 8u);
+    EXPECT_EQ(stillAccepted, 8u) << "no more than the cap were accepted";
     for (int i = 0; i < 8; ++i) EXPECT_EQ(get("/health").status, 200) << i;
     EXPECT_THAT(logText(), ::testing::Not(HasSubstr("cannot accept a connection")));
 }
