@@ -7,6 +7,7 @@
 
 #include "auth/passwords.hpp"
 #include "auth/tokens.hpp"
+#include "store/limits.hpp"
 #include "store/migrations.hpp"
 #include "store/tokens.hpp"
 
@@ -57,6 +58,22 @@ App::App(AppOptions options) : m_options(std::move(options)) {
     m_service = std::make_unique<http::Service>(*m_database, m_options.settings);
     m_workers = std::make_unique<http::WorkerPool>(m_options.dbConnections,
                                                    m_options.dbConnections * kQueuedPerWorker);
+    m_pruner = std::thread([this] {
+        std::unique_lock lock(m_pruneMutex);
+        while (!m_pruneWake.wait_for(lock, m_options.settings.pruneEvery,
+                                     [this] { return m_stopping; })) {
+            lock.unlock();
+            try {
+                // The longest window is a minute; a little more for clocks set back.
+                const long long before = m_options.settings.now() - 120;
+                m_database->withSession(
+                    [&](soci::session& sql) { store::pruneAttempts(sql, before); });
+            } catch (const std::exception& e) {
+                m_options.settings.log(std::string("pruning attempt counters failed: ") + e.what());
+            }
+            lock.lock();
+        }
+    });
     m_passwordWorkers = std::make_unique<http::WorkerPool>(passwordWorkers, kQueuedPasswordChecks);
     m_importWorkers = std::make_unique<http::WorkerPool>(m_options.importWorkers, kQueuedImports);
     m_server = std::make_unique<http::Server>(
@@ -67,6 +84,12 @@ App::App(AppOptions options) : m_options(std::move(options)) {
 App::~App() { stop(); }
 
 void App::stop() {
+    {
+        std::lock_guard lock(m_pruneMutex);
+        m_stopping = true;
+    }
+    m_pruneWake.notify_all();
+    if (m_pruner.joinable()) m_pruner.join();
     // Answers still being worked on go out before the sockets close.
     if (m_workers) m_workers->stop();
     if (m_passwordWorkers) m_passwordWorkers->stop();

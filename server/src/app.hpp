@@ -1,7 +1,10 @@
 #pragma once
 
+#include <condition_variable>
 #include <cstddef>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 #include "http/server.hpp"
 #include "settings.hpp"
@@ -51,6 +54,11 @@ private:
     std::unique_ptr<http::WorkerPool> m_passwordWorkers;
     std::unique_ptr<http::WorkerPool> m_importWorkers;
     std::unique_ptr<http::Server> m_server;
+    // Removes ended attempt counters every settings.pruneEvery.
+    std::mutex m_pruneMutex;
+    std::condition_variable m_pruneWake;
+    bool m_stopping = false;
+    std::thread m_pruner;
 };
 
 }  // namespace sorvane

@@ -28,6 +28,9 @@ struct Settings {
     int importsAtOncePerAddress = 4;
     int importsPerMinutePerTeacher = 10;
     int importsPerMinutePerAddress = 30;
+    // How often the attempt counters whose minute has passed are removed, so
+    // that refused requests with ever new names cannot fill the database.
+    std::chrono::milliseconds pruneEvery = std::chrono::seconds(30);
     // Signs the tokens handed out before login; the app reads it from the
     // database at start, so that it outlives a restart.
     std::string tokenKey;

@@ -520,6 +520,39 @@ TEST_P(BehindProxy, ManyUserNamesFromOneAddressAreLimitedToo) {
 
 SORVANE_ON_EVERY_DATABASE(BehindProxy);
 
+// Refused logins under ever new names leave a counter each; once their minute
+// has passed, a timer removes them whether or not anyone logs in again.
+class PrunedCounters : public BehindProxy {
+protected:
+    void configure(AppOptions& options) override {
+        BehindProxy::configure(options);
+        options.settings.pruneEvery = std::chrono::milliseconds(20);
+    }
+    long long counters() {
+        soci::session sql(app().database().pool());
+        long long n = 0;
+        sql << "SELECT COUNT(*) FROM attempt_limits", soci::into(n);
+        return n;
+    }
+};
+
+TEST_P(PrunedCounters, EndedCountersAreRemovedOnATimer) {
+    const std::string token = newToken();
+    for (int i = 0; i < 30; ++i) {
+        logIn("10.1.0." + std::to_string(i), token,
+              std::string(190, 'a' + i % 26) + std::to_string(i), "x");
+    }
+    EXPECT_GE(counters(), 30);
+    advanceClock(121);
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (counters() > 0 && std::chrono::steady_clock::now() < giveUp) {
+        std::this_thread::yield();
+    }
+    EXPECT_EQ(counters(), 0);
+}
+
+SORVANE_ON_EVERY_DATABASE(PrunedCounters);
+
 // A class of two students and an exam room open now.
 class ExamEntry : public ClassTest {
 protected:
