@@ -101,10 +101,15 @@ TEST_P(Hardening, OversizedTargetsAndHeadersAreAnsweredOrCut) {
     const std::string filler(9'000, 'x');
     std::string manyHeaders;
     for (int i = 0; i < 100; ++i) manyHeaders += "X-Filler-" + std::to_string(i) + ": 1\r\n";
+    std::string hundredsOfHeaders;
+    for (int i = 0; i < 300; ++i) hundredsOfHeaders += "X-F" + std::to_string(i) + ": 1\r\n";
     const std::vector<std::tuple<const char*, std::string, int>> cases = {
         {"a long target", "GET /index.php?r=api/apitoken&pad=" + filler + " HTTP/1.1\r\n", 414},
         {"a long header", "GET /health HTTP/1.1\r\nX-Filler: " + filler + filler + "\r\n", 431},
         {"many headers", "GET /health HTTP/1.1\r\n" + manyHeaders, 431},
+        {"300 headers", "GET /health HTTP/1.1\r\n" + hundredsOfHeaders, 431},
+        {"a 2 KB header name", "GET /health HTTP/1.1\r\nX-" + std::string(2048, 'n') + ": 1\r\n",
+         431},
         // Far beyond the limits nothing is buffered: the connection is simply closed.
         {"a huge target", "GET /files/" + std::string(100'000, 'a') + ".png HTTP/1.1\r\n", 0},
         {"a huge header", "GET /health HTTP/1.1\r\nX-Filler: " + std::string(100'000, 'x') + "\r\n",

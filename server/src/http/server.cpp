@@ -84,12 +84,13 @@ constexpr std::uint64_t kMaxBodyBytes = 12u * 1024 * 1024;
 constexpr std::size_t kMaxTargetBytes = 8 * 1024;
 constexpr std::size_t kMaxHeaderBytes = 16 * 1024;
 constexpr std::size_t kMaxHeaderFields = 64;
+constexpr std::size_t kMaxFieldNameBytes = 256;
 // Far above those, the parser stops reading and closes the connection without
 // an answer, so that nothing unbounded is ever held in memory.
 constexpr std::size_t kHardTargetBytes = 64 * 1024;
-constexpr std::size_t kHardFieldNameBytes = 1024;
+constexpr std::size_t kHardFieldNameBytes = 8 * 1024;
 constexpr std::size_t kHardFieldValueBytes = 64 * 1024;
-constexpr std::size_t kHardHeaderFields = 256;
+constexpr std::size_t kHardHeaderFields = 1024;
 
 const char* reasonPhrase(int status) {
     switch (status) {
@@ -142,8 +143,12 @@ std::optional<Response> oversized(const restinio::request_handle_t& req) {
         return error(414, "The request address is too long.");
     }
     std::size_t bytes = 0;
-    for (const auto& field : req->header()) bytes += field.name().size() + field.value().size();
-    if (bytes > kMaxHeaderBytes || req->header().fields_count() > kMaxHeaderFields) {
+    bool longName = false;
+    for (const auto& field : req->header()) {
+        bytes += field.name().size() + field.value().size();
+        longName = longName || field.name().size() > kMaxFieldNameBytes;
+    }
+    if (bytes > kMaxHeaderBytes || longName || req->header().fields_count() > kMaxHeaderFields) {
         return error(431, "The request headers are too large.");
     }
     return std::nullopt;
