@@ -129,7 +129,7 @@ int resetPassword(const store::DatabaseUrl& url, const std::string& username, bo
     {
         store::Transaction tx(sql, url.dialect);
         store::setPasswordHash(sql, *id, hash);
-        store::deleteTeacherTokens(sql, *id);
+        store::endTeacherTokens(sql, *id, nowSeconds());
         tx.commit();
     }
     if (generate) {
@@ -150,7 +150,7 @@ int setLocked(const store::DatabaseUrl& url, const std::string& username, bool l
     {
         store::Transaction tx(sql, url.dialect);
         store::setLocked(sql, *id, locked, nowSeconds());
-        if (locked) store::deleteTeacherTokens(sql, *id);
+        if (locked) store::endTeacherTokens(sql, *id, nowSeconds());
         tx.commit();
     }
     c.out << username

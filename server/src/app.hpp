@@ -1,9 +1,12 @@
 #pragma once
 
+#include <condition_variable>
 #include <cstddef>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include "http/server.hpp"
@@ -24,8 +27,11 @@ std::size_t defaultDbConnections();
 struct AppOptions {
     http::ListenOptions listen;
     store::DatabaseUrl database;
-    // Database sessions, and as many worker threads to use them.
+    // Worker threads for the requests, and as many database sessions for them
+    // (the password and import lanes get sessions of their own besides).
     std::size_t dbConnections = defaultDbConnections();
+    // Uploads read at once; more wait in a short queue, then are refused 503.
+    std::size_t importWorkers = 2;
     Settings settings = defaultSettings();
     // Where /metrics is served; nowhere when empty.
     std::optional<std::pair<std::string, unsigned short>> metricsListen;
@@ -54,9 +60,16 @@ private:
     std::unique_ptr<store::Database> m_database;
     std::unique_ptr<http::Service> m_service;
     std::unique_ptr<http::WorkerPool> m_workers;
+    std::unique_ptr<http::WorkerPool> m_passwordWorkers;
+    std::unique_ptr<http::WorkerPool> m_importWorkers;
     std::unique_ptr<http::Server> m_server;
     std::shared_ptr<metrics::Requests> m_requests;
     std::unique_ptr<http::MetricsServer> m_metrics;
+    // Removes ended attempt counters every settings.pruneEvery.
+    std::mutex m_pruneMutex;
+    std::condition_variable m_pruneWake;
+    bool m_stopping = false;
+    std::thread m_pruner;
 };
 
 }  // namespace sorvane

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <pthread.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "admin_commands.hpp"
@@ -267,8 +268,18 @@ std::vector<std::string> expandConfig(int argc, const char* const* argv) {
     return words;
 }
 
+// The soft open-file limit up to the hard one: the soft default (1,024) is a
+// few hundred students' connections.
+void raiseOpenFileLimit() {
+    rlimit files{};
+    if (getrlimit(RLIMIT_NOFILE, &files) != 0 || files.rlim_cur >= files.rlim_max) return;
+    files.rlim_cur = files.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &files);
+}
+
 int serve(const Options& o, std::ostream& err) {
     if (!o.positional.empty()) throw UsageError("unexpected argument " + o.positional.front());
+    raiseOpenFileLimit();
     AppOptions options;
     options.listen = {o.host, o.port, o.threads, o.trustedProxies};
     options.database = store::parseDatabaseUrl(databaseOf(o));

@@ -33,6 +33,15 @@ struct Settings {
     // Sign-up attempts per address in ten minutes, right code or not: room for
     // a staff room signing up together, none for a script making accounts.
     int signUpsPerAddress = 20;
+    // Spreadsheet imports being read at once per teacher and per address (in
+    // this process), and begun within a minute (counted in the database).
+    int importsAtOncePerTeacher = 2;
+    int importsAtOncePerAddress = 4;
+    int importsPerMinutePerTeacher = 10;
+    int importsPerMinutePerAddress = 30;
+    // How often the attempt counters whose minute has passed are removed, so
+    // that refused requests with ever new names cannot fill the database.
+    std::chrono::milliseconds pruneEvery = std::chrono::seconds(30);
     // Signs the tokens handed out before login; the app reads it from the
     // database at start, so that it outlives a restart.
     std::string tokenKey;

@@ -347,6 +347,7 @@ class Metrics : public ApiTest {
 protected:
     void configure(AppOptions& options) override {
         options.metricsListen = std::make_pair(std::string("127.0.0.1"), 0);
+        options.dbConnections = 3;
     }
     // The value of the sample line that starts with `series` ("name{labels}").
     std::optional<double> sample(const std::string& series) {
@@ -382,7 +383,7 @@ TEST_P(Metrics, countersMoveWithTheRequestsTheyCount) {
     EXPECT_EQ(sample(R"(sorvane_request_duration_seconds_count{action="api/login"})"), 3.0);
     EXPECT_EQ(sample(R"(sorvane_request_duration_seconds_bucket{action="api/login",le="+Inf"})"),
               3.0);
-    EXPECT_EQ(sample("sorvane_workers"), static_cast<double>(app().database().poolSize()));
+    EXPECT_EQ(sample("sorvane_workers"), 3.0);
     EXPECT_TRUE(sample("sorvane_db_sessions_in_use").has_value());
     EXPECT_EQ(sample("sorvane_database_up"), 1.0);
     EXPECT_NE(app().metricsPort(), 0);

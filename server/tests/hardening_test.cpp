@@ -2,14 +2,19 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -96,10 +101,15 @@ TEST_P(Hardening, OversizedTargetsAndHeadersAreAnsweredOrCut) {
     const std::string filler(9'000, 'x');
     std::string manyHeaders;
     for (int i = 0; i < 100; ++i) manyHeaders += "X-Filler-" + std::to_string(i) + ": 1\r\n";
+    std::string hundredsOfHeaders;
+    for (int i = 0; i < 300; ++i) hundredsOfHeaders += "X-F" + std::to_string(i) + ": 1\r\n";
     const std::vector<std::tuple<const char*, std::string, int>> cases = {
         {"a long target", "GET /index.php?r=api/apitoken&pad=" + filler + " HTTP/1.1\r\n", 414},
         {"a long header", "GET /health HTTP/1.1\r\nX-Filler: " + filler + filler + "\r\n", 431},
         {"many headers", "GET /health HTTP/1.1\r\n" + manyHeaders, 431},
+        {"300 headers", "GET /health HTTP/1.1\r\n" + hundredsOfHeaders, 431},
+        {"a 2 KB header name", "GET /health HTTP/1.1\r\nX-" + std::string(2048, 'n') + ": 1\r\n",
+         431},
         // Far beyond the limits nothing is buffered: the connection is simply closed.
         {"a huge target", "GET /files/" + std::string(100'000, 'a') + ".png HTTP/1.1\r\n", 0},
         {"a huge header", "GET /health HTTP/1.1\r\nX-Filler: " + std::string(100'000, 'x') + "\r\n",
@@ -272,6 +282,143 @@ TEST_P(Hardening, LogoutRevokesTheTokenAtOnce) {
     EXPECT_EQ(post("logout", {}).status, 401);
 }
 
+// Opens `count` connections to the port from a child process and holds them
+// until killed; answers its pid once they are all made.
+pid_t holdConnections(unsigned short port, int count, const rlimit& files) {
+    int ready[2];
+    if (pipe(ready) != 0) return -1;
+    const pid_t child = fork();
+    if (child == 0) {
+        // Only system calls from here: the parent has other threads. The
+        // parent's lowered limit is not the child's.
+        setrlimit(RLIMIT_NOFILE, &files);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        for (int i = 0; i < count; ++i) {
+            const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+            if (fd < 0 ||
+                ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+                break;
+            }
+        }
+        if (::write(ready[1], "r", 1) != 1) _exit(1);
+        for (;;) pause();
+    }
+    ::close(ready[1]);
+    char byte = 0;
+    if (child < 0 || ::read(ready[0], &byte, 1) != 1) {
+        ::close(ready[0]);
+        return -1;
+    }
+    ::close(ready[0]);
+    return child;
+}
+
+// More connections than the process may open descriptors: accepting fails
+// while they are held, and the server accepts again once they are gone.
+TEST_P(Hardening, TheListenerOutlivesRunningOutOfDescriptors) {
+    ASSERT_EQ(get("/health").status, 200);
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    std::size_t open = 0;
+    for ([[maybe_unused]] const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) {
+        ++open;
+    }
+    rlimit low = saved;
+    low.rlim_cur = open + 32;
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+    const pid_t flood = holdConnections(app().port(), 200, saved);
+    EXPECT_GT(flood, 0);
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (logText().find("cannot accept a connection") == std::string::npos &&
+           std::chrono::steady_clock::now() < giveUp) {
+        std::this_thread::yield();
+    }
+    const std::string log = logText();
+    if (flood > 0) {
+        kill(flood, SIGKILL);
+        waitpid(flood, nullptr, 0);
+    }
+    setrlimit(RLIMIT_NOFILE, &saved);
+    EXPECT_THAT(log, HasSubstr("cannot accept a connection: Too many open files"));
+    // Every accepting socket takes connections again.
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(get("/health").status, 200) << i;
+    EXPECT_EQ(post("listclassroom", {}).status, 401);
+}
+
+// Connections to `port` that this process holds the accepted end of.
+std::size_t acceptedConnections(unsigned short port) {
+    std::set<std::string> mine;
+    for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code ec;
+        const std::string target = std::filesystem::read_symlink(fd.path(), ec).string();
+        if (!ec && target.rfind("socket:[", 0) == 0) {
+            mine.insert(target.substr(8, target.size() - 9));
+        }
+    }
+    std::ifstream table("/proc/net/tcp");
+    std::string line;
+    std::getline(table, line);  // the column names
+    std::size_t count = 0;
+    char local[8];
+    std::snprintf(local, sizeof local, ":%04X", port);
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string slot, localAddress, remote, state, queues, timer, retransmits, uid, timeout,
+            inode;
+        fields >> slot >> localAddress >> remote >> state >> queues >> timer >> retransmits >>
+            uid >> timeout >> inode;
+        if (state == "01" && localAddress.size() > 5 &&
+            localAddress.compare(localAddress.size() - 5, 5, local) == 0 && mine.count(inode)) {
+            ++count;
+        }
+    }
+    return count;
+}
+
+// With a cap below the open-file limit, a flood of connections waits in the
+// listen queue instead of taking the last descriptors.
+class ConnectionCap : public Hardening {
+protected:
+    void configure(AppOptions& options) override { options.listen.maxConnections = 8; }
+};
+
+TEST_P(ConnectionCap, AFloodWaitsBelowTheLimitAndTheServerGoesOn) {
+    ASSERT_EQ(get("/health").status, 200);
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    std::size_t open = 0;
+    for ([[maybe_unused]] const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) {
+        ++open;
+    }
+    rlimit low = saved;
+    low.rlim_cur = open + 32;
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+    const pid_t flood = holdConnections(app().port(), 200, saved);
+    EXPECT_GT(flood, 0);
+    // The cap's worth of the flood is taken; the rest waits in the listen queue.
+    std::size_t accepted = 0;
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while ((accepted = acceptedConnections(app().port())) < 8 &&
+           std::chrono::steady_clock::now() < giveUp) {
+        std::this_thread::yield();
+    }
+    const std::size_t stillAccepted = acceptedConnections(app().port());
+    if (flood > 0) {
+        kill(flood, SIGKILL);
+        waitpid(flood, nullptr, 0);
+    }
+    setrlimit(RLIMIT_NOFILE, &saved);
+    EXPECT_EQ(accepted, 8u);
+    EXPECT_EQ(stillAccepted, 8u) << "no more than the cap were accepted";
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(get("/health").status, 200) << i;
+    EXPECT_THAT(logText(), ::testing::Not(HasSubstr("cannot accept a connection")));
+}
+
+SORVANE_ON_EVERY_DATABASE(ConnectionCap);
+
 TEST_P(Hardening, TextFieldsAreCappedAndTheRefusalNamesTheField) {
     const ClassFixture c = makeClass({.examRoom = true});
     const Teacher& t = c.t;
@@ -378,6 +525,39 @@ TEST_P(BehindProxy, ManyUserNamesFromOneAddressAreLimitedToo) {
 
 SORVANE_ON_EVERY_DATABASE(BehindProxy);
 
+// Refused logins under ever new names leave a counter each; once their minute
+// has passed, a timer removes them whether or not anyone logs in again.
+class PrunedCounters : public BehindProxy {
+protected:
+    void configure(AppOptions& options) override {
+        BehindProxy::configure(options);
+        options.settings.pruneEvery = std::chrono::milliseconds(20);
+    }
+    long long counters() {
+        soci::session sql(app().database().pool());
+        long long n = 0;
+        sql << "SELECT COUNT(*) FROM attempt_limits", soci::into(n);
+        return n;
+    }
+};
+
+TEST_P(PrunedCounters, EndedCountersAreRemovedOnATimer) {
+    const std::string token = newToken();
+    for (int i = 0; i < 30; ++i) {
+        logIn("10.1.0." + std::to_string(i), token,
+              std::string(190, 'a' + i % 26) + std::to_string(i), "x");
+    }
+    EXPECT_GE(counters(), 30);
+    advanceClock(121);
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (counters() > 0 && std::chrono::steady_clock::now() < giveUp) {
+        std::this_thread::yield();
+    }
+    EXPECT_EQ(counters(), 0);
+}
+
+SORVANE_ON_EVERY_DATABASE(PrunedCounters);
+
 // A class of two students and an exam room open now.
 class ExamEntry : public ClassTest {
 protected:
@@ -417,6 +597,29 @@ TEST_P(ExamEntry, WrongCheckInsAreLimitedPerTokenAndRightOnesStayFree) {
     EXPECT_THAT(limited.error(), HasSubstr("wait"));
     advanceClock(61);
     EXPECT_EQ(checkIn(token, "S002").status, 200);
+}
+
+// Logout ends the token for everything: its signature, still young, must not
+// let it log in or check in to an exam again.
+TEST_P(ExamEntry, ALoggedOutTokenCanNeitherLogInNorCheckIn) {
+    const Fields login{
+        {"tokenID", t.token}, {"username", t.username}, {"password", "pw-" + t.username}};
+    ASSERT_EQ(post("logout", {{"tokenID", t.token}}).status, 200);
+    EXPECT_EQ(post("login", login).status, 401);
+    EXPECT_EQ(checkIn(t.token, "S001").status, 401);
+    EXPECT_EQ(post("listclassroom", as(t)).status, 401);
+
+    const std::string student = newToken();
+    ASSERT_EQ(checkIn(student, "S001").status, 200);
+    ASSERT_EQ(post("logout", {{"tokenID", student}}).status, 200);
+    EXPECT_EQ(openExam(student).status, 401);
+    EXPECT_EQ(checkIn(student, "S001").status, 401);
+    EXPECT_EQ(post("login", {{"tokenID", student}, login[1], login[2]}).status, 401);
+    // Still refused after other logins have pruned the idle tokens.
+    advanceClock(6 * 3600);
+    ASSERT_EQ(post("login", {{"tokenID", newToken()}, login[1], login[2]}).status, 200);
+    EXPECT_EQ(checkIn(student, "S001").status, 401);
+    EXPECT_EQ(post("login", login).status, 401);
 }
 
 TEST_P(ExamEntry, FreshTokensDoNotEscapeTheLimitPerAddress) {

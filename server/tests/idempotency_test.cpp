@@ -222,6 +222,87 @@ TEST_P(IdempotencyTest, aKeyBelongsToTheTokenThatSentIt) {
     EXPECT_NE(theirs.json()["id"], mine.json()["id"]);
 }
 
+// A repeat is a request like any other: a token that could no longer create
+// the record gets no kept answer either (here a question with its right answer).
+TEST_P(IdempotencyTest, aRepeatPassesTheTokenChecksOfTheFirstRequest) {
+    CreateCase question;
+    for (const CreateCase& each : createCases()) {
+        if (each.action == "creatquestion") question = each;
+    }
+    // A login of the day of the exam, so that the check-in below finds it fresh.
+    setLocalClock("2025-06-20 07:00:00");
+    ids.token = newToken();
+    ASSERT_EQ(
+        post("login", {{"tokenID", ids.token}, {"username", "somchai"}, {"password", "pw-somchai"}})
+            .status,
+        200);
+
+    const Reply first = send(question, "q-1");
+    ASSERT_EQ(first.status, 200) << first.body;
+    const Fields replay{{"tokenID", ids.token}};
+    ASSERT_EQ(post(question.action, replay, {}, {{"Idempotency-Key", "q-1"}}).body, first.body)
+        << "a bare repeat with a live token is answered as before";
+
+    // After the token is re-bound to a student by an exam check-in.
+    setLocalClock("2025-06-20 08:30:00");
+    const Reply seat =
+        post("checkexam",
+             {{"tokenID", ids.token}, {"code_student", "S001"}, {"code_exam", "Code000001"}});
+    ASSERT_EQ(seat.status, 200) << seat.body;
+    Reply rebound = post(question.action, replay, {}, {{"Idempotency-Key", "q-1"}});
+    EXPECT_EQ(rebound.status, 401) << rebound.body;
+    EXPECT_EQ(rebound.body.find("answer"), std::string::npos) << rebound.body;
+
+    // After a logout.
+    const Teacher second = signUpAndLogIn("bounmy");
+    const long long room = addClassRoom(second, "6B");
+    const Fields fields = as(second, {{"class_room_name", "6C"}});
+    ASSERT_EQ(post("addclassroom", fields, {}, {{"Idempotency-Key", "r-1"}}).status, 200);
+    ASSERT_EQ(post("logout", {{"tokenID", second.token}}).status, 200);
+    Reply loggedOut = post("addclassroom", fields, {}, {{"Idempotency-Key", "r-1"}});
+    EXPECT_EQ(loggedOut.status, 401) << loggedOut.body;
+    EXPECT_GT(room, 0);
+
+    // After the login has been idle too long.
+    const Teacher third = signUpAndLogIn("khamla");
+    const Fields mine = as(third, {{"class_room_name", "7A"}});
+    ASSERT_EQ(post("addclassroom", mine, {}, {{"Idempotency-Key", "i-1"}}).status, 200);
+    advanceClock(13 * 3600);
+    Reply idle = post("addclassroom", mine, {}, {{"Idempotency-Key", "i-1"}});
+    EXPECT_EQ(idle.status, 401) << idle.body;
+}
+
+// A sign-up needs no login: its key alone must not hand one person's answer
+// (name, phone, email) to another who happens to send the same key.
+TEST_P(IdempotencyTest, signUpsUnderOneKeyAreEachTheirOwn) {
+    const auto signUp = [&](const Fields& extra, const std::string& name) {
+        Fields f{{"first_name", "Kham"},
+                 {"last_name", "Vong"},
+                 {"phone_number", "020 5555 0001"},
+                 {"email", name + "@school.la"},
+                 {"username", name},
+                 {"password", "pw-" + name}};
+        f.insert(f.begin(), extra.begin(), extra.end());
+        return post("submitsignup", f, {}, {{"Idempotency-Key", "signup-1"}});
+    };
+    const long long before = count("teachers");
+    for (const Fields& token : {Fields{}, Fields{{"tokenID", ""}}}) {
+        const std::string a = "a" + std::to_string(token.size());
+        const std::string b = "b" + std::to_string(token.size());
+        const Reply first = signUp(token, a);
+        ASSERT_EQ(first.status, 200) << first.body;
+        EXPECT_EQ(signUp(token, a).body, first.body) << "the same person's repeat";
+        const Reply other = signUp(token, b);
+        ASSERT_EQ(other.status, 200) << other.body;
+        EXPECT_EQ(other.json()["username"], b);
+        EXPECT_EQ(other.body.find(a + "@school.la"), std::string::npos) << other.body;
+        EXPECT_EQ(post("login", {{"tokenID", newToken()}, {"username", b}, {"password", "pw-" + b}})
+                      .status,
+                  200);
+    }
+    EXPECT_EQ(count("teachers"), before + 4);
+}
+
 TEST_P(IdempotencyTest, aKeyUsedForAnotherActionIsRefused) {
     const auto cases = createCases();
     ASSERT_EQ(send(cases[0], "once-only").status, 200);

@@ -36,6 +36,11 @@ const Students kNumbered = {
 
 class ImportFiles : public ApiTest {
 protected:
+    // Dozens of files a minute, as no teacher sends them.
+    void configure(AppOptions& options) override {
+        options.settings.importsPerMinutePerTeacher = 1000;
+        options.settings.importsPerMinutePerAddress = 1000;
+    }
     void SetUp() override {
         ApiTest::SetUp();
         if (IsSkipped()) return;
@@ -225,6 +230,7 @@ TEST_P(ImportFiles, EveryKeptFuzzFindIsRefusedAndTheServerGoesOn) {
 class ImportWithFaultyReader : public ImportFiles {
 protected:
     void configure(AppOptions& options) override {
+        ImportFiles::configure(options);
         options.settings.spreadsheetReader = SORVANE_FAULTY_READER;
     }
 };

@@ -161,6 +161,47 @@ TEST_P(Import, UploadLimitsAndMissingFile) {
     EXPECT_EQ(listStudents(t, room).size(), 1u);
 }
 
+// Uploads are counted per teacher and per address: a flood of them cannot keep
+// the readers busy for everyone, and the refusal says when to come back.
+TEST_P(Import, UploadsAreLimitedPerMinutePerTeacherAndPerAddress) {
+    const std::string csv = makeCsv({{"code", "first", "last"}, {"S9", "A", "B"}});
+    for (int i = 0; i < 10; ++i) ASSERT_EQ(importFile("a.csv", csv).status, 200) << i;
+    const Reply limited = importFile("a.csv", csv);
+    EXPECT_EQ(limited.status, 429) << limited.body;
+    EXPECT_EQ(limited.json()["code"], "too_many_imports");
+    const int wait = std::atoi(limited.header("retry-after").c_str());
+    EXPECT_GE(wait, 1);
+    EXPECT_LE(wait, 60);
+
+    // Another teacher at the same address is not held back by the first one's count.
+    const Teacher other = signUpAndLogIn("other");
+    const long long otherRoom = addClassRoom(other, "6B");
+    const auto upload = [&](const Teacher& who, long long where) {
+        return post("importcsv", tokenOnly(who, {{"class_room_id", std::to_string(where)}}),
+                    {{"upfile", "a.csv", csv}});
+    };
+    EXPECT_EQ(upload(other, otherRoom).status, 200);
+    advanceClock(61);
+    EXPECT_EQ(importFile("a.csv", csv).status, 200);
+
+    // The address's own count is higher than a teacher's, but it is there.
+    std::vector<std::pair<Teacher, long long>> teachers = {{t, room}, {other, otherRoom}};
+    for (const std::string name : {"third", "fourth"}) {
+        const Teacher next = signUpAndLogIn(name);
+        teachers.emplace_back(next, addClassRoom(next, "7" + name));
+    }
+    int accepted = 1;  // the one above, in this minute
+    Reply refused;
+    for (std::size_t i = 0; i < 40 && refused.status == 0; ++i) {
+        const auto& [who, where] = teachers[i % teachers.size()];
+        Reply r = upload(who, where);
+        if (r.status == 200) ++accepted;
+        if (r.status == 429) refused = r;
+    }
+    EXPECT_EQ(accepted, 30);
+    EXPECT_EQ(refused.json()["code"], "too_many_imports");
+}
+
 SORVANE_ON_EVERY_DATABASE(Import);
 
 }  // namespace

@@ -1,4 +1,6 @@
+#include <latch>
 #include <sstream>
+#include <thread>
 
 #include <gmock/gmock.h>
 
@@ -142,6 +144,50 @@ TEST_P(Restore, TheApiRefusesWithAStableCode) {
     EXPECT_EQ(post("listclassroom", as(other)).json(), Json::array())
         << "another teacher's class room stays deleted";
     EXPECT_EQ(post("restore", {{"kind", "classroom"}, {"id", std::to_string(room)}}).status, 401);
+}
+
+// A restore and a create of the same student code at the same moment: one of
+// them gets the code, the other a 409 with its code; never a server error.
+TEST_P(Restore, ARestoreRacingACreateOfItsCodeAnswersAClash) {
+    const long long room = addClassRoom(t, "5A");
+    long long deleted = addStudent(t, room, "R001");
+    const auto remove = [&](long long id) {
+        return post("deletestudent", tokenOnly(t, {{"id", std::to_string(id)}})).status;
+    };
+    ASSERT_EQ(remove(deleted), 200);
+    for (int round = 0; round < 30; ++round) {
+        SCOPED_TRACE(round);
+        Reply restored, added;
+        std::latch start(2);
+        std::thread restorer([&] {
+            start.arrive_and_wait();
+            restored =
+                post("restore", as(t, {{"kind", "student"}, {"id", std::to_string(deleted)}}));
+        });
+        std::thread adder([&] {
+            start.arrive_and_wait();
+            added = post("addstudent", as(t, {{"class_room_id", std::to_string(room)},
+                                              {"student_code", "R001"},
+                                              {"first_name", "New"},
+                                              {"last_name", "Student"}}));
+        });
+        restorer.join();
+        adder.join();
+        ASSERT_TRUE(restored.status == 200 || restored.status == 409) << restored.body;
+        ASSERT_TRUE(added.status == 200 || added.status == 409) << added.body;
+        EXPECT_NE(restored.status == 200, added.status == 200) << "exactly one holds the code";
+        if (restored.status == 409) {
+            EXPECT_EQ(restored.json()["code"], "restore_clash");
+        }
+        // Whoever holds the code gives it up for the next round.
+        if (restored.status == 200) {
+            ASSERT_EQ(remove(deleted), 200);
+        }
+        if (added.status == 200) {
+            ASSERT_EQ(remove(added.json()["id"].get<long long>()), 200);
+            deleted = added.json()["id"].get<long long>();
+        }
+    }
 }
 
 TEST_P(Restore, RefusalsCarryTheCodeOfTheirReason) {

@@ -1,4 +1,16 @@
+#include <dirent.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
 #include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <sstream>
 #include <thread>
 
 #include <gmock/gmock.h>
@@ -6,6 +18,7 @@
 #include "http/response.hpp"
 #include "local_time.hpp"
 #include "support/api_test.hpp"
+#include "support/durable_vfs.hpp"
 
 namespace sorvane::test {
 namespace {
@@ -441,6 +454,171 @@ TEST_P(StudentExam, EveryAcknowledgedAnswerOfManyStudentsIsStored) {
 }
 
 SORVANE_ON_EVERY_DATABASE(StudentExam);
+
+// The SQLite database under a file layer that keeps only synced writes: what
+// a power cut would leave on the disk.
+class PowerCut : public StudentExam {
+protected:
+    void SetUp() override {
+        if (GetParam() != Backend::Sqlite) GTEST_SKIP() << "a SQLite file layer";
+        durable_vfs::install();
+        StudentExam::SetUp();
+    }
+
+    // (student, question) -> answer id, as the disk holds them after a cut now.
+    std::map<std::pair<long long, long long>, long long> answersAfterACut() {
+        const std::string file = databaseArgument().substr(std::string("sqlite:").size());
+        const std::string dir = file.substr(0, file.rfind('/') + 1);
+        const std::string copy = dir + "after-the-cut/";
+        std::filesystem::create_directories(copy);
+        durable_vfs::copyDurable(dir, copy);
+        std::map<std::pair<long long, long long>, long long> out;
+        sqlite3* db = nullptr;
+        const std::string copied = copy + file.substr(dir.size());
+        if (sqlite3_open_v2(copied.c_str(), &db, SQLITE_OPEN_READWRITE, "unix") != SQLITE_OK) {
+            ADD_FAILURE() << "the copy does not open: " << sqlite3_errmsg(db);
+            sqlite3_close(db);
+            return out;
+        }
+        sqlite3_stmt* rows = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT student_id, question_id, answer_id FROM student_answers",
+                               -1, &rows, nullptr) != SQLITE_OK) {
+            ADD_FAILURE() << "the copy cannot be read: " << sqlite3_errmsg(db);
+        }
+        while (rows && sqlite3_step(rows) == SQLITE_ROW) {
+            out[{sqlite3_column_int64(rows, 0), sqlite3_column_int64(rows, 1)}] =
+                sqlite3_column_int64(rows, 2);
+        }
+        sqlite3_finalize(rows);
+        sqlite3_close(db);
+        return out;
+    }
+};
+
+TEST_P(PowerCut, EveryAcknowledgedAnswerIsOnTheDisk) {
+    std::vector<std::pair<long long, std::string>> seated;
+    for (std::size_t i = 0; i < students.size(); ++i) {
+        seated.emplace_back(students[i], seat("S00" + std::to_string(i + 1)));
+    }
+    std::vector<std::vector<std::string>> answerIds;
+    for (long long q : questions) answerIds.push_back(answersOf(q));
+    // Each student changes their mind a few times; the last acknowledged choice counts.
+    std::map<std::pair<long long, long long>, long long> acknowledged;
+    std::mutex mutex;
+    std::vector<std::thread> threads;
+    for (const auto& [student, token] : seated) {
+        threads.emplace_back([&, student = student, token = token] {
+            for (int round = 0; round < 4; ++round) {
+                for (std::size_t q = 0; q < questions.size(); ++q) {
+                    const std::string& choice = answerIds[q][(round + q) % 4];
+                    if (answer(token, student, questions[q], choice).status == 200) {
+                        std::lock_guard lock(mutex);
+                        acknowledged[{student, questions[q]}] = std::stoll(choice);
+                    }
+                }
+            }
+        });
+    }
+    for (auto& th : threads) th.join();
+    ASSERT_EQ(acknowledged.size(), students.size() * questions.size());
+    EXPECT_EQ(answersAfterACut(), acknowledged);
+}
+
+SORVANE_ON_EVERY_DATABASE(PowerCut);
+
+// The processes this one started from `program` that are running now.
+std::vector<pid_t> childrenRunning(const std::string& program) {
+    std::vector<pid_t> found;
+    DIR* proc = opendir("/proc");
+    if (!proc) return found;
+    while (dirent* entry = readdir(proc)) {
+        const pid_t pid = static_cast<pid_t>(std::atol(entry->d_name));
+        if (pid <= 0) continue;
+        const std::string dir = std::string("/proc/") + entry->d_name;
+        std::ifstream stat(dir + "/stat");
+        std::string line;
+        std::getline(stat, line);
+        // pid (name) state ppid ...
+        const std::size_t close = line.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream rest(line.substr(close + 1));
+        char state = 0;
+        pid_t parent = 0;
+        rest >> state >> parent;
+        if (parent != getpid() || state == 'Z') continue;
+        char exe[4096];
+        const ssize_t n = readlink((dir + "/exe").c_str(), exe, sizeof exe - 1);
+        if (n > 0 && std::string(exe, static_cast<std::size_t>(n)) == program) found.push_back(pid);
+    }
+    closedir(proc);
+    return found;
+}
+
+// Uploads whose reader never answers, on a server with as few workers as a
+// small school's: the students' requests must not wait behind them.
+class StuckImports : public StudentExam {
+protected:
+    void configure(AppOptions& options) override {
+        options.dbConnections = 2;
+        // Room for a third upload to be read, so that only the teacher's limit refuses it.
+        options.importWorkers = 3;
+        options.settings.spreadsheetReader = SORVANE_FAULTY_READER;
+    }
+    Reply upload(const Teacher& teacher) {
+        return post("importcsv", tokenOnly(teacher, {{"class_room_id", std::to_string(classRoom)}}),
+                    {{"upfile", "class.csv", "hang"}});
+    }
+    // Waits until `count` readers are running, and answers them.
+    std::vector<pid_t> readersRunning(std::size_t count) {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+        std::vector<pid_t> readers;
+        while ((readers = childrenRunning(SORVANE_FAULTY_READER)).size() < count &&
+               std::chrono::steady_clock::now() < giveUp) {
+            std::this_thread::yield();
+        }
+        return readers;
+    }
+};
+
+TEST_P(StuckImports, AStudentsAnswerIsServedWhileImportsHang) {
+    const std::string token = seat("S001");
+    const auto choices = answersOf(questions[0]);
+    std::atomic<int> ended{0};
+    std::vector<Reply> imports(2);
+    std::vector<std::thread> uploads;
+    for (std::size_t i = 0; i < imports.size(); ++i) {
+        uploads.emplace_back([&, i] {
+            imports[i] = upload(t);
+            ++ended;
+        });
+    }
+    std::vector<pid_t> readers = readersRunning(imports.size());
+    ASSERT_EQ(readers.size(), imports.size());
+
+    // As many imports as workers, and both stuck: the answer is served anyway.
+    const Reply answered = answer(token, students[0], questions[0], choices[1]);
+    EXPECT_EQ(answered.status, 200) << answered.body;
+    EXPECT_EQ(get("/health").status, 200);
+    EXPECT_EQ(ended.load(), 0) << "the answer waited for the imports to give up";
+    EXPECT_EQ(childrenRunning(SORVANE_FAULTY_READER).size(), imports.size());
+
+    // A third from the same teacher is refused at once rather than read.
+    const Reply third = upload(t);
+    EXPECT_EQ(third.status, 429) << third.body;
+    EXPECT_EQ(third.json()["code"], "too_many_imports");
+    EXPECT_GE(std::atoi(third.header("retry-after").c_str()), 1);
+
+    for (pid_t reader : readers) kill(reader, SIGKILL);
+    for (auto& u : uploads) u.join();
+    for (const Reply& r : imports) EXPECT_EQ(r.status, 422) << r.body;
+    // The turns came back with the readers.
+    EXPECT_EQ(post("importcsv", tokenOnly(t, {{"class_room_id", std::to_string(classRoom)}}),
+                   {{"upfile", "class.csv", "Student code,First name,Last name\nS009,Noy,Sy\n"}})
+                  .status,
+              200);
+}
+
+SORVANE_ON_EVERY_DATABASE(StuckImports);
 
 }  // namespace
 }  // namespace sorvane::test

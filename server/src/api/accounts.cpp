@@ -24,7 +24,7 @@ http::Response apiToken(ActionContext& ctx) {
 
 http::Response logout(ActionContext& ctx) {
     const std::string hash = auth::requireTokenHash(ctx);
-    store::deleteToken(ctx.sql, hash);
+    store::endToken(ctx.sql, hash, ctx.now());
     return http::json(nlohmann::ordered_json{{"logged_out", true}});
 }
 
@@ -201,7 +201,9 @@ void registerAccountActions(Router& router) {
     router.add("login", login);
     router.add("logout", logout);
     router.add("signupsettings", signUpSettings, Verb::Get);
-    router.addCreate("submitsignup", submitSignUp, admitSignUp);
+    router.addOpenCreate("submitsignup", submitSignUp, admitSignUp);
+    router.setLane("login", Lane::Passwords);
+    router.setLane("submitsignup", Lane::Passwords);
 }
 
 }  // namespace sorvane::api

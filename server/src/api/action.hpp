@@ -31,7 +31,22 @@ struct ActionContext : auth::RequestContext {
 
 using ActionHandler = std::function<http::Response(ActionContext&)>;
 
+// A slow action in three steps: its checks with a database session, the slow
+// part (reading an upload in a child process) with none held, then its store
+// work with a session again. `finish` checks the token anew: it may have
+// ended meanwhile.
+struct SlowSteps {
+    std::function<void()> outside;
+    ActionHandler finish;
+};
+using SlowHandler = std::function<SlowSteps(ActionContext&)>;
+
 enum class Verb { Post, Get };
+
+// The workers a request runs on. Password checks and imports have their own
+// few, so that however many are sent, the students' requests never queue
+// behind them.
+enum class Lane { Requests, Passwords, Imports };
 
 struct Action {
     Verb verb = Verb::Post;
@@ -42,6 +57,12 @@ struct Action {
     // Run first, outside the action's transaction and before a kept answer is
     // given again: what it counts stays counted, whatever the action answers.
     std::function<void(ActionContext&)> admit;
+    // A create that a teacher's login must make (all but the sign-up): its
+    // kept answer is only replayed to a token that may still make it.
+    bool byTeacher = true;
+    Lane lane = Lane::Requests;
+    // Set instead of `handler` for an action in SlowSteps.
+    SlowHandler slow;
 };
 
 // Actions by the name after "api/" in ?r=api/NAME.
@@ -49,8 +70,14 @@ class Router {
 public:
     void add(std::string name, ActionHandler handler, Verb verb = Verb::Post);
     // A POST action that creates a record (see Action::createsRecord).
-    void addCreate(std::string name, ActionHandler handler,
-                   std::function<void(ActionContext&)> admit = {});
+    void addCreate(std::string name, ActionHandler handler);
+    // A create that needs no login (the sign-up), with what it admits (Action::admit).
+    void addOpenCreate(std::string name, ActionHandler handler,
+                       std::function<void(ActionContext&)> admit = {});
+    // An action of the imports' lane, in SlowSteps.
+    void addSlow(std::string name, SlowHandler handler);
+    // Moves an added action to its own lane.
+    void setLane(std::string_view name, Lane lane);
     const Action* find(std::string_view name) const;
     std::vector<std::string> names() const;
 

@@ -5,12 +5,39 @@
 namespace sorvane::api {
 
 void Router::add(std::string name, ActionHandler handler, Verb verb) {
-    m_actions[std::move(name)] = Action{verb, std::move(handler), false, {}};
+    Action action;
+    action.verb = verb;
+    action.handler = std::move(handler);
+    m_actions[std::move(name)] = std::move(action);
 }
 
-void Router::addCreate(std::string name, ActionHandler handler,
-                       std::function<void(ActionContext&)> admit) {
-    m_actions[std::move(name)] = Action{Verb::Post, std::move(handler), true, std::move(admit)};
+void Router::addCreate(std::string name, ActionHandler handler) {
+    Action action;
+    action.handler = std::move(handler);
+    action.createsRecord = true;
+    m_actions[std::move(name)] = std::move(action);
+}
+
+void Router::addOpenCreate(std::string name, ActionHandler handler,
+                           std::function<void(ActionContext&)> admit) {
+    Action action;
+    action.handler = std::move(handler);
+    action.createsRecord = true;
+    action.byTeacher = false;
+    action.admit = std::move(admit);
+    m_actions[std::move(name)] = std::move(action);
+}
+
+void Router::addSlow(std::string name, SlowHandler handler) {
+    Action action;
+    action.lane = Lane::Imports;
+    action.slow = std::move(handler);
+    m_actions[std::move(name)] = std::move(action);
+}
+
+void Router::setLane(std::string_view name, Lane lane) {
+    auto it = m_actions.find(name);
+    if (it != m_actions.end()) it->second.lane = lane;
 }
 
 const Action* Router::find(std::string_view name) const {

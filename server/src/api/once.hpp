@@ -17,7 +17,9 @@ bool isIdempotencyKey(std::string_view key);
 // key's row commit in one transaction; a repeat (also one racing the first,
 // or one after a server restart) gets the kept answer and creates nothing.
 // A refused first request keeps nothing, so that its repeat is tried anew.
-http::Response runOnce(ActionContext& ctx, const std::string& action, const std::string& key,
-                       const ActionHandler& handler);
+// A repeat passes the token checks the first request passed: after a logout,
+// an idle expiry or a re-binding it is refused as the action itself would be.
+http::Response runOnce(ActionContext& ctx, const std::string& name, const std::string& key,
+                       const Action& action);
 
 }  // namespace sorvane::api

@@ -1,10 +1,16 @@
 #include "store/students.hpp"
+
+#include <map>
+#include <memory>
+#include <mutex>
+
 #include "api/areas.hpp"
 #include "api/fields.hpp"
 #include "api/records.hpp"
 #include "auth/access.hpp"
 #include "import/reader_process.hpp"
 #include "metrics/metrics.hpp"
+#include "store/limits.hpp"
 
 namespace sorvane::api {
 
@@ -114,40 +120,141 @@ http::Response importRefusal(int status, const import::Refusal& r, const std::st
     return http::json(body, status);
 }
 
-http::Response importCsv(ActionContext& ctx) {
+// Imports being read in this process, by teacher and by address.
+class ImportsAtOnce {
+    struct Turn {
+        Turn(ImportsAtOnce& o, std::string t, std::string a)
+            : owner(o), teacher(std::move(t)), address(std::move(a)) {}
+        Turn(const Turn&) = delete;
+        Turn& operator=(const Turn&) = delete;
+        ~Turn() { owner.giveBack(teacher, address); }
+        ImportsAtOnce& owner;
+        std::string teacher, address;
+    };
+
+public:
+    // A turn held until the returned handle goes; nothing when either limit is reached.
+    std::shared_ptr<void> take(const std::string& teacher, const std::string& address,
+                               const Settings& settings) {
+        std::lock_guard lock(m_mutex);
+        if (m_running[teacher] >= settings.importsAtOncePerTeacher ||
+            m_running[address] >= settings.importsAtOncePerAddress) {
+            forgetIdle(teacher);
+            forgetIdle(address);
+            return nullptr;
+        }
+        ++m_running[teacher];
+        ++m_running[address];
+        return std::make_shared<Turn>(*this, teacher, address);
+    }
+
+private:
+    void giveBack(const std::string& teacher, const std::string& address) {
+        std::lock_guard lock(m_mutex);
+        --m_running[teacher];
+        --m_running[address];
+        forgetIdle(teacher);
+        forgetIdle(address);
+    }
+
+    void forgetIdle(const std::string& key) {
+        if (auto it = m_running.find(key); it != m_running.end() && it->second <= 0) {
+            m_running.erase(it);
+        }
+    }
+
+    std::mutex m_mutex;
+    std::map<std::string, int> m_running;
+};
+
+ImportsAtOnce& importsAtOnce() {
+    static ImportsAtOnce imports;
+    return imports;
+}
+
+ApiError tooManyImports(long long wait) {
+    return ApiError(429,
+                    "Too many imports were sent. Please wait " + std::to_string(wait) +
+                        " seconds and try again.",
+                    "too_many_imports")
+        .withRetryAfter(wait);
+}
+
+// A turn to read one upload: at most so many at once and so many a minute, per
+// teacher and per address, so that nobody can keep the readers busy.
+std::shared_ptr<void> takeImportTurn(ActionContext& ctx, long long teacher) {
+    const std::string byTeacher = "import:" + std::to_string(teacher);
+    const std::string byAddress = "import@" + std::string(ctx.clientAddress);
+    auto turn = importsAtOnce().take(byTeacher, byAddress, ctx.settings);
+    // The longest a read may take is the reader's wall time.
+    if (!turn) throw tooManyImports(20);
+    const long long now = ctx.now();
+    for (const store::AttemptLimit& limit :
+         {store::AttemptLimit{byTeacher, ctx.settings.importsPerMinutePerTeacher, 60},
+          store::AttemptLimit{byAddress, ctx.settings.importsPerMinutePerAddress, 60}}) {
+        if (auto taken = store::takeAttempt(ctx.sql, limit, now); !taken.allowed) {
+            throw tooManyImports(taken.retryAfter);
+        }
+    }
+    return turn;
+}
+
+api::SlowSteps answered(http::Response response) {
+    return {nullptr, [response](ActionContext&) { return response; }};
+}
+
+// What the reader made of the upload: its rows, or the refusal to give.
+struct ReadUpload {
+    std::vector<store::StudentFields> rows;
+    std::optional<http::Response> refusal;
+    std::shared_ptr<void> turn;
+};
+
+api::SlowSteps importCsv(ActionContext& ctx) {
     const long long teacher = auth::requireTeacher(ctx);
-    const store::ClassRoom classRoom = chosenClassRoom(ctx, teacher);
+    chosenClassRoom(ctx, teacher);
     const http::UploadedFile* file = ctx.form.file("upfile");
     if (!file)
-        return importRefusal(422, import::Refusal("no_file"), "Please choose a file to import.");
+        return answered(
+            importRefusal(422, import::Refusal("no_file"), "Please choose a file to import."));
     if (file->data.size() > kMaxImportBytes) {
-        return importRefusal(413, import::Refusal("too_large"), "The file is larger than 10 MB.");
+        return answered(
+            importRefusal(413, import::Refusal("too_large"), "The file is larger than 10 MB."));
     }
-    std::vector<store::StudentFields> rows;
-    try {
+    auto read = std::make_shared<ReadUpload>();
+    read->turn = takeImportTurn(ctx, teacher);
+    const Settings& settings = ctx.settings;
+    api::SlowSteps steps;
+    steps.outside = [read, file, &settings] {
         import::ReaderProcess reader;
-        reader.executable = ctx.settings.spreadsheetReader;
+        reader.executable = settings.spreadsheetReader;
         std::string failure;
         try {
             for (auto& r : import::readStudentRowsIsolated(file->data, {}, reader, &failure)) {
-                rows.push_back(
+                read->rows.push_back(
                     {std::move(r.studentCode), std::move(r.firstName), std::move(r.lastName)});
             }
             metrics::count(metrics::Event::ReaderRead);
-        } catch (const import::ImportError&) {
+        } catch (const import::ImportError& e) {
             metrics::count(failure.empty() ? metrics::Event::ReaderRefused
                                            : metrics::Event::ReaderUnreadable);
-            if (!failure.empty()) ctx.settings.log("importcsv: " + failure);
-            throw;
+            if (!failure.empty()) settings.log("importcsv: " + failure);
+            read->refusal = importRefusal(422, e.refusal(), e.what());
         }
-    } catch (const import::ImportError& e) {
-        return importRefusal(422, e.refusal(), e.what());
-    }
-    store::Transaction tx(ctx.sql, ctx.dialect);
-    const store::UpsertCounts counts =
-        store::upsertStudentsByCode(ctx.sql, classRoom.id, rows, ctx.now());
-    tx.commit();
-    return http::json(Json{{"added", counts.added}, {"updated", counts.updated}});
+        read->turn.reset();
+    };
+    steps.finish = [read](ActionContext& ctx) {
+        if (read->refusal) return *read->refusal;
+        // The login may have ended, or the class room gone, while the file was read.
+        const long long teacher = auth::requireTeacher(ctx);
+        const store::ClassRoom classRoom = chosenClassRoom(ctx, teacher);
+        store::Transaction tx(ctx.sql, ctx.dialect);
+        const store::UpsertCounts counts =
+            store::upsertStudentsByCode(ctx.sql, classRoom.id, read->rows, ctx.now());
+        tx.commit();
+        return http::json(Json{{"added", counts.added}, {"updated", counts.updated}});
+    };
+    return steps;
 }
 
 }  // namespace
@@ -157,7 +264,7 @@ void registerStudentActions(Router& router) {
     router.addCreate("addstudent", addStudent);
     router.add("editstudent", editStudent);
     router.add("deletestudent", deleteStudent);
-    router.add("importcsv", importCsv);
+    router.addSlow("importcsv", importCsv);
 }
 
 }  // namespace sorvane::api

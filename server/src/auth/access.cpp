@@ -50,7 +50,7 @@ bool openingTokenUsable(const RequestContext& ctx, const std::string& token,
                         const std::optional<store::TokenRow>& row) {
     const long long now = ctx.now();
     const long long idle = ctx.settings.tokenIdle.count();
-    if (row) return now - row->lastUsedAt < idle;
+    if (row) return !row->ended && now - row->lastUsedAt < idle;
     auto issued = signedTokenIssuedAt(ctx.settings.tokenKey, token);
     return issued && *issued <= now + 60 && now - *issued < idle;
 }

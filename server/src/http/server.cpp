@@ -7,14 +7,74 @@
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
+
 #include <fmt/format.h>
 #include <restinio/all.hpp>
 
 namespace sorvane::http {
 
+// Strands: several I/O threads. The connection count limiter stops accepting at
+// the cap, so that connections never take the last descriptors.
+struct Traits : restinio::default_traits_t {
+    static constexpr bool use_connection_count_limiter = true;
+};
+
 namespace {
 
-using Traits = restinio::default_traits_t;  // strands: several I/O threads
+// The settings whose log hears of a failed accept, and when it last did.
+std::atomic<const Settings*> g_acceptLog{nullptr};
+std::atomic<long long> g_lastAcceptLog{0};
+constexpr std::chrono::seconds kAcceptLogInterval{10};
+constexpr std::chrono::milliseconds kAcceptRetry{50};
+
+}  // namespace
+
+// A failed accept (EMFILE, ENFILE, ENOBUFS ...), logged at most once per interval.
+void acceptFailed(const std::string& why) {
+    const long long now = std::chrono::duration_cast<std::chrono::seconds>(
+                              std::chrono::steady_clock::now().time_since_epoch())
+                              .count();
+    long long last = g_lastAcceptLog.load();
+    if (now - last < kAcceptLogInterval.count() && last != 0) return;
+    if (!g_lastAcceptLog.compare_exchange_strong(last, now)) return;
+    if (const Settings* settings = g_acceptLog.load()) {
+        settings->log("cannot accept a connection: " + why + " (retrying; logged at most every " +
+                      std::to_string(kAcceptLogInterval.count()) + " s)");
+    }
+}
+
+}  // namespace sorvane::http
+
+// RESTinio 0.6 stops accepting for good after one failed accept: with the
+// descriptors used up for a moment, the server never took a connection again.
+// This accepts the same way, but after a failure waits a little and accepts
+// again.
+template <>
+void restinio::impl::acceptor_t<sorvane::http::Traits>::call_accept_now(
+    std::size_t index) noexcept {
+    m_acceptor.async_accept(
+        this->socket(index).lowest_layer(),
+        asio_ns::bind_executor(
+            get_executor(), [index, ctx = this->shared_from_this()](const auto& ec) noexcept {
+                if (!ec) {
+                    ctx->accept_current_connection(index, ec);
+                    return;
+                }
+                if (ec == asio_ns::error::operation_aborted || !ctx->m_acceptor.is_open()) return;
+                sorvane::http::acceptFailed(ec.message());
+                auto timer = std::make_shared<asio_ns::steady_timer>(ctx->m_acceptor.get_executor(),
+                                                                     sorvane::http::kAcceptRetry);
+                timer->async_wait(asio_ns::bind_executor(
+                    ctx->get_executor(), [timer, index, ctx](const auto& waited) noexcept {
+                        if (!waited && ctx->m_acceptor.is_open()) ctx->call_accept_now(index);
+                    }));
+            }));
+}
+
+namespace sorvane::http {
+
+namespace {
 
 // Uploads are at most 10 MB; a little more leaves room for the form around them.
 constexpr std::uint64_t kMaxBodyBytes = 12u * 1024 * 1024;
@@ -24,12 +84,13 @@ constexpr std::uint64_t kMaxBodyBytes = 12u * 1024 * 1024;
 constexpr std::size_t kMaxTargetBytes = 8 * 1024;
 constexpr std::size_t kMaxHeaderBytes = 16 * 1024;
 constexpr std::size_t kMaxHeaderFields = 64;
+constexpr std::size_t kMaxFieldNameBytes = 256;
 // Far above those, the parser stops reading and closes the connection without
 // an answer, so that nothing unbounded is ever held in memory.
 constexpr std::size_t kHardTargetBytes = 64 * 1024;
-constexpr std::size_t kHardFieldNameBytes = 1024;
+constexpr std::size_t kHardFieldNameBytes = 8 * 1024;
 constexpr std::size_t kHardFieldValueBytes = 64 * 1024;
-constexpr std::size_t kHardHeaderFields = 256;
+constexpr std::size_t kHardHeaderFields = 1024;
 
 const char* reasonPhrase(int status) {
     switch (status) {
@@ -84,8 +145,12 @@ std::optional<Response> oversized(const restinio::request_handle_t& req) {
         return error(414, "The request address is too long.");
     }
     std::size_t bytes = 0;
-    for (const auto& field : req->header()) bytes += field.name().size() + field.value().size();
-    if (bytes > kMaxHeaderBytes || req->header().fields_count() > kMaxHeaderFields) {
+    bool longName = false;
+    for (const auto& field : req->header()) {
+        bytes += field.name().size() + field.value().size();
+        longName = longName || field.name().size() > kMaxFieldNameBytes;
+    }
+    if (bytes > kMaxHeaderBytes || longName || req->header().fields_count() > kMaxHeaderFields) {
         return error(431, "The request headers are too large.");
     }
     return std::nullopt;
@@ -93,17 +158,39 @@ std::optional<Response> oversized(const restinio::request_handle_t& req) {
 
 }  // namespace
 
+std::size_t connectionCap(std::size_t asked) {
+    if (asked > 0) return asked;
+    rlimit files{};
+    if (getrlimit(RLIMIT_NOFILE, &files) != 0 || files.rlim_cur == RLIM_INFINITY) return 10000;
+    // Room beside the connections for database files and sockets, uploads
+    // being read (a file and a pipe each), the log.
+    const auto limit = static_cast<std::size_t>(files.rlim_cur);
+    return limit > 512 ? limit - 256 : limit / 2;
+}
+
 struct Server::Impl {
     const Service& service;
-    WorkerPool& workers;
+    Lanes lanes;
     const Settings& settings;
     std::atomic<unsigned short> port{0};
     restinio::running_server_handle_t<Traits> running;
 
     std::vector<std::string> trustedProxies;
 
-    Impl(const Service& s, WorkerPool& w, const Settings& st, std::vector<std::string> proxies)
-        : service(s), workers(w), settings(st), trustedProxies(std::move(proxies)) {}
+    Impl(const Service& s, Lanes l, const Settings& st, std::vector<std::string> proxies)
+        : service(s), lanes(l), settings(st), trustedProxies(std::move(proxies)) {}
+
+    WorkerPool& workersFor(const restinio::request_handle_t& req) const {
+        switch (service.laneOf(view(req->header().path()), view(req->header().query()))) {
+            case api::Lane::Passwords:
+                return lanes.passwords;
+            case api::Lane::Imports:
+                return lanes.imports;
+            case api::Lane::Requests:
+                break;
+        }
+        return lanes.requests;
+    }
 
     bool trusted(std::string_view address) const {
         return std::find(trustedProxies.begin(), trustedProxies.end(), address) !=
@@ -180,7 +267,7 @@ struct Server::Impl {
                                   idempotencyKey};
             send(req, service.handle(request), started, Service::label(request));
         };
-        if (!workers.tryPost(job)) {
+        if (!workersFor(req).tryPost(job)) {
             const Request request{view(req->header().method().c_str()),
                                   view(req->header().path()),
                                   view(req->header().query()),
@@ -195,10 +282,11 @@ struct Server::Impl {
     }
 };
 
-Server::Server(const ListenOptions& options, const Service& service, WorkerPool& workers,
+Server::Server(const ListenOptions& options, const Service& service, Lanes lanes,
                const Settings& settings)
-    : m_impl(std::make_unique<Impl>(service, workers, settings, options.trustedProxies)) {
+    : m_impl(std::make_unique<Impl>(service, lanes, settings, options.trustedProxies)) {
     Impl* impl = m_impl.get();
+    g_acceptLog = &settings;
     auto serverSettings =
         restinio::server_settings_t<Traits>{}
             .address(options.host)
@@ -212,6 +300,7 @@ Server::Server(const ListenOptions& options, const Service& service, WorkerPool&
                                           .max_field_count(kHardHeaderFields)
                                           .max_body_size(kMaxBodyBytes))
             .handle_request_timeout(std::chrono::seconds(120))
+            .max_parallel_connections(connectionCap(options.maxConnections))
             .acceptor_post_bind_hook([impl](restinio::asio_ns::ip::tcp::acceptor& acceptor) {
                 impl->port = acceptor.local_endpoint().port();
             });
@@ -219,7 +308,11 @@ Server::Server(const ListenOptions& options, const Service& service, WorkerPool&
                                                   std::move(serverSettings), options.ioThreads);
 }
 
-Server::~Server() { stop(); }
+Server::~Server() {
+    stop();
+    const Settings* ours = &m_impl->settings;
+    g_acceptLog.compare_exchange_strong(ours, nullptr);
+}
 
 struct MetricsServer::Impl {
     std::function<std::string()> text;

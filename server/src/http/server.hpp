@@ -17,6 +17,16 @@ struct ListenOptions {
     std::size_t ioThreads = 2;
     // Reverse proxies whose X-Forwarded-For is believed (exact addresses).
     std::vector<std::string> trustedProxies;
+    // Connections served at once; more wait, unaccepted, in the listen queue.
+    // 0: the open-file limit less room for everything else.
+    std::size_t maxConnections = 0;
+};
+
+// The worker pools of the lanes (api::Lane): every request runs on one.
+struct Lanes {
+    WorkerPool& requests;
+    WorkerPool& passwords;
+    WorkerPool& imports;
 };
 
 // The socket side: RESTinio on Asio. Each request is handed to the worker
@@ -24,7 +34,7 @@ struct ListenOptions {
 // RESTinio is included only by server.cpp, to keep build times down.
 class Server {
 public:
-    Server(const ListenOptions& options, const Service& service, WorkerPool& workers,
+    Server(const ListenOptions& options, const Service& service, Lanes lanes,
            const Settings& settings);
     ~Server();
     Server(const Server&) = delete;

@@ -90,6 +90,14 @@ std::vector<std::string> Service::labels() const {
     return out;
 }
 
+api::Lane Service::laneOf(std::string_view path, std::string_view query) const {
+    if (path != "/index.php") return api::Lane::Requests;
+    const auto action = actionOf(query);
+    if (!action || action->substr(0, kApiPrefix.size()) != kApiPrefix) return api::Lane::Requests;
+    const api::Action* found = m_router.find(std::string_view(*action).substr(kApiPrefix.size()));
+    return found ? found->lane : api::Lane::Requests;
+}
+
 Response Service::handle(const Request& request) const {
     try {
         if (request.path.substr(0, kFilesPrefix.size()) == kFilesPrefix) {
@@ -160,13 +168,29 @@ Response Service::handleAction(const Request& request, const std::string& action
         return error(400, "The Idempotency-Key header must be 1 to 255 visible characters.");
     }
     Response response;
-    m_database.withSession([&](soci::session& sql) {
-        api::ActionContext ctx{form, sql, m_database.dialect(), m_settings, request.clientAddress};
-        if (found->admit) found->admit(ctx);
-        response =
-            once ? api::runOnce(ctx, action, std::string(request.idempotencyKey), found->handler)
-                 : found->handler(ctx);
-    });
+    if (found->slow) {
+        // The slow part holds no session: the students' workers always find one.
+        api::SlowSteps steps;
+        m_database.withSession([&](soci::session& sql) {
+            api::ActionContext ctx{form, sql, m_database.dialect(), m_settings,
+                                   request.clientAddress};
+            steps = found->slow(ctx);
+        });
+        if (steps.outside) steps.outside();
+        m_database.withSession([&](soci::session& sql) {
+            api::ActionContext ctx{form, sql, m_database.dialect(), m_settings,
+                                   request.clientAddress};
+            response = steps.finish(ctx);
+        });
+    } else {
+        m_database.withSession([&](soci::session& sql) {
+            api::ActionContext ctx{form, sql, m_database.dialect(), m_settings,
+                                   request.clientAddress};
+            if (found->admit) found->admit(ctx);
+            response = once ? api::runOnce(ctx, action, std::string(request.idempotencyKey), *found)
+                            : found->handler(ctx);
+        });
+    }
     // Answers carry tokens, records and a student's answers: never kept by a cache.
     response.headers.emplace_back("Cache-Control", "no-store");
     return response;

@@ -18,6 +18,9 @@ public:
     Service(store::Database& database, const Settings& settings);
 
     Response handle(const Request& request) const;
+    // The workers the request at this path and query is to run on: decided on
+    // the I/O thread, from the action's name alone.
+    api::Lane laneOf(std::string_view path, std::string_view query) const;
 
     // What the access log calls the request: "api/login", "/files", ...
     static std::string label(const Request& request);

@@ -37,6 +37,8 @@ constexpr bool kAddressSanitizer = false;
 constexpr bool kAddressSanitizer = false;
 #endif
 
+constexpr int kReaderNiceness = 15;
+
 [[noreturn]] void unreadable() {
     throw ImportError(Refusal{"unreadable"}, "The file could not be read.");
 }
@@ -205,6 +207,9 @@ void limitReaderProcess(std::size_t memoryBytes, int cpuSeconds) {
     limit(RLIMIT_CPU, static_cast<rlim_t>(cpuSeconds), static_cast<rlim_t>(cpuSeconds) + 1);
     limit(RLIMIT_CORE, 0, 0);
     limit(RLIMIT_FSIZE, 64u * 1024 * 1024, 64u * 1024 * 1024);  // the copy of an xls file
+    // A reader burning its whole allowance must not take the cores from the
+    // workers answering students: it gets what they leave.
+    setpriority(PRIO_PROCESS, 0, kReaderNiceness);
 }
 
 namespace {

@@ -33,7 +33,8 @@ std::vector<StudentRow> readStudentRowsIsolated(std::string_view bytes, const Im
 
 // Limits this process to `memoryBytes` of address space (not under
 // AddressSanitizer, which reserves terabytes for itself) and `cpuSeconds` of
-// processor time, with no core dumps and files written of at most 64 MB.
+// processor time, with no core dumps and files written of at most 64 MB, and
+// lowers its scheduling priority.
 void limitReaderProcess(std::size_t memoryBytes, int cpuSeconds);
 
 // Confines this process for good before it parses anything: no descriptors

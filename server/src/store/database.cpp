@@ -71,7 +71,9 @@ void prepareSession(soci::session& sql, Dialect dialect) {
         sqlite_api::sqlite3_busy_handler(backend->conn_, onBusy, nullptr);
         sql << "PRAGMA foreign_keys = ON";
         sql << "PRAGMA journal_mode = WAL";
-        sql << "PRAGMA synchronous = NORMAL";
+        // An answer acknowledged to a student must survive a power cut: with WAL,
+        // NORMAL syncs only at checkpoints, FULL at every commit.
+        sql << "PRAGMA synchronous = FULL";
     } else {
         sql << "SET client_min_messages TO WARNING";
     }
@@ -341,18 +343,24 @@ Transaction::Transaction(soci::session& sql, Dialect dialect) : m_sql(sql) {
 Transaction::~Transaction() {
     if (!m_done) {
         try {
-            if (m_depth == 1) {
-                m_sql << "ROLLBACK";
-            } else {
-                m_sql << "ROLLBACK TO SAVEPOINT " + savepointName(m_depth);
-                m_sql << "RELEASE SAVEPOINT " + savepointName(m_depth);
-            }
+            rollback();
         } catch (...) {
             // The connection is already in a bad state; the pool keeps it and the
             // next statement reports the error.
         }
     }
     if (--t_depths[&m_sql] <= 0) t_depths.erase(&m_sql);
+}
+
+void Transaction::rollback() {
+    if (m_done) return;
+    m_done = true;
+    if (m_depth == 1) {
+        m_sql << "ROLLBACK";
+    } else {
+        m_sql << "ROLLBACK TO SAVEPOINT " + savepointName(m_depth);
+        m_sql << "RELEASE SAVEPOINT " + savepointName(m_depth);
+    }
 }
 
 void Transaction::commit() {

@@ -110,6 +110,9 @@ public:
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
     void commit();
+    // Ends it now, as leaving it would (after a failed statement, so that the
+    // session can be used again before the transaction goes).
+    void rollback();
 
 private:
     soci::session& m_sql;

@@ -242,6 +242,11 @@ CREATE TABLE exam_checkins (
     PRIMARY KEY (exam_room_id, student_id)
 )
 )SQL"},
+        // A logged-out token is kept, marked ended, until it would have
+        // expired anyway: deleted, its signature alone would let it log in again.
+        {9, R"SQL(
+ALTER TABLE api_tokens ADD COLUMN ended_at BIGINT
+)SQL"},
     };
     return list;
 }

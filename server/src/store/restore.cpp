@@ -105,6 +105,30 @@ std::optional<std::string> scoreClash(soci::session& sql, long long id) {
 
 }  // namespace
 
+// Clears the mark and commits; false when a record created since the clash
+// check holds the code or name (PostgreSQL checks the unique index at the
+// update, after the other's commit): the transaction is rolled back.
+bool bringBack(soci::session& sql, Transaction& tx, const Kind& kind, long long id) {
+    try {
+        sql << std::string("UPDATE ") + kind.table + " SET deleted_at = NULL WHERE id = :id",
+            use(id);
+        tx.commit();
+        return true;
+    } catch (const soci::soci_error& e) {
+        if (!isConstraintViolation(e)) throw;
+        tx.rollback();
+        return false;
+    }
+}
+
+// The clash that won the race, read again outside the failed transaction.
+std::string clashAfterRace(soci::session& sql, const Kind& kind, long long id) {
+    if (kind.clash) {
+        if (auto clash = kind.clash(sql, id)) return *clash;
+    }
+    return "a record created at the same moment holds its place";
+}
+
 bool teacherRestorable(const std::string& kind) {
     const Kind* k = findKind(kind);
     return k && k->ownerQuery;
@@ -129,8 +153,9 @@ OwnRestoreOutcome restoreOwnRecord(soci::session& sql, Dialect dialect, const st
     }
     // What was deleted with the record (the students and subjects of a class room, the
     // questions of an exam room) was never marked itself: it comes back with it.
-    sql << std::string("UPDATE ") + kind->table + " SET deleted_at = NULL WHERE id = :id", use(id);
-    tx.commit();
+    if (!bringBack(sql, tx, *kind, id)) {
+        return {OwnRestore::Clash, clashAfterRace(sql, *kind, id)};
+    }
     return {OwnRestore::Restored, {}};
 }
 
@@ -156,8 +181,8 @@ RestoreOutcome restoreRecord(soci::session& sql, Dialect dialect, const std::str
     if (kind->clash) {
         if (auto clash = kind->clash(sql, id)) return {false, label + ": " + *clash};
     }
-    sql << std::string("UPDATE ") + kind->table + " SET deleted_at = NULL WHERE id = :id", use(id);
-    tx.commit();
+    if (!bringBack(sql, tx, *kind, id))
+        return {false, label + ": " + clashAfterRace(sql, *kind, id)};
     return {true, "restored " + label};
 }
 

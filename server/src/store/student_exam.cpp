@@ -11,7 +11,7 @@ void bindTokenToStudent(soci::session& sql, const std::string& tokenHash, long l
                         long long examRoomId, long long now) {
     run(sql,
         "UPDATE api_tokens SET teacher_id = NULL, student_id = :s, exam_room_id = :e,"
-        " last_used_at = :now WHERE token_hash = :h",
+        " last_used_at = :now WHERE token_hash = :h AND ended_at IS NULL",
         use(studentId), use(examRoomId), use(now), use(tokenHash));
 }
 

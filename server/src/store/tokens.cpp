@@ -33,16 +33,17 @@ TokenRow TokenColumns::row() const {
 }
 
 std::optional<TokenRow> findToken(soci::session& sql, const std::string& tokenHash) {
-    long long teacher = 0, student = 0, exam = 0, lastUsed = 0;
-    soci::indicator teacherInd = soci::i_null, studentInd = soci::i_null, examInd = soci::i_null;
+    long long teacher = 0, student = 0, exam = 0, lastUsed = 0, ended = 0;
+    soci::indicator teacherInd = soci::i_null, studentInd = soci::i_null, examInd = soci::i_null,
+                    endedInd = soci::i_null;
     if (!run(sql,
-             "SELECT teacher_id, student_id, exam_room_id, last_used_at FROM api_tokens"
+             "SELECT teacher_id, student_id, exam_room_id, last_used_at, ended_at FROM api_tokens"
              " WHERE token_hash = :h",
              use(tokenHash), into(teacher, teacherInd), into(student, studentInd),
-             into(exam, examInd), into(lastUsed)))
+             into(exam, examInd), into(lastUsed), into(ended, endedInd)))
         return std::nullopt;
     return TokenRow{fromIndicator(teacher, teacherInd), fromIndicator(student, studentInd),
-                    fromIndicator(exam, examInd), lastUsed};
+                    fromIndicator(exam, examInd), lastUsed, endedInd == soci::i_ok};
 }
 
 std::optional<SeatToken> findSeatToken(soci::session& sql, const std::string& tokenHash) {
@@ -76,7 +77,7 @@ void bindTokenToTeacher(soci::session& sql, const std::string& tokenHash, long l
                         long long now) {
     run(sql,
         "UPDATE api_tokens SET teacher_id = :t, student_id = NULL, exam_room_id = NULL,"
-        " last_used_at = :now WHERE token_hash = :h",
+        " last_used_at = :now WHERE token_hash = :h AND ended_at IS NULL",
         use(teacherId), use(now), use(tokenHash));
 }
 
@@ -89,16 +90,22 @@ std::string serverSecret(soci::session& sql, const std::string& name, const std:
     return secret;
 }
 
-void deleteToken(soci::session& sql, const std::string& tokenHash) {
-    run(sql, "DELETE FROM api_tokens WHERE token_hash = :h", use(tokenHash));
+void endToken(soci::session& sql, const std::string& tokenHash, long long now) {
+    run(sql,
+        "UPDATE api_tokens SET teacher_id = NULL, student_id = NULL, exam_room_id = NULL,"
+        " ended_at = :now, last_used_at = :now2 WHERE token_hash = :h",
+        use(now), use(now), use(tokenHash));
 }
 
 void deleteTokensIdleSince(soci::session& sql, long long lastUsedBefore) {
     run(sql, "DELETE FROM api_tokens WHERE last_used_at < :t", use(lastUsedBefore));
 }
 
-void deleteTeacherTokens(soci::session& sql, long long teacherId) {
-    run(sql, "DELETE FROM api_tokens WHERE teacher_id = :id", use(teacherId));
+void endTeacherTokens(soci::session& sql, long long teacherId, long long now) {
+    run(sql,
+        "UPDATE api_tokens SET teacher_id = NULL, student_id = NULL, exam_room_id = NULL,"
+        " ended_at = :now, last_used_at = :now2 WHERE teacher_id = :id",
+        use(now), use(now), use(teacherId));
 }
 
 }  // namespace sorvane::store

@@ -15,6 +15,8 @@ struct TokenRow {
     std::optional<long long> studentId;
     std::optional<long long> examRoomId;
     long long lastUsedAt = 0;
+    // Logged out: usable for nothing any more, not even to log in again.
+    bool ended = false;
 };
 
 // A token read together with rows of the teacher it is bound to, in one
@@ -52,10 +54,12 @@ void bindTokenToTeacher(soci::session& sql, const std::string& tokenHash, long l
                         long long now);
 // The server's secret of this name, made on first use (hexadecimal).
 std::string serverSecret(soci::session& sql, const std::string& name, const std::string& fresh);
-// Revokes a token at once (logout).
-void deleteToken(soci::session& sql, const std::string& tokenHash);
+// Revokes a token at once (logout): unbound and marked ended; the row goes
+// with the idle ones, by when the token's signature has expired too.
+void endToken(soci::session& sql, const std::string& tokenHash, long long now);
 void deleteTokensIdleSince(soci::session& sql, long long lastUsedBefore);
-// Ends every session of a teacher (a reset password, a locked account).
-void deleteTeacherTokens(soci::session& sql, long long teacherId);
+// Ends every session of a teacher (a reset password, a locked account), as a
+// logout ends one: kept, marked ended, so that none of them opens a login again.
+void endTeacherTokens(soci::session& sql, long long teacherId, long long now);
 
 }  // namespace sorvane::store
