@@ -446,9 +446,10 @@ private Q_SLOTS:
         const Json student = a->studentRecords().at(1);
         QVERIFY(ui::waitUntil([&] { return a->answerUnsaved(student); }));
         env->translation.switchLang("en");
-        QCOMPARE(a->answerTable()->cellText(0, 1),
-                 QStringLiteral("Noy Phom (Not saved: Please fill in every field, not only with "
-                                "spaces)"));
+        QCOMPARE(
+            a->answerTable()->cellText(0, 1),
+            QStringLiteral("Noy Phom (Not saved: A field is empty or holds only spaces; please "
+                           "fill in every field)"));
     }
 
     void activityOneMeansTheNumberOne() {

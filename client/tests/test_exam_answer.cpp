@@ -529,7 +529,7 @@ private Q_SLOTS:
         pick(s, 0, 1);
         QVERIFY(env->server.waitFor("api/answerquestion"));
         QVERIFY(ui::waitUntil([&] { return !s->saver().underWay("101"); }));
-        QCOMPARE(s->markText(0), QStringLiteral("ບໍ່ໄດ້ບັນທຶກ: ເຊີບເວີບໍ່ຮັບຄຳຕອບນີ້"));
+        QCOMPARE(s->markText(0), QStringLiteral("ບໍ່ໄດ້ບັນທຶກ: ລະບົບບໍ່ຮັບຄຳຕອບນີ້, ກະລຸນາແຈ້ງຄູ"));
         QVERIFY(!env->console.contains("answer"));
         QVERIFY(!env->console.contains("Wrong Answer Question"));
         for (int i = 1; i <= 30; ++i) {
@@ -738,7 +738,7 @@ private Q_SLOTS:
         QCOMPARE(ui::find<QLabel>(leaving, "leavingText")->text(),
                  QStringLiteral("ກຳລັງບັນທຶກຄຳຕອບ, ກະລຸນາລໍຖ້າ (1)"));
         QCOMPARE(ui::find<QLabel>(leaving, "leavingWarning")->text(),
-                 QStringLiteral("ບາງຄຳຕອບຍັງບໍ່ໄດ້ບັນທຶກ"));
+                 QStringLiteral("ບາງຄຳຕອບຍັງບໍ່ໄດ້ບັນທຶກ, ກະລຸນາລໍຖ້າກ່ອນອອກ ຫຼື ແຈ້ງຄູ"));
         QCOMPARE(env->top<ExamAnswer>(), s);
         QPointer<ExamAnswer> gone(s);
         setNow(env->clock.now().addSecs(1));

@@ -548,7 +548,7 @@ TEST_P(PrunedCounters, EndedCountersAreRemovedOnATimer) {
               std::string(190, 'a' + i % 26) + std::to_string(i), "x");
     }
     EXPECT_GE(counters(), 30);
-    advanceClock(121);
+    advanceClock(661);  // past the longest window, sign-up's ten minutes
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (counters() > 0 && std::chrono::steady_clock::now() < giveUp) {
         std::this_thread::yield();

@@ -175,6 +175,7 @@ const char* refusalKey(const std::string& code) {
         {"wrong_login", "Username and password incorrect.!"},
         {"login_screen_expired", "The login page was open too long, please log in again"},
         {"too_many_attempts", "Too many failed logins, please wait a minute and try again"},
+        {"too_many_imports", "Too many imports at once, please wait a moment and try again"},
         {"not_deleted", "It is not deleted"},
         {"restore_clash", "It cannot come back: another record now has its place"},
         // The same key sent with another request: nothing the teacher can mend.
