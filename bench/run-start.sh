@@ -29,8 +29,10 @@ fi
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/sorvane-start.XXXXXX")
 xvfb_pid=""
+token_pid=""
 cleanup() {
   if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true; fi
+  if [ -n "$token_pid" ]; then kill "$token_pid" 2>/dev/null || true; wait "$token_pid" 2>/dev/null || true; fi
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -46,6 +48,34 @@ if [ "$platform" = xcb ]; then
   export DISPLAY=$display
 fi
 export QT_QPA_PLATFORM=$platform
+
+# The Login button shows once the login screen has its token: a stand-in answers
+# "api/apitoken" at the address the client is built for (SORVANE_SERVER_URL's
+# default). Nothing else may be listening there.
+token_port=${TOKEN_PORT:-8080}
+if (exec 3<>"/dev/tcp/127.0.0.1/$token_port") 2>/dev/null; then
+  echo "run-start.sh: 127.0.0.1:$token_port is taken; the Login button rows need it free" >&2
+  exit 1
+fi
+python3 - "$token_port" <<'PY' &
+import http.server, sys
+class Token(http.server.BaseHTTPRequestHandler):
+    def do_GET(self):
+        body = b'"bench-token"'
+        self.send_response(200)
+        self.send_header("Content-Type", "application/json")
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+    def log_message(self, *args):
+        pass
+http.server.ThreadingHTTPServer(("127.0.0.1", int(sys.argv[1])), Token).serve_forever()
+PY
+token_pid=$!
+for _ in $(seq 100); do
+  (exec 3<>"/dev/tcp/127.0.0.1/$token_port") 2>/dev/null && break
+  sleep 0.05
+done
 
 # A logged-out and a logged-in preference store, each in its own home.
 mkdir -p "$work/out" "$work/in/.config/Sorvane" "$work/runtime"
