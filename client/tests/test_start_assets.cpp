@@ -4,16 +4,19 @@
 #include <QPushButton>
 
 #include "common/lang_row.h"
+#include "report/xlsx_report.h"
 #include "test_env.h"
 
 namespace {
 
-// Whether a Qt image format plugin is mapped into this process.
-bool imagePluginLoaded() {
+// Whether a file whose path contains `part` is mapped into this process.
+bool mapped(const char* part) {
     QFile maps(QStringLiteral("/proc/self/maps"));
     if (!maps.open(QIODevice::ReadOnly)) return false;
-    return maps.readAll().contains("/imageformats/");
+    return maps.readAll().contains(part);
 }
+
+bool imagePluginLoaded() { return mapped("/imageformats/"); }
 
 }  // namespace
 
@@ -41,6 +44,23 @@ private Q_SLOTS:
         // The Union flag: the red cross at the centre.
         QCOMPARE(QColor(unionFlag.pixel(15, 15)), QColor(0xc8, 0x10, 0x2e));
         QVERIFY(!imagePluginLoaded());
+    }
+
+    // The spreadsheet library is opened by the first save, not at start.
+    void theSpreadsheetLibraryWaitsForTheFirstSave() {
+        if (!QFile::exists(QStringLiteral("/proc/self/maps"))) QSKIP("needs /proc");
+        QVERIFY(!mapped("libxlsxwriter"));
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        ReportSheet sheet;
+        sheet.title = QStringLiteral("Scores");
+        sheet.columns = {QStringLiteral("No."), QStringLiteral("Name")};
+        sheet.rows = {{ReportValue::of(1), ReportValue::ofText(QStringLiteral("Noy"))}};
+        XlsxReport writer(sheet);
+        const QString path = dir.filePath(QStringLiteral("scores.xlsx"));
+        QVERIFY2(writer.save(path), qPrintable(writer.error()));
+        QVERIFY(QFileInfo(path).size() > 0);
+        QVERIFY(mapped("libxlsxwriter"));
     }
 };
 
