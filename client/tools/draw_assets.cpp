@@ -7,41 +7,19 @@
 #include <QPainterPath>
 #include <cstdio>
 
+#include "common/flags.h"
+
 namespace {
 
 void save(const QImage& image, const QString& path) {
     if (!image.save(path)) std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
 }
 
-QImage laoFlag() {
+QImage flag(void (*draw)(QPainter&)) {
     QImage img(300, 200, QImage::Format_ARGB32);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
-    p.fillRect(0, 0, 300, 50, QColor(0xce, 0x11, 0x26));
-    p.fillRect(0, 50, 300, 100, QColor(0x00, 0x28, 0x68));
-    p.fillRect(0, 150, 300, 50, QColor(0xce, 0x11, 0x26));
-    p.setBrush(Qt::white);
-    p.setPen(Qt::NoPen);
-    p.drawEllipse(QPointF(150, 100), 40, 40);  // the disc is 0.8 of the blue band
-    return img;
-}
-
-QImage unionFlag() {
-    QImage img(300, 200, QImage::Format_ARGB32);
-    QPainter p(&img);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QColor blue(0x01, 0x21, 0x69), red(0xc8, 0x10, 0x2e);
-    p.fillRect(img.rect(), blue);
-    p.setPen(QPen(Qt::white, 40));
-    p.drawLine(0, 0, 300, 200);
-    p.drawLine(300, 0, 0, 200);
-    p.setPen(QPen(red, 13));
-    p.drawLine(0, 0, 300, 200);
-    p.drawLine(300, 0, 0, 200);
-    p.fillRect(125, 0, 50, 200, Qt::white);
-    p.fillRect(0, 75, 300, 50, Qt::white);
-    p.fillRect(135, 0, 30, 200, red);
-    p.fillRect(0, 85, 300, 30, red);
+    draw(p);
     return img;
 }
 
@@ -176,8 +154,8 @@ int main(int argc, char* argv[]) {
     const int id = QFontDatabase::addApplicationFont(fontPath);
     const QString family =
         id >= 0 ? QFontDatabase::applicationFontFamilies(id).value(0) : QString();
-    save(laoFlag(), dir + "/icons/flags/lo.png");
-    save(unionFlag(), dir + "/icons/flags/en.png");
+    save(flag(flags::drawLao), dir + "/icons/flags/lo.png");
+    save(flag(flags::drawUnion), dir + "/icons/flags/en.png");
     save(logo(family), dir + "/images/logo.png");
     const int lao = QFontDatabase::addApplicationFont(
         QStringLiteral("/usr/share/fonts/truetype/lao/Phetsarath_OT.ttf"));

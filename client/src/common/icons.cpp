@@ -8,7 +8,7 @@
 
 namespace icons {
 
-QString family() { return QStringLiteral("Material Icons"); }
+QString family() { return QString::fromLatin1(theme::iconFamily); }
 
 QPixmap pixmap(const QString& name, int px, const QColor& color) {
     theme::loadFonts();

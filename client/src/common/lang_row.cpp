@@ -7,6 +7,7 @@
 #include <QPainterPath>
 #include <QPushButton>
 
+#include "common/flags.h"
 #include "common/theme.h"
 #include "common/translation.h"
 
@@ -26,12 +27,30 @@ QPixmap circularPixmap(const QString& resource, int radius) {
 }
 
 namespace {
-QPushButton* flagButton(const char* name, const char* flag, QWidget* parent) {
+// A flag (drawn 300 x 200) in a circle of the given radius, cut as the
+// circle would cut it scaled to cover it.
+QPixmap circularFlag(void (*draw)(QPainter&), int radius) {
+    const int d = radius * 2;
+    QPixmap out(d, d);
+    out.fill(Qt::transparent);
+    QPainter p(&out);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath clip;
+    clip.addEllipse(0, 0, d, d);
+    p.setClipPath(clip);
+    const qreal scale = d / 200.0;
+    p.translate((d - 300 * scale) / 2, 0);
+    p.scale(scale, scale);
+    draw(p);
+    return out;
+}
+
+QPushButton* flagButton(const char* name, void (*flag)(QPainter&), QWidget* parent) {
     auto* b = new QPushButton(parent);
     b->setObjectName(QString::fromLatin1(name));
     b->setFlat(true);
     b->setCursor(Qt::PointingHandCursor);
-    b->setIcon(QIcon(circularPixmap(QString::fromLatin1(flag), 15)));
+    b->setIcon(QIcon(circularFlag(flag, 15)));
     b->setIconSize(QSize(30, 30));
     b->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 4px; }"));
     return b;
@@ -42,8 +61,8 @@ LangRow::LangRow(QWidget* parent) : QWidget(parent) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->addStretch();
-    m_english = flagButton("langEnglish", ":/assets/icons/flags/en.png", this);
-    m_lao = flagButton("langLao", ":/assets/icons/flags/lo.png", this);
+    m_english = flagButton("langEnglish", flags::drawUnion, this);
+    m_lao = flagButton("langLao", flags::drawLao, this);
     auto* bar = new QLabel(QStringLiteral("|"), this);
     bar->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(theme::grey)));
     bar->setFont(theme::font(14));

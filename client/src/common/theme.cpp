@@ -1,6 +1,7 @@
 #include "common/theme.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QFontDatabase>
 #include <QFrame>
 #include <QGraphicsDropShadowEffect>
@@ -10,6 +11,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "common/font_names.h"
 #include "common/icons.h"
 
 namespace theme {
@@ -18,8 +20,11 @@ bool loadFonts() {
     static const bool loaded = [] {
         const int text =
             QFontDatabase::addApplicationFont(QStringLiteral(":/assets/fonts/Phetsarath_OT.ttf"));
-        const int icons = QFontDatabase::addApplicationFont(
-            QStringLiteral(":/assets/fonts/MaterialIcons-Regular.ttf"));
+        QFile iconFile(QStringLiteral(":/assets/fonts/MaterialIcons-Regular.ttf"));
+        const int icons = iconFile.open(QIODevice::ReadOnly)
+                              ? QFontDatabase::addApplicationFontFromData(withFamilyName(
+                                    iconFile.readAll(), QString::fromLatin1(iconFamily)))
+                              : -1;
         const int code =
             QFontDatabase::addApplicationFont(QStringLiteral(":/assets/fonts/Inconsolata.otf"));
         return text >= 0 && icons >= 0 && code >= 0;

@@ -31,6 +31,8 @@ inline const char* const textFamily = "Phetsarath OT";
 // whose 1, l and I differ, which Phetsarath OT's Latin letters (and a dotted zero at small
 // sizes) do not.
 inline const char* const codeFamily = "Inconsolata";
+// Material Icons, embedded under this name (see common/font_names.h).
+inline const char* const iconFamily = "Sorvane Icons";
 
 // Registers the embedded fonts; false when one cannot be loaded.
 bool loadFonts();

@@ -1,5 +1,9 @@
 #include "store/students.hpp"
 
+#include <libpq-fe.h>
+#include <soci/postgresql/soci-postgresql.h>
+
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -140,9 +144,116 @@ long long liveStudents(soci::session& sql, long long classRoomId) {
     return count;
 }
 
+// PostgreSQL: the rows go in through COPY into a temporary table, then one
+// statement upserts them all. A multi-row VALUES list of 2,560 parameters costs
+// PostgreSQL more to parse and plan than the rows cost to write.
+class CopyFailed : public soci::soci_error {
+public:
+    using soci::soci_error::soci_error;
+};
+
+PGconn* connectionOf(soci::session& sql) {
+    return static_cast<soci::postgresql_session_backend*>(sql.get_backend())->conn_;
+}
+
+void expect(PGconn* conn, PGresult* result, ExecStatusType want, const char* what) {
+    const bool ok = PQresultStatus(result) == want;
+    std::string message = ok ? std::string() : std::string(what) + ": " + PQerrorMessage(conn);
+    PQclear(result);
+    if (!ok) throw CopyFailed(message);
+}
+
+// COPY's text format: backslash, tab and line ends are escaped; nothing else is.
+void appendCopyField(std::string& out, const std::string& value) {
+    for (char c : value) {
+        switch (c) {
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            default:
+                out += c;
+        }
+    }
+}
+
+void copyIntoStaging(soci::session& sql, const std::vector<const StudentFields*>& rows) {
+    PGconn* conn = connectionOf(sql);
+    // Kept for the session's life. Emptied by every commit or rollback, and
+    // before each use for a second import in the same transaction. Never the
+    // request's first statement: the count of live students goes before.
+    detail::startRoundTrip();
+    expect(conn,
+           PQexec(conn,
+                  "CREATE TEMPORARY TABLE IF NOT EXISTS import_rows (student_code text,"
+                  " first_name text, last_name text) ON COMMIT DELETE ROWS;"
+                  " DELETE FROM import_rows"),
+           PGRES_COMMAND_OK, "staging table");
+    detail::startRoundTrip();
+    expect(conn, PQexec(conn, "COPY import_rows FROM STDIN"), PGRES_COPY_IN, "COPY");
+    std::string data;
+    data.reserve(rows.size() * 48);
+    for (const StudentFields* row : rows) {
+        appendCopyField(data, row->studentCode);
+        data += '\t';
+        appendCopyField(data, row->firstName);
+        data += '\t';
+        appendCopyField(data, row->lastName);
+        data += '\n';
+    }
+    const bool sent = PQputCopyData(conn, data.data(), static_cast<int>(data.size())) == 1;
+    if (PQputCopyEnd(conn, sent ? nullptr : "the rows could not be sent") != 1)
+        throw CopyFailed(std::string("COPY: ") + PQerrorMessage(conn));
+    // Every result is read, so that the connection is ready for the next statement.
+    std::string failure;
+    while (PGresult* result = PQgetResult(conn)) {
+        if (PQresultStatus(result) != PGRES_COMMAND_OK && failure.empty())
+            failure = std::string("COPY: ") + PQerrorMessage(conn);
+        PQclear(result);
+    }
+    if (!failure.empty()) throw CopyFailed(failure);
+}
+
+void upsertByCopy(soci::session& sql, long long classRoomId,
+                  const std::vector<const StudentFields*>& rows, long long now) {
+    // Outside a transaction the staged rows would be gone at COPY's own commit.
+    std::optional<Transaction> own;
+    if (PQtransactionStatus(connectionOf(sql)) == PQTRANS_IDLE) own.emplace(sql, Dialect::Postgres);
+    copyIntoStaging(sql, rows);
+    run(sql,
+        "INSERT INTO students (class_room_id, student_code, first_name, last_name, created_at)"
+        " SELECT :c, student_code, first_name, last_name, :now FROM import_rows"
+        " ON CONFLICT (class_room_id, student_code) WHERE deleted_at IS NULL"
+        " DO UPDATE SET first_name = excluded.first_name, last_name = excluded.last_name",
+        use(classRoomId), use(now));
+    if (own) own->commit();
+}
+
+void upsertByBatches(soci::session& sql, long long classRoomId,
+                     const std::vector<const StudentFields*>& rows, long long now) {
+    std::vector<const StudentFields*> batch;
+    for (std::size_t done = 0; done < rows.size();) {
+        std::size_t size = kImportBatch;
+        while (size > rows.size() - done) size /= 2;
+        batch.assign(rows.begin() + static_cast<std::ptrdiff_t>(done),
+                     rows.begin() + static_cast<std::ptrdiff_t>(done + size));
+        upsertBatch(sql, classRoomId, batch, now);
+        done += size;
+    }
+}
+
 }  // namespace
 
-// As many statements as batches, not two a row. The file reader refuses a code
+// As many statements as batches (on PostgreSQL a COPY and one statement), not
+// two a row. The file reader refuses a code
 // given twice; should one come anyway, its last names win and every row after
 // its first counts as an update, as they did row by row (one statement may not
 // touch a row twice, so repeats are folded first).
@@ -161,14 +272,10 @@ UpsertCounts upsertStudentsByCode(soci::session& sql, long long classRoomId,
         }
     }
     const long long before = liveStudents(sql, classRoomId);
-    std::vector<const StudentFields*> batch;
-    for (std::size_t done = 0; done < unique.size();) {
-        std::size_t size = kImportBatch;
-        while (size > unique.size() - done) size /= 2;
-        batch.assign(unique.begin() + static_cast<std::ptrdiff_t>(done),
-                     unique.begin() + static_cast<std::ptrdiff_t>(done + size));
-        upsertBatch(sql, classRoomId, batch, now);
-        done += size;
+    if (sql.get_backend_name() == "postgresql") {
+        if (!unique.empty()) upsertByCopy(sql, classRoomId, unique, now);
+    } else {
+        upsertByBatches(sql, classRoomId, unique, now);
     }
     UpsertCounts counts;
     counts.added = liveStudents(sql, classRoomId) - before;
