@@ -9,6 +9,7 @@
 #include <unordered_set>
 
 #include "import/cells.hpp"
+#include "import/utf8.hpp"
 #include "import/zip_check.hpp"
 
 namespace sorvane::import {
@@ -34,24 +35,6 @@ std::string rowLabel(std::size_t row) { return "Row " + std::to_string(row); }
 }
 
 enum class Format { Xlsx, Ods, Xls, Csv };
-
-void appendUtf8(std::string& out, std::uint32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | c >> 6);
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | c >> 12);
-        out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | c >> 18);
-        out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
-        out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
 
 // Text with a UTF-16 byte order mark (Excel's "Unicode Text", tab-separated)
 // as UTF-8, without the mark; nullopt for any other bytes.

@@ -18,6 +18,7 @@
 
 #include "import/cells.hpp"
 #include "import/number_format.hpp"
+#include "import/utf8.hpp"
 
 namespace sorvane::import {
 
@@ -80,19 +81,6 @@ private:
     std::string_view m_stream;
     std::size_t m_at = 0;
 };
-
-void appendUtf8(std::string& out, std::uint32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | c >> 6);
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | c >> 12);
-        out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
 
 // An XLUnicodeString (16-bit length) at `at`: Latin-1 or UTF-16 characters.
 std::string unicodeString(std::string_view data, std::size_t at) {
