@@ -164,7 +164,7 @@ void Absent::tableListStudent() {
         nullptr, [](const Json&) { return tx("History"); },
         {QStringLiteral("history"), theme::blueGrey},
         [this](const Json& r, int) { openHistory(r); });
-    history.withHeaderColor(theme::green);
+    history.withHeaderColor(theme::green).withLeadingIcon(20);
     m_table->setColumns({present, reason, TableColumn::plain("Full name", fullName), history},
                         config::abSentColumnWidths());
 }

@@ -231,15 +231,16 @@ void Activity::buildQuestionBlock(QVBoxLayout* column) {
     QWidget* endFace = nullptr;
     m_randomButton = roundButton("randomButton", &m_randomFace, &m_randomText);
     m_randomFace->layout()->addWidget(
-        icons::label(QStringLiteral("update"), 50, theme::white, m_randomFace));
+        icons::label(QStringLiteral("update"), icons::pixelsOf(50), theme::white, m_randomFace));
     m_randomFace->layout()->setAlignment(Qt::AlignHCenter);
     m_randomFace->layout()->addWidget(m_randomText);
-    m_randomSpinner = new SquareSpinner(50, m_randomButton);
+    m_randomSpinner = new SquareSpinner(icons::pixelsOf(50), m_randomButton);
     m_randomButton->layout()->addWidget(m_randomSpinner);
     m_randomButton->layout()->setAlignment(m_randomSpinner, Qt::AlignCenter);
     connect(m_randomButton, &QPushButton::clicked, this, &Activity::randomStudent);
     m_endButton = roundButton("endButton", &endFace, &m_endText);
-    endFace->layout()->addWidget(icons::label(QStringLiteral("stop"), 50, theme::white, endFace));
+    endFace->layout()->addWidget(
+        icons::label(QStringLiteral("stop"), icons::pixelsOf(50), theme::white, endFace));
     endFace->layout()->setAlignment(Qt::AlignHCenter);
     endFace->layout()->addWidget(m_endText);
     paintRound(m_endButton, theme::red);
@@ -280,6 +281,7 @@ void Activity::tableListStudent() {
                 nullptr, [](const Json&) { return tx("History Score"); },
                 {QStringLiteral("history"), theme::blueGrey},
                 [this](const Json& r, int) { openHistory(r); })
+                .withLeadingIcon(20)
                 .withHeaderColor(theme::green)
                 .withHeaderButton(
                     [this] {
@@ -316,7 +318,8 @@ void Activity::tableListStudentSeleted() {
             TableColumn::button(
                 nullptr, [](const Json&) { return tx("History Score"); },
                 {QStringLiteral("history"), theme::blueGrey},
-                [this](const Json& r, int) { openHistory(r); }),
+                [this](const Json& r, int) { openHistory(r); })
+                .withLeadingIcon(20),
         },
         config::activityColumnWidths());
 }

@@ -80,7 +80,7 @@ void DataTable::renderIcons() {
     m_pixmaps.clear();
     for (const TableColumn& c : m_columns) {
         QList<QPixmap> list;
-        const int size = cells::cellKind(c.kind).iconSize;
+        const int size = c.iconPixels > 0 ? c.iconPixels : cells::cellKind(c.kind).iconSize;
         for (const CellIcon& icon : c.icons)
             list.append(icons::pixmap(icon.name, size, icon.color));
         m_pixmaps.append(list);
