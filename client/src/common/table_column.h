@@ -68,6 +68,9 @@
 struct CellIcon {
     QString name;
     QColor color;
+    // What the symbol does, as a screen reader names it (English text, translated in the
+    // context "action" when read); none: the symbol only decorates.
+    const char* label = nullptr;
 };
 
 // What a text input cell accepts.
