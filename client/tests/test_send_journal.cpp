@@ -3,6 +3,7 @@
 #include <QtTest>
 
 #include "app/my_app.h"
+#include "common/keyed_sender.h"
 #include "common/send_journal.h"
 #include "exam/exam_answer.h"
 #include "exam/exam_outbox.h"
@@ -199,13 +200,31 @@ private Q_SLOTS:
             j.put(answerEntry("30", "key-ended", kStart.addSecs(-3 * 3600), kStart.addSecs(-3600)));
             j.put(markEntry(7, "12", "key-mine"));
             j.put(markEntry(8, "13", "key-theirs"));
+            SendJournal::Entry score = markEntry(7, "14", "key-score");
+            score.kind = SendJournal::kScore;
+            score.path = QStringLiteral("api/editinpuscore");
+            score.fields = {{"tokenID", "tok-old"}, {"teacher_id", "7"},  {"subject_id", "21"},
+                            {"student_id", "14"},   {"activity_id", "5"}, {"score", "9"}};
+            score.lane = score.slot = QStringLiteral("activity|21|5|14");
+            score.id = QStringLiteral("score:activity|21|5|14");
+            j.put(score);
         }
+        // The first attempt fails for a passing reason: the score is sent again, the key kept.
+        env->server.once("api/editinpuscore", ScriptedReply::empty(503));
+        env->server.on("api/editinpuscore", ScriptedReply::json(Json{{"id", 2}}));
         env->server.on("api/answerquestion", ScriptedReply::json(Json{{"question_id", "101"}}));
         env->server.on("api/editabsent", ScriptedReply::json(Json{{"id", 1}}));
         env->startApp();
 
         QVERIFY(env->server.waitFor("api/answerquestion"));
         QVERIFY(env->server.waitFor("api/editabsent"));
+        QVERIFY(env->server.waitFor("api/editinpuscore"));
+        QVERIFY(ui::waitUntil([&] {
+            return services().scoreSaves->state("activity|21|5|14") == KeyedSender::State::Waiting;
+        }));
+        QVERIFY(idsIn(path()).contains("score:activity|21|5|14"));
+        env->clock.advance(1000);  // the resend's delay
+        QVERIFY(env->server.waitFor("api/editinpuscore", 2));
         // Every request that went has had its answer and its entry is gone: what is left is
         // what was never to go.
         QVERIFY(ui::waitUntil([&] { return idsIn(path()).size() == 1; }));
@@ -229,6 +248,13 @@ private Q_SLOTS:
         QCOMPARE(m.value("tokenID"), QStringLiteral("tok-now"));
         QCOMPARE(m.value("student_id"), QStringLiteral("12"));
         QCOMPARE(m.headers.value("idempotency-key"), QByteArray("key-mine"));
+
+        // The score under the login of now, both attempts under the key first written down.
+        for (const RecordedRequest& r : env->server.requestsFor("api/editinpuscore")) {
+            QCOMPARE(r.value("tokenID"), QStringLiteral("tok-now"));
+            QCOMPARE(r.value("score"), QStringLiteral("9"));
+            QCOMPARE(r.headers.value("idempotency-key"), QByteArray("key-score"));
+        }
     }
 
     void anAnswerHeldBeforeTheStartWaitsForIt() {
