@@ -10,6 +10,7 @@
 #include "common/app_bar.h"
 #include "common/data_table.h"
 #include "common/form.h"
+#include "common/theme.h"
 #include "config/config.h"
 #include "test_env.h"
 
@@ -691,6 +692,44 @@ private Q_SLOTS:
         QVERIFY(button.left() >= header->sectionViewportPosition(History));
         QVERIFY(button.right() <=
                 header->sectionViewportPosition(History) + header->sectionSize(History));
+    }
+
+    void theHistoryButtonShowsItsIconBeforeItsText() {
+        Absent* screen = openWithList();
+        QVERIFY(screen);
+        DataTable* table = screen->table();
+        QVERIFY(ui::waitUntil([&] { return table->isVisible() && table->rowCount() == 4; }));
+        const QRect face = table->actionRect(1, History, 0);
+        QVERIFY(!face.isEmpty());
+        const QImage image = table->viewport()->grab(face).toImage();
+        // The icon's blue-grey ink (bluer than it is red, as no grey of the text is) and
+        // the text's dark ink.
+        const auto near = [](const QColor& c, const QColor& ink) {
+            return c.blue() - c.red() > (ink.blue() - ink.red()) / 2 &&
+                   qAbs(c.lightness() - ink.lightness()) < 40;
+        };
+        int iconLeft = image.width(), iconTop = image.height(), iconBottom = -1;
+        int textLeft = image.width();
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (near(c, theme::blueGrey)) {
+                    iconLeft = qMin(iconLeft, x);
+                    iconTop = qMin(iconTop, y);
+                    iconBottom = qMax(iconBottom, y);
+                } else if (c.lightness() < 60) {
+                    textLeft = qMin(textLeft, x);
+                }
+            }
+        }
+        QVERIFY2(iconBottom >= 0, "no icon drawn");
+        QVERIFY2(textLeft < image.width(), "no text drawn");
+        QVERIFY2(iconLeft < textLeft,
+                 qPrintable(QStringLiteral("icon at %1, text at %2").arg(iconLeft).arg(textLeft)));
+        // The history symbol fills most of its 20-point (27-pixel) square: well over the
+        // 18 pixels the other button cells draw theirs at.
+        QVERIFY2(iconBottom - iconTop + 1 > 18,
+                 qPrintable(QString::number(iconBottom - iconTop + 1)));
     }
 };
 

@@ -3,6 +3,7 @@
 
 #include "absent/absent_history.h"
 #include "app/my_app.h"
+#include "common/icons.h"
 #include "common/screen.h"
 #include "common/wave_spinner.h"
 #include "config/config.h"
@@ -149,6 +150,15 @@ private Q_SLOTS:
         QCOMPARE(labelText(tile, "status"), status);
         // The tile's own ground, inside its margin.
         QCOMPARE(tile->grab().toImage().pixelColor(3, 3), background);
+        // Its 50-point icon, by the one conversion of points the dashboard's 60 points
+        // (80 pixels) follow too.
+        QCOMPARE(icons::pixelsOf(60), 80);
+        QLabel* icon = nullptr;
+        for (QLabel* l : tile->findChildren<QLabel*>())
+            if (!l->pixmap().isNull()) icon = l;
+        QVERIFY(icon);
+        QCOMPARE(icon->size(), QSize(icons::pixelsOf(50), icons::pixelsOf(50)));
+        QCOMPARE(icon->pixmap().deviceIndependentSize().toSize(), icon->size());
     }
 
     void aStudentWithoutRowsShowsTheHeadingsAndAnEmptyGrid() {

@@ -1,3 +1,5 @@
+#include <QAccessible>
+#include <QAccessibleTableInterface>
 #include <QComboBox>
 #include <QProcess>
 #include <QPushButton>
@@ -332,6 +334,13 @@ private Q_SLOTS:
         }
         env->translation.switchLang("en");
         QCOMPARE(screen->table()->cellMedia(1, 2 + sum).text, QStringLiteral("Retry"));
+        // A screen reader reads the mark, and tells the key that presses it.
+        QAccessibleInterface* table = QAccessible::queryAccessibleInterface(screen->table());
+        QVERIFY(table && table->tableInterface());
+        QAccessibleInterface* mark = table->tableInterface()->cellAt(1, 2 + sum);
+        QVERIFY(mark);
+        QCOMPARE(mark->text(QAccessible::Name), QStringLiteral("Retry"));
+        QCOMPARE(mark->text(QAccessible::Description), QStringLiteral("Press Enter"));
 
         const QList<const char*> good{kSumClassRoom, kSumActivity, kSumExam};
         env->server.on(kSumActions[sum], ScriptedReply::json(Json::parse(good[sum])));

@@ -15,7 +15,9 @@
 #include "common/dialogs.h"
 #include "common/form.h"
 #include "common/icons.h"
+#include "common/prefs.h"
 #include "common/records.h"
+#include "common/send_journal.h"
 #include "common/services.h"
 #include "common/single_press.h"
 #include "common/theme.h"
@@ -58,6 +60,20 @@ bool stored(const api::Reply& r) { return r.isOk() && r.hasBody(); }
 // and the list is reloaded to show what the server holds.
 KeyedSender::Outcome outcomeOf(const api::Reply& r) {
     return stored(r) ? KeyedSender::Outcome::Saved : KeyedSender::Outcome::Refused;
+}
+
+// What the journal keeps of a mark until the server has answered it.
+SendJournal::Entry markEntry(const QString& lane, const QString& slot, const QString& path,
+                             const api::Form& form) {
+    SendJournal::Entry e;
+    e.id = QStringLiteral("mark:") + lane + ':' + slot;
+    e.kind = SendJournal::kMark;
+    e.path = path;
+    e.fields = SendJournal::Entry::fieldsOf(form);
+    e.lane = lane;
+    e.slot = slot;
+    e.teacher = services().prefs->userId().value_or(0);
+    return e;
 }
 
 }  // namespace
@@ -148,7 +164,7 @@ void Absent::tableListStudent() {
         nullptr, [](const Json&) { return tx("History"); },
         {QStringLiteral("history"), theme::blueGrey},
         [this](const Json& r, int) { openHistory(r); });
-    history.withHeaderColor(theme::green);
+    history.withHeaderColor(theme::green).withLeadingIcon(20);
     m_table->setColumns({present, reason, TableColumn::plain("Full name", fullName), history},
                         config::abSentColumnWidths());
 }
@@ -391,8 +407,10 @@ void Absent::editAbsent(bool value, const Json& student) {
     const QString name = fullName(student);
     // The change is the app's: it is sent also when the screen has closed meanwhile.
     QPointer<Absent> self(this);
-    m_sender.submit(
-        laneOf(m_subjectId, *id), QStringLiteral("absent"),
+    journal::submit(
+        m_sender,
+        markEntry(laneOf(m_subjectId, *id), QStringLiteral("absent"),
+                  QStringLiteral("api/editabsent"), form),
         [self, form, name](const KeyedSender::Attempt& attempt, const KeyedSender::Finish& finish) {
             api::post(saveOwner(self), QStringLiteral("api/editabsent"),
                       api::Form(form).withIdempotencyKey(attempt.idempotencyKey),
@@ -414,8 +432,10 @@ void Absent::editAbsentReason(bool value, const Json& student) {
                                .add(QStringLiteral("reason"), value ? 1 : 0);
     const QString name = fullName(student);
     QPointer<Absent> self(this);
-    m_sender.submit(
-        laneOf(m_subjectId, *id), QStringLiteral("reason"),
+    journal::submit(
+        m_sender,
+        markEntry(laneOf(m_subjectId, *id), QStringLiteral("reason"),
+                  QStringLiteral("api/editabsentreason"), form),
         [self, form, name](const KeyedSender::Attempt& attempt, const KeyedSender::Finish& finish) {
             api::post(saveOwner(self), QStringLiteral("api/editabsentreason"),
                       api::Form(form).withIdempotencyKey(attempt.idempotencyKey),

@@ -220,7 +220,8 @@ QWidget* AbsentHistiry::tile(const Json& row) const {
     column->addStretch();
     column->addWidget(centred(json::textOf(row.value("date", Json())), 11, true, "date"));
     column->addWidget(theme::divider(theme::white));
-    column->addWidget(icons::label(QString::fromLatin1(look.icon), 50, black), 0, Qt::AlignHCenter);
+    column->addWidget(icons::label(QString::fromLatin1(look.icon), icons::pixelsOf(50), black), 0,
+                      Qt::AlignHCenter);
     column->addWidget(centred(tx(look.statusKey), 11, false, "status"));
     column->addStretch();
     scroll->setWidget(inner);

@@ -15,7 +15,9 @@
 #include "common/dialogs.h"
 #include "common/icons.h"
 #include "common/navigator.h"
+#include "common/prefs.h"
 #include "common/records.h"
+#include "common/send_journal.h"
 #include "common/services.h"
 #include "common/theme.h"
 #include "common/time_util.h"
@@ -229,15 +231,16 @@ void Activity::buildQuestionBlock(QVBoxLayout* column) {
     QWidget* endFace = nullptr;
     m_randomButton = roundButton("randomButton", &m_randomFace, &m_randomText);
     m_randomFace->layout()->addWidget(
-        icons::label(QStringLiteral("update"), 50, theme::white, m_randomFace));
+        icons::label(QStringLiteral("update"), icons::pixelsOf(50), theme::white, m_randomFace));
     m_randomFace->layout()->setAlignment(Qt::AlignHCenter);
     m_randomFace->layout()->addWidget(m_randomText);
-    m_randomSpinner = new SquareSpinner(50, m_randomButton);
+    m_randomSpinner = new SquareSpinner(icons::pixelsOf(50), m_randomButton);
     m_randomButton->layout()->addWidget(m_randomSpinner);
     m_randomButton->layout()->setAlignment(m_randomSpinner, Qt::AlignCenter);
     connect(m_randomButton, &QPushButton::clicked, this, &Activity::randomStudent);
     m_endButton = roundButton("endButton", &endFace, &m_endText);
-    endFace->layout()->addWidget(icons::label(QStringLiteral("stop"), 50, theme::white, endFace));
+    endFace->layout()->addWidget(
+        icons::label(QStringLiteral("stop"), icons::pixelsOf(50), theme::white, endFace));
     endFace->layout()->setAlignment(Qt::AlignHCenter);
     endFace->layout()->addWidget(m_endText);
     paintRound(m_endButton, theme::red);
@@ -278,6 +281,7 @@ void Activity::tableListStudent() {
                 nullptr, [](const Json&) { return tx("History Score"); },
                 {QStringLiteral("history"), theme::blueGrey},
                 [this](const Json& r, int) { openHistory(r); })
+                .withLeadingIcon(20)
                 .withHeaderColor(theme::green)
                 .withHeaderButton(
                     [this] {
@@ -314,7 +318,8 @@ void Activity::tableListStudentSeleted() {
             TableColumn::button(
                 nullptr, [](const Json&) { return tx("History Score"); },
                 {QStringLiteral("history"), theme::blueGrey},
-                [this](const Json& r, int) { openHistory(r); }),
+                [this](const Json& r, int) { openHistory(r); })
+                .withLeadingIcon(20),
         },
         config::activityColumnWidths());
 }
@@ -629,26 +634,34 @@ void Activity::editInputScore(const QString& text, const Json& student) {
                                .add(QStringLiteral("score"), json::toStd(text));
     // The save is the app's: it goes on, and is sent again, after the screen has closed.
     QPointer<Activity> self(this);
-    m_scores.submit(key, [self, form, key](const KeyedSender::Attempt& attempt,
-                                           const KeyedSender::Finish& finish) {
-        api::Form keyed = api::Form(form).withIdempotencyKey(attempt.idempotencyKey);
-        // Once the screen has gone, its row marks are gone too: a resend failing then
-        // is no notice on whatever screen is shown.
-        if (!self || (services().navigator && services().navigator->top() != self.data()))
-            keyed.toldByScreen();
-        QObject* owner = services().scoreSaves ? static_cast<QObject*>(services().scoreSaves)
-                                               : static_cast<QObject*>(self.data());
-        api::post(owner, QStringLiteral("api/editinpuscore"), keyed,
-                  [self, finish, key](const api::Reply& r) {
-                      const KeyedSender::Outcome outcome = KeyedSender::outcomeOf(r);
-                      if (self) self->noteOutcome(key, outcome, r);
-                      if (outcome == KeyedSender::Outcome::Saved)
-                          console::write(QStringLiteral("done"));
-                      else if (r.failed())
-                          console::write(QStringLiteral("Wrong Edit input score"));
-                      finish(outcome);
-                  });
-    });
+    SendJournal::Entry kept;
+    kept.id = QStringLiteral("score:") + key;
+    kept.kind = SendJournal::kScore;
+    kept.path = QStringLiteral("api/editinpuscore");
+    kept.fields = SendJournal::Entry::fieldsOf(form);
+    kept.lane = kept.slot = key;
+    kept.teacher = services().prefs->userId().value_or(0);
+    journal::submit(
+        m_scores, kept,
+        [self, form, key](const KeyedSender::Attempt& attempt, const KeyedSender::Finish& finish) {
+            api::Form keyed = api::Form(form).withIdempotencyKey(attempt.idempotencyKey);
+            // Once the screen has gone, its row marks are gone too: a resend failing then
+            // is no notice on whatever screen is shown.
+            if (!self || (services().navigator && services().navigator->top() != self.data()))
+                keyed.toldByScreen();
+            QObject* owner = services().scoreSaves ? static_cast<QObject*>(services().scoreSaves)
+                                                   : static_cast<QObject*>(self.data());
+            api::post(owner, QStringLiteral("api/editinpuscore"), keyed,
+                      [self, finish, key](const api::Reply& r) {
+                          const KeyedSender::Outcome outcome = KeyedSender::outcomeOf(r);
+                          if (self) self->noteOutcome(key, outcome, r);
+                          if (outcome == KeyedSender::Outcome::Saved)
+                              console::write(QStringLiteral("done"));
+                          else if (r.failed())
+                              console::write(QStringLiteral("Wrong Edit input score"));
+                          finish(outcome);
+                      });
+        });
 }
 
 // --- question and answer

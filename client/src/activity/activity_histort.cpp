@@ -218,8 +218,8 @@ QWidget* ActivityHistory::tile(const Json& row) {
     column->addWidget(tileText(shownDate(row.value("date", Json())), "tileDate", inner));
     column->addWidget(theme::divider(theme::white, inner));
     column->addWidget(
-        icons::label(sent ? QStringLiteral("check_circle_outline") : QStringLiteral("close"), 50,
-                     Qt::black, inner),
+        icons::label(sent ? QStringLiteral("check_circle_outline") : QStringLiteral("close"),
+                     icons::pixelsOf(50), Qt::black, inner),
         0, Qt::AlignHCenter);
     column->addWidget(
         tileText(sent ? tx("Sent/Joined") : tx("Not send/join"), "tileStatus", inner));

@@ -9,8 +9,10 @@
 #include "common/navigator.h"
 #include "common/notices.h"
 #include "common/prefs.h"
+#include "common/send_journal.h"
 #include "common/services.h"
 #include "common/translation.h"
+#include "exam/exam_answer.h"
 
 MyApp::MyApp(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("myApp"));
@@ -44,12 +46,18 @@ MyApp::MyApp(QWidget* parent) : QWidget(parent) {
     setMinimumSize(640, 480);
     resize(1200, 800);
     m_navigator->push(routes::home());
+    // What an earlier run sent and never heard back about goes again.
+    m_journal = std::make_unique<SendJournal>(SendJournal::defaultPath());
+    services().journal = m_journal.get();
+    ExamAnswer::resumeJournal(*m_journal, this);
+    journal::resumeTeacherSaves(*m_journal, *m_markSaves, *m_scoreSaves);
 }
 
 MyApp::~MyApp() {
     if (services().navigator == m_navigator) services().navigator = nullptr;
     if (services().scoreSaves == m_scoreSaves) services().scoreSaves = nullptr;
     if (services().markSaves == m_markSaves) services().markSaves = nullptr;
+    if (services().journal == m_journal.get()) services().journal = nullptr;
     if (services().notices == m_notices) {
         services().notices = nullptr;
         services().endSession = nullptr;

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QWidget>
+#include <memory>
 
 class Navigator;
 class Notices;
 class KeyedSender;
+class SendJournal;
 class QStackedWidget;
 
 // The root of the application: the window with its title, theme and navigation stack,
@@ -28,4 +30,5 @@ private:
     Notices* m_notices;
     KeyedSender* m_scoreSaves;
     KeyedSender* m_markSaves;
+    std::unique_ptr<SendJournal> m_journal;
 };

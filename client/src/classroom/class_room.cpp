@@ -56,8 +56,8 @@ void ClassRoom::tableListClassRoom() {
                 "Students", [](const Json& r) { return cellValue(r, "count_student"); },
                 {QStringLiteral("person"), theme::blueGrey},
                 [](const Json& r, int) { services().navigator->push(routes::students(r)); }),
-            TableColumn::actions({{QStringLiteral("remove_circle"), theme::red},
-                                  {QStringLiteral("edit"), theme::blue}},
+            TableColumn::actions({{QStringLiteral("remove_circle"), theme::red, "Delete"},
+                                  {QStringLiteral("edit"), theme::blue, "Edit"}},
                                  [this](const Json& r, int action) {
                                      const auto id = records::integerId(r);
                                      if (!id) return;

@@ -80,7 +80,7 @@ void DataTable::renderIcons() {
     m_pixmaps.clear();
     for (const TableColumn& c : m_columns) {
         QList<QPixmap> list;
-        const int size = cells::cellKind(c.kind).iconSize;
+        const int size = c.iconPixels > 0 ? c.iconPixels : cells::cellKind(c.kind).iconSize;
         for (const CellIcon& icon : c.icons)
             list.append(icons::pixmap(icon.name, size, icon.color));
         m_pixmaps.append(list);
@@ -168,6 +168,62 @@ QString DataTable::cellText(int row, int column) const {
             return {};
     }
     return {};
+}
+
+QString DataTable::accessibleText(int row, int column) const {
+    if (row < 0 || row >= rowCount() || column < 0 || column >= columnCount()) return {};
+    const TableColumn& c = m_columns.at(column);
+    switch (c.kind) {
+        case TableColumn::Kind::Actions: {
+            QStringList names;
+            for (const CellIcon& icon : c.icons)
+                if (icon.label) names << tx(icon.label, "action");
+            return names.join(QStringLiteral(", "));
+        }
+        case TableColumn::Kind::Check: {
+            const auto checked = cellChecked(row, column);
+            if (!checked) return {};
+            return headerText(column);
+        }
+        case TableColumn::Kind::Media: {
+            const CellMedia m = cellMedia(row, column);
+            return m.kind == CellMedia::Kind::Mark || m.kind == CellMedia::Kind::Text ? m.text
+                                                                                      : QString();
+        }
+        case TableColumn::Kind::Button: {
+            // A button of an icon only is named by what it does.
+            const QString text = cellText(row, column);
+            if (!text.isEmpty() || c.icons.isEmpty() || !c.icons.first().label) return text;
+            return tx(c.icons.first().label, "action");
+        }
+        default:
+            return cellText(row, column);
+    }
+}
+
+QString DataTable::accessibleHint(int row, int column) const {
+    if (row < 0 || row >= rowCount() || column < 0 || column >= columnCount()) return {};
+    const TableColumn& c = m_columns.at(column);
+    const bool mark = c.kind == TableColumn::Kind::Media && c.onActivate &&
+                      cellMedia(row, column).kind == CellMedia::Kind::Mark;
+    if (c.kind == TableColumn::Kind::Button || mark) return tx("Press Enter");
+    if (c.kind != TableColumn::Kind::Actions || c.icons.isEmpty()) return {};
+    if (c.icons.size() == 1) return tx("Press Enter");
+    QStringList keys;
+    for (int i = 0; i < c.icons.size(); ++i)
+        keys << QString::number(i + 1) + QStringLiteral(": ") +
+                    (c.icons.at(i).label ? tx(c.icons.at(i).label, "action") : QString());
+    return keys.join(QStringLiteral(", "));
+}
+
+QString DataTable::accessibleHeader(int column) const {
+    if (column < 0 || column >= columnCount()) return {};
+    const TableColumn& c = m_columns.at(column);
+    if (c.headerButton) {
+        const HeaderButton b = c.headerButton();
+        if (b.textKey) return tx(b.textKey);
+    }
+    return headerText(column);
 }
 
 QString DataTable::headerText(int column) const {
@@ -338,6 +394,28 @@ void DataTable::keyPressEvent(QKeyEvent* event) {
         m_columns.value(index.column()).kind == TableColumn::Kind::Check) {
         activate(index.row(), index.column(), 0);
         return;
+    }
+    // A cell's button or actions from the keyboard: Enter (or Space) for the only one, the
+    // digits 1, 2, ... for the first, second, ... of several.
+    if (index.isValid() && index.column() < columnCount()) {
+        const TableColumn& c = m_columns.at(index.column());
+        const bool pressable =
+            c.kind == TableColumn::Kind::Button || c.kind == TableColumn::Kind::Actions;
+        const int key = event->key();
+        const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space ||
+                           key == Qt::Key_Select;
+        const bool mark = c.kind == TableColumn::Kind::Media && c.onActivate &&
+                          cellMedia(index.row(), index.column()).kind == CellMedia::Kind::Mark;
+        if (enter && ((pressable && c.icons.size() == 1) || mark)) {
+            activate(index.row(), index.column(), 0);
+            return;
+        }
+        const int n = key - Qt::Key_1;
+        if (c.kind == TableColumn::Kind::Actions && event->modifiers() == Qt::NoModifier &&
+            n >= 0 && n < c.icons.size() && n < 9) {
+            activate(index.row(), index.column(), n);
+            return;
+        }
     }
     QTableView::keyPressEvent(event);
 }

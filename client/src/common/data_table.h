@@ -53,6 +53,12 @@ public:
     // Whether the cell is an input cell that holds an input now.
     bool hasInput(int row, int column) const;
     CellMedia cellMedia(int row, int column) const;
+    // What a screen reader reads of a cell: its shown text, a mark's text, or the names of
+    // its actions ("Delete, Edit"); and how to use it from the keyboard, where it can be.
+    QString accessibleText(int row, int column) const;
+    QString accessibleHint(int row, int column) const;
+    // A header cell's text, or its button's.
+    QString accessibleHeader(int column) const;
     int rowHeight() const { return m_rowHeight; }
 
     // Runs a cell's action exactly as a click on it does: a button or action runs its

@@ -3,12 +3,19 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPainter>
+#include <QScreen>
 
 #include "common/theme.h"
 
 namespace icons {
 
 QString family() { return QString::fromLatin1(theme::iconFamily); }
+
+int pixelsOf(qreal points) {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const qreal dpi = screen ? screen->logicalDotsPerInchY() : 96.0;
+    return qRound(points * dpi / 72.0);
+}
 
 QPixmap pixmap(const QString& name, int px, const QColor& color) {
     theme::loadFonts();

@@ -27,7 +27,16 @@ void KeyedSender::resume() {
     for (const QString& lane : due) start(lane);
 }
 
+QByteArray KeyedSender::newKey() {
+    return QUuid::createUuid().toString(QUuid::WithoutBraces).toLatin1();
+}
+
 void KeyedSender::submit(const QString& laneName, const QString& slot, Job job) {
+    submit(laneName, slot, std::move(job), newKey());
+}
+
+void KeyedSender::submit(const QString& laneName, const QString& slot, Job job,
+                         QByteArray idempotencyKey) {
     Lane& lane = m_lanes[laneName];
     lane.refused.remove(slot);
     // The value in flight stays what it is; one still waiting gives way to the newer.
@@ -38,8 +47,7 @@ void KeyedSender::submit(const QString& laneName, const QString& slot, Job job) 
         replacedFirst = replacedFirst || i == 0;
         lane.queue.removeAt(i);
     }
-    lane.queue.append(
-        Value{slot, std::move(job), QUuid::createUuid().toString(QUuid::WithoutBraces).toLatin1()});
+    lane.queue.append(Value{slot, std::move(job), std::move(idempotencyKey)});
     if (replacedFirst && lane.wait != 0) {
         // The delay was for the value that failed; the newer one is the user's change.
         lane.wait = 0;

@@ -80,6 +80,7 @@ public:
 
     // Without a policy (the default) nothing is sent again: Retry ends like Refused.
     void setResend(Resend resend);
+    bool resends() const { return m_resend.has_value(); }
     // While `held` answers true nothing starts; what falls due meanwhile waits for resume().
     void setHold(std::function<bool()> held);
     // Starts what the hold kept back, if it has lifted.
@@ -89,6 +90,11 @@ public:
     void submit(const QString& lane, const QString& slot, Job job);
     // A lane with one slot.
     void submit(const QString& key, Job job) { submit(key, key, std::move(job)); }
+    // As above, every attempt under `idempotencyKey`: a value kept from an earlier run, or
+    // one written down before it was given.
+    void submit(const QString& lane, const QString& slot, Job job, QByteArray idempotencyKey);
+    // A fresh Idempotency-Key, as submit makes one.
+    static QByteArray newKey();
 
     // Saved for a key never given.
     State state(const QString& lane, const QString& slot) const;

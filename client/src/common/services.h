@@ -11,6 +11,7 @@ class Translation;
 class Navigator;
 class Notices;
 class KeyedSender;
+class SendJournal;
 class QPrinter;
 class QObject;
 class QWidget;
@@ -89,6 +90,10 @@ struct Services {
     // How far the server's clock is ahead of this computer's, as the last reply with a
     // Date header showed it (see ServerClock); none until one arrived.
     std::optional<qint64> serverClockOffsetMs;
+    // Where the user's own files go (the pending saves); empty: the platform's data folder.
+    QString dataFolder;
+    // The saves not yet acknowledged, kept on disk; set by the app (none: kept in memory only).
+    SendJournal* journal = nullptr;
 };
 
 Services& services();

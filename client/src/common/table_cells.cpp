@@ -46,13 +46,19 @@ void paintButton(QPainter* p, const CellView& c) {
     p->setPen(Qt::NoPen);
     p->setBrush(theme::lightGrey);
     p->drawRoundedRect(face, 4, 4);
-    const int room = face.width() - 2 * kPad - kButtonIcon - 4;
+    const QPixmap icon = c.icons.value(0);
+    const int side = c.column.iconPixels > 0 ? c.column.iconPixels : kButtonIcon;
+    const int room = face.width() - 2 * kPad - side - 4;
     const QString text = c.metrics.elidedText(c.text, Qt::ElideRight, qMax(0, room));
-    const int w = c.metrics.horizontalAdvance(text) + 4 + kButtonIcon;
+    const int textWidth = c.metrics.horizontalAdvance(text);
+    const int w = textWidth + 4 + side;
     const int x = face.center().x() - w / 2;
+    const int iconX = c.column.iconBeforeText ? x : x + w - side;
+    const int textX = c.column.iconBeforeText ? x + side + 4 : x;
     p->setPen(textColor());
-    p->drawText(QRect(x, face.top(), w, face.height()), Qt::AlignLeft | Qt::AlignVCenter, text);
-    p->drawPixmap(x + w - kButtonIcon, face.center().y() - kButtonIcon / 2, c.icons.value(0));
+    p->drawText(QRect(textX, face.top(), textWidth, face.height()),
+                Qt::AlignLeft | Qt::AlignVCenter, text);
+    p->drawPixmap(iconX, face.center().y() - side / 2, icon);
 }
 
 QList<QRect> actionTargets(const CellView& c) {

@@ -1,5 +1,7 @@
 #include "common/table_column.h"
 
+#include "common/icons.h"
+
 bool InputRules::accepts(const QString& text) const {
     if (maxLength > 0 && text.size() > maxLength) return false;
     if (digitsOnly)
@@ -78,4 +80,10 @@ QString cellValue(const Json& record, const char* key) {
     if (!record.is_object()) return json::textOf(Json());
     const auto it = record.find(key);
     return json::textOf(it == record.end() ? Json() : *it);
+}
+
+TableColumn& TableColumn::withLeadingIcon(qreal points) {
+    iconBeforeText = true;
+    iconPixels = icons::pixelsOf(points);
+    return *this;
 }

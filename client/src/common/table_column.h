@@ -69,6 +69,9 @@
 struct CellIcon {
     QString name;
     QColor color;
+    // What the symbol does, as a screen reader names it (English text, translated in the
+    // context "action" when read); none: the symbol only decorates.
+    const char* label = nullptr;
 };
 
 // What a text input cell accepts.
@@ -133,6 +136,10 @@ struct TableColumn {
     InputRules rules;
     // Input: the symbol at the input's end for its current text; std::nullopt for none.
     std::function<std::optional<CellIcon>(const QString& text)> trailingIcon;
+    // Button: the icon before the text instead of after it, and its size in pixels (0: the
+    // kind's own).
+    bool iconBeforeText = false;
+    int iconPixels = 0;
     Commit onCommit;
 
     std::function<CellMedia(const Json& record)> content;  // Media
@@ -175,6 +182,8 @@ struct TableColumn {
         trailingIcon = std::move(icon);
         return *this;
     }
+    // Button: the icon before the text, `points` large.
+    TableColumn& withLeadingIcon(qreal points);
     // Media: what a click on a mark cell does.
     TableColumn& withAction(Handler onMark) {
         onActivate = std::move(onMark);

@@ -41,6 +41,10 @@ QVariant RecordModel::data(const QModelIndex& index, int role) const {
             return {};
         case Qt::TextAlignmentRole:
             return alignFlags(c.align);
+        case Qt::AccessibleTextRole:
+            return m_table->accessibleText(row, col);
+        case Qt::AccessibleDescriptionRole:
+            return m_table->accessibleHint(row, col);
         default:
             return {};
     }
@@ -50,6 +54,7 @@ QVariant RecordModel::headerData(int section, Qt::Orientation orientation, int r
     if (orientation != Qt::Horizontal || section < 0 || section >= m_table->columnCount())
         return {};
     if (role == Qt::DisplayRole) return m_table->headerText(section);
+    if (role == Qt::AccessibleTextRole) return m_table->accessibleHeader(section);
     if (role == Qt::TextAlignmentRole)
         return m_table->centredHeader() ? alignFlags(Qt::AlignCenter)
                                         : alignFlags(m_table->column(section).align);

@@ -203,7 +203,7 @@ void Exam::buildForm(QVBoxLayout* column) {
 void Exam::tableListExam() {
     auto start = [](const Json& r) { return cellValue(r, "start_time"); };
     TableColumn quiz = TableColumn::actions(
-        {{QStringLiteral("quiz"), kBrown}},
+        {{QStringLiteral("quiz"), kBrown, "Question"}},
         [this](const Json& r, int) { openQuestion(r, subjectTitleOf(r), classRoomNameOf(r)); });
     quiz.headerKey = "Question";
     m_table->setColumns(

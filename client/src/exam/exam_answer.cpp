@@ -22,6 +22,7 @@
 #include "common/navigator.h"
 #include "common/overlay.h"
 #include "common/records.h"
+#include "common/send_journal.h"
 #include "common/services.h"
 #include "common/text_util.h"
 #include "common/theme.h"
@@ -410,6 +411,34 @@ void ExamAnswer::answerQuestion(const Answer& answer, const KeyedSender::Attempt
     sendAnswer(QPointer<ExamAnswer>(this), m_outbox, answer, form, std::move(finish));
 }
 
+void ExamAnswer::resumeJournal(SendJournal& journal, QObject* owner) {
+    for (const SendJournal::Entry& e : journal.entries()) {
+        if (e.kind != SendJournal::kAnswer) continue;
+        const ServerClock clock(e.offsetMs);
+        if (e.end && clock.now() > *e.end) {
+            // The server takes no answer once the exam has ended.
+            console::write(QStringLiteral("Pending answer dropped: the exam has ended"));
+            journal.remove(e.id, e.key);
+            continue;
+        }
+        ExamOutbox* outbox =
+            ExamOutbox::acquire(e.examId, e.studentId, e.start, e.end, clock, owner);
+        Answer answer;
+        answer.question = e.lane.toLongLong();
+        for (const auto& [name, value] : e.fields) {
+            if (name == QStringLiteral("question_id")) answer.questionId = json::toStd(value);
+            if (name == QStringLiteral("answer_id")) answer.choiceId = json::toStd(value);
+        }
+        // The student's token and the key it was first sent under, as written down.
+        const api::Form form = e.form();
+        journal::submit(
+            outbox->sender(), e,
+            [outbox, answer, form](const KeyedSender::Attempt&, KeyedSender::Finish finish) {
+                sendAnswer(QPointer<ExamAnswer>(), outbox, answer, form, std::move(finish));
+            });
+    }
+}
+
 void ExamAnswer::sendAnswer(const QPointer<ExamAnswer>& screen, ExamOutbox* outbox,
                             const Answer& answer, const api::Form& form,
                             KeyedSender::Finish finish) {
@@ -470,12 +499,25 @@ void ExamAnswer::choose(int position, int choice) {
                                .add(QStringLiteral("exam_id"), field(m_exam, "id"));
     QPointer<ExamAnswer> self(this);
     ExamOutbox* outbox = m_outbox;
-    m_saver.submit(QString::number(e.id), [self, outbox, answer, form](
-                                              const KeyedSender::Attempt& attempt,
-                                              KeyedSender::Finish finish) {
-        sendAnswer(self, outbox, answer, api::Form(form).withIdempotencyKey(attempt.idempotencyKey),
-                   std::move(finish));
-    });
+    // Written down before it goes, so that the answer outlives the client too.
+    SendJournal::Entry kept;
+    kept.kind = SendJournal::kAnswer;
+    kept.path = QStringLiteral("api/answerquestion");
+    kept.fields = SendJournal::Entry::fieldsOf(form);
+    kept.lane = kept.slot = QString::number(e.id);
+    kept.examId = json::textOf(field(m_exam, "id"));
+    kept.studentId = json::textOf(field(m_student, "id"));
+    kept.id = ExamOutbox::journalId(kept.examId, kept.studentId, kept.lane);
+    kept.start = m_start;
+    kept.end = m_end;
+    kept.offsetMs = m_clock.offsetMs();
+    journal::submit(m_saver, kept,
+                    [self, outbox, answer, form](const KeyedSender::Attempt& attempt,
+                                                 KeyedSender::Finish finish) {
+                        sendAnswer(self, outbox, answer,
+                                   api::Form(form).withIdempotencyKey(attempt.idempotencyKey),
+                                   std::move(finish));
+                    });
     redraw();
 }
 

@@ -24,6 +24,7 @@ class QRadioButton;
 class QStackedLayout;
 class QToolButton;
 class ExamOutbox;
+class SendJournal;
 class QVBoxLayout;
 
 // Where a student answers the four-choice questions of one exam against the server's
@@ -36,6 +37,11 @@ public:
     ExamAnswer(Json exam, Json student, ServerClock clock = ServerClock(),
                QWidget* parent = nullptr);
     ~ExamAnswer() override;
+
+    // Sends again the answers an earlier run left unacknowledged, each into its exam's
+    // outbox: held until the exam opens by the server's clock, dropped once it has ended.
+    // `owner` keeps the outboxes when the application has no navigator.
+    static void resumeJournal(SendJournal& journal, QObject* owner);
 
     void listDataQuestion();
     void listDataStudentAnswer(const Json& questions);

@@ -23,6 +23,11 @@ public:
                                std::optional<QDateTime> start, std::optional<QDateTime> end,
                                const ServerClock& clock, QObject* owner);
 
+    // The journal's name for the pending value of `lane` in this outbox.
+    static QString journalId(const QString& examId, const QString& studentId, const QString& lane) {
+        return QStringLiteral("answer:") + examId + ':' + studentId + ':' + lane;
+    }
+
     KeyedSender& sender() { return m_sender; }
     const KeyedSender& sender() const { return m_sender; }
     ServerClock& clock() { return m_clock; }

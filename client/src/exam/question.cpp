@@ -327,15 +327,17 @@ void Question::questionRow() {
         Qt::AlignLeft);
     TableColumn view = TableColumn::button(
         "View Answer", [](const Json&) { return QString(); },
-        {QStringLiteral("chat"), theme::blueGrey}, [this](const Json& r, int) { Answer(r); });
-    TableColumn actions = TableColumn::actions(
-        {{QStringLiteral("remove_circle"), theme::red}, {QStringLiteral("edit"), theme::blue}},
-        [this](const Json& r, int action) {
-            if (action == 0)
-                deleteQuestion(r);
-            else
-                selecteditExam(r);
-        });
+        {QStringLiteral("chat"), theme::blueGrey, "View Answer"},
+        [this](const Json& r, int) { Answer(r); });
+    TableColumn actions =
+        TableColumn::actions({{QStringLiteral("remove_circle"), theme::red, "Delete"},
+                              {QStringLiteral("edit"), theme::blue, "Edit"}},
+                             [this](const Json& r, int action) {
+                                 if (action == 0)
+                                     deleteQuestion(r);
+                                 else
+                                     selecteditExam(r);
+                             });
     m_table->setColumns({number, text, view, actions}, config::questionColumnWidths());
 }
 

@@ -30,7 +30,8 @@ QPushButton* makeCard(const routes::Destination& def, QWidget* parent) {
             .arg(theme::css(theme::lightBlue), theme::css(theme::paleBlue)));
     auto* column = new QVBoxLayout(card);
     column->addStretch();
-    auto* icon = icons::label(QString::fromLatin1(def.cardIcon), 80, theme::blue, card);
+    auto* icon =
+        icons::label(QString::fromLatin1(def.cardIcon), icons::pixelsOf(60), theme::blue, card);
     icon->setAttribute(Qt::WA_TransparentForMouseEvents);
     column->addWidget(icon, 0, Qt::AlignHCenter);
     auto* label = new QLabel(card);

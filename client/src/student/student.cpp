@@ -190,8 +190,8 @@ void Student::tableListStudent() {
                                    return cellValue(r, "first_name") + QLatin1Char(' ') +
                                           cellValue(r, "last_name");
                                }),
-            TableColumn::actions({{QStringLiteral("remove_circle"), theme::red},
-                                  {QStringLiteral("edit"), theme::blue}},
+            TableColumn::actions({{QStringLiteral("remove_circle"), theme::red, "Delete"},
+                                  {QStringLiteral("edit"), theme::blue, "Edit"}},
                                  [this](const Json& r, int action) {
                                      if (action == 0) {
                                          if (const auto id = records::integerId(r))

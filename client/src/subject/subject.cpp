@@ -99,8 +99,8 @@ void Subject::tableListSubject() {
                                 [](const Json& r, int) {
                                     services().navigator->push(routes::students(classRoomOf(r)));
                                 }),
-            TableColumn::actions({{QStringLiteral("remove_circle"), theme::red},
-                                  {QStringLiteral("edit"), theme::blue}},
+            TableColumn::actions({{QStringLiteral("remove_circle"), theme::red, "Delete"},
+                                  {QStringLiteral("edit"), theme::blue, "Edit"}},
                                  [this](const Json& r, int action) {
                                      if (action == 1) {
                                          selecteditSubject(r);

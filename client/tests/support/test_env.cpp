@@ -62,6 +62,8 @@ TestEnv::TestEnv() {
     s.savePicker = &savePicker;
     s.printDialog = &printDialog;
     s.navigator = nullptr;
+    // The pending saves of one test are no other test's.
+    s.dataFolder = m_dir.path();
     server.listen();
     config::setServerAddress(server.address());
     console::setSink([this](const QString& line) { console.append(line); });
