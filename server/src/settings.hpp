@@ -15,15 +15,19 @@ namespace sorvane {
 struct Settings {
     // A token not used for this long is refused.
     std::chrono::seconds tokenIdle = std::chrono::hours(12);
-    // Failed logins allowed within one minute per user name from one address,
-    // and per address whatever the names. A guesser elsewhere cannot lock a
-    // teacher out.
+    // Failed logins allowed within one minute: per user name from one address
+    // (the teacher's own typing), per user name from everywhere (guesses spread
+    // over many addresses), and per address whatever the names. The last is far
+    // higher: a school's computers share one address, and a teacher there who
+    // types the right password must not pay for the room's mistakes.
     int loginFailuresPerMinute = 5;
-    int loginFailuresPerAddress = 20;
-    // Failed exam check-ins allowed within one minute per token and per
-    // address (a class room may share one address).
+    int loginFailuresPerAccount = 30;
+    int loginFailuresPerAddress = 200;
+    // Failed exam check-ins allowed within one minute per token (a student's
+    // own typing), and per address: far higher, since a whole school may sit
+    // behind one address, yet low enough to stop a script trying codes.
     int checkExamFailuresPerToken = 10;
-    int checkExamFailuresPerAddress = 60;
+    int checkExamFailuresPerAddress = 600;
     // Who may create a teacher account: anyone (a single-machine install),
     // nobody (the administrator makes no accounts through the API then), or
     // whoever has the school's code.

@@ -509,7 +509,44 @@ TEST_P(BehindProxy, GuessesFromOneAddressDoNotLockTheTeacherOutElsewhere) {
         << "entries left of the last untrusted one are the caller's words";
 }
 
-TEST_P(BehindProxy, ManyUserNamesFromOneAddressAreLimitedToo) {
+// A school's computers share one address: the room's mistakes must not refuse a
+// teacher there who types the right password.
+TEST_P(BehindProxy, OthersFailuresAtASharedAddressDoNotRefuseARightPassword) {
+    signUpAndLogIn("vanh");
+    const std::string token = newToken();
+    for (int i = 0; i < 40; ++i) {
+        ASSERT_EQ(logIn("10.0.0.9", token, "typo" + std::to_string(i), "x").status, 401) << i;
+    }
+    EXPECT_EQ(logIn("10.0.0.9", token, "vanh", "pw-vanh").status, 200);
+}
+
+// Guesses spread over many addresses still get only so many checks of one account.
+TEST_P(BehindProxy, OneAccountsChecksAreBoundedAcrossAddresses) {
+    signUpAndLogIn("vanh");
+    const std::string token = newToken();
+    int checked = 0, limited = 0;
+    for (int i = 0; i < 40; ++i) {
+        const int status = logIn("10.2.0." + std::to_string(i), token, "vanh", "guess").status;
+        if (status == 401) ++checked;
+        if (status == 429) ++limited;
+    }
+    EXPECT_EQ(checked, 30);
+    EXPECT_EQ(limited, 10);
+    EXPECT_EQ(logIn("10.2.1.1", token, "other", "x").status, 401) << "other accounts go on";
+    advanceClock(61);
+    EXPECT_EQ(logIn("10.2.1.2", token, "vanh", "pw-vanh").status, 200);
+}
+
+// The limit per address, lowered here to keep the case short.
+class SmallAddressLimit : public BehindProxy {
+protected:
+    void configure(AppOptions& options) override {
+        BehindProxy::configure(options);
+        options.settings.loginFailuresPerAddress = 20;
+    }
+};
+
+TEST_P(SmallAddressLimit, ManyUserNamesFromOneAddressAreLimitedToo) {
     const std::string token = newToken();
     int refused = 0;
     for (int i = 0; i < 25; ++i) {
@@ -524,6 +561,7 @@ TEST_P(BehindProxy, ManyUserNamesFromOneAddressAreLimitedToo) {
 }
 
 SORVANE_ON_EVERY_DATABASE(BehindProxy);
+SORVANE_ON_EVERY_DATABASE(SmallAddressLimit);
 
 // Refused logins under ever new names leave a counter each; once their minute
 // has passed, a timer removes them whether or not anyone logs in again.
@@ -621,6 +659,24 @@ TEST_P(ExamEntry, ALoggedOutTokenCanNeitherLogInNorCheckIn) {
     EXPECT_EQ(checkIn(student, "S001").status, 401);
     EXPECT_EQ(post("login", login).status, 401);
 }
+
+// The same class at the default limits: a whole school may sit behind one address.
+class SharedAddressEntry : public ExamEntry {
+protected:
+    void configure(AppOptions&) override {}
+};
+
+TEST_P(SharedAddressEntry, OthersWrongCodesDoNotRefuseARightOne) {
+    for (int round = 0; round < 7; ++round) {
+        const std::string token = newToken();
+        for (int i = 0; i < 9; ++i) {
+            ASSERT_EQ(checkIn(token, "G" + std::to_string(round * 9 + i)).status, 404);
+        }
+    }
+    EXPECT_EQ(checkIn(newToken(), "S002").status, 200) << "63 wrong codes from this address";
+}
+
+SORVANE_ON_EVERY_DATABASE(SharedAddressEntry);
 
 TEST_P(ExamEntry, FreshTokensDoNotEscapeTheLimitPerAddress) {
     int wrong = 0, limited = 0;

@@ -81,6 +81,18 @@ http::Response login(ActionContext& ctx) {
                        "too_many_attempts")
             .withRetryAfter(taken.retryAfter);
     }
+    // However many addresses the guesses come from, one account gets only so many checks.
+    const store::AttemptLimit byAccount{"login#" + username, ctx.settings.loginFailuresPerAccount,
+                                        60};
+    if (auto taken = store::takeAttempt(ctx.sql, byAccount, now); !taken.allowed) {
+        store::giveBackAttempt(ctx.sql, byName.key);
+        store::giveBackAttempt(ctx.sql, byAddress.key);
+        throw ApiError(429,
+                       "Too many failed logins for this user name. Please wait a minute and try "
+                       "again.",
+                       "too_many_attempts")
+            .withRetryAfter(taken.retryAfter);
+    }
     auto found = store::findTeacherLogin(ctx.sql, username);
     bool ok = false;
     {
@@ -88,6 +100,7 @@ http::Response login(ActionContext& ctx) {
         if (!turn) {
             store::giveBackAttempt(ctx.sql, byName.key);
             store::giveBackAttempt(ctx.sql, byAddress.key);
+            store::giveBackAttempt(ctx.sql, byAccount.key);
             throw ApiError(503, "The server is busy with other logins. Please try again.")
                 .withRetryAfter(1);
         }
@@ -103,6 +116,7 @@ http::Response login(ActionContext& ctx) {
     if (found->locked) {
         store::forgetAttempts(ctx.sql, byName.key);
         store::giveBackAttempt(ctx.sql, byAddress.key);
+        store::giveBackAttempt(ctx.sql, byAccount.key);
         throw ApiError(403,
                        "This account is locked. Please ask the school's administrator to "
                        "unlock it.",
@@ -113,6 +127,7 @@ http::Response login(ActionContext& ctx) {
     store::noteLogin(ctx.sql, found->teacher.id, now);
     store::forgetAttempts(ctx.sql, byName.key);
     store::giveBackAttempt(ctx.sql, byAddress.key);
+    store::giveBackAttempt(ctx.sql, byAccount.key);
     return recordAnswer(found->teacher);
 }
 
