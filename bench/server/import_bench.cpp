@@ -168,12 +168,10 @@ void bulkLoadReference(benchmark::State& state) {
     long long room = 1000000;
     for (auto _ : state) {
         state.PauseTiming();
-        exec(
-            "INSERT INTO class_rooms (id, teacher_id, class_room_name, created_at)"
-            " SELECT " +
-                std::to_string(++room) + ", id, 'B" + std::to_string(room) +
-                "', 0 FROM teachers LIMIT 1",
-            PGRES_COMMAND_OK);
+        const std::string id = std::to_string(++room);
+        exec("INSERT INTO class_rooms (id, teacher_id, class_room_name, created_at) SELECT " + id +
+                 ", id, 'B" + id + "', 0 FROM teachers LIMIT 1",
+             PGRES_COMMAND_OK);
         state.ResumeTiming();
         exec("BEGIN", PGRES_COMMAND_OK);
         exec("COPY staged FROM STDIN", PGRES_COPY_IN);
