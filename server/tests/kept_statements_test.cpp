@@ -1,15 +1,13 @@
 // Statements kept per pooled session: rebinding, early stops, nesting and
 // failures must behave exactly as a statement prepared for each run.
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "auth/tokens.hpp"
 #include "store/database.hpp"
+#include "support/scratch_database.hpp"
 
 namespace sorvane::store {
 namespace {
@@ -24,40 +22,14 @@ const std::string kCount = "SELECT COUNT(*) FROM kept";
 class KeptStatements : public ::testing::TestWithParam<Dialect> {
 protected:
     void SetUp() override {
-        DatabaseUrl url;
-        if (GetParam() == Dialect::Postgres) {
-            const char* base = std::getenv("SORVANE_TEST_POSTGRES_URL");
-            if (!base || !*base) GTEST_SKIP() << "SORVANE_TEST_POSTGRES_URL is not set";
-            m_pgBase = base;
-            m_schema = "kept_" + auth::randomHex(8);
-            soci::session admin;
-            openSession(admin, {Dialect::Postgres, m_pgBase});
-            admin << "CREATE SCHEMA " + m_schema;
-            url = {Dialect::Postgres, m_pgBase + " options='-csearch_path=" + m_schema + "'"};
-        } else {
-            m_dir = std::filesystem::temp_directory_path() / ("sorvane-kept-" + auth::randomHex(8));
-            std::filesystem::create_directories(m_dir);
-            url = {Dialect::Sqlite, (m_dir / "test.db").string()};
-        }
+        if (!m_scratch.available()) GTEST_SKIP() << "SORVANE_TEST_POSTGRES_URL is not set";
+        const DatabaseUrl& url = m_scratch.url();
         {
             soci::session setup;
             openSession(setup, url);
             setup << "CREATE TABLE kept (grp INTEGER NOT NULL, name VARCHAR(20) NOT NULL UNIQUE)";
         }
         db = std::make_unique<Database>(url, 2);
-    }
-
-    void TearDown() override {
-        db.reset();
-        if (!m_schema.empty()) {
-            soci::session admin;
-            openSession(admin, {Dialect::Postgres, m_pgBase});
-            admin << "DROP SCHEMA " + m_schema + " CASCADE";
-        }
-        if (!m_dir.empty()) {
-            std::error_code ignored;
-            std::filesystem::remove_all(m_dir, ignored);
-        }
     }
 
     static void insert(soci::session& sql, long long group, const std::string& name) {
@@ -79,11 +51,9 @@ protected:
         return n;
     }
 
+    // Declared before the pool, which goes first.
+    test::ScratchDatabase m_scratch{GetParam(), "kept"};
     std::unique_ptr<Database> db;
-
-private:
-    std::filesystem::path m_dir;
-    std::string m_pgBase, m_schema;
 };
 
 TEST_P(KeptStatements, EachRunSeesItsOwnParameters) {

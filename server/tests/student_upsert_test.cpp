@@ -1,8 +1,6 @@
 // The import's store work on both databases: texts that need escaping on the
 // way in, calls outside a transaction, several imports in one transaction and
 // one rolled back.
-#include <cstdlib>
-#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -10,12 +8,12 @@
 
 #include <gtest/gtest.h>
 
-#include "auth/tokens.hpp"
 #include "store/class_rooms.hpp"
 #include "store/database.hpp"
 #include "store/migrations.hpp"
 #include "store/students.hpp"
 #include "store/teachers.hpp"
+#include "support/scratch_database.hpp"
 
 namespace sorvane::store {
 namespace {
@@ -25,39 +23,12 @@ constexpr long long kNow = 1798000000;
 class StudentUpsert : public ::testing::TestWithParam<Dialect> {
 protected:
     void SetUp() override {
-        if (GetParam() == Dialect::Postgres) {
-            const char* base = std::getenv("SORVANE_TEST_POSTGRES_URL");
-            if (!base || !*base) GTEST_SKIP() << "SORVANE_TEST_POSTGRES_URL is not set";
-            m_pgBase = base;
-            m_schema = "upsert_" + auth::randomHex(8);
-            soci::session admin;
-            openSession(admin, {Dialect::Postgres, m_pgBase});
-            admin << "CREATE SCHEMA " + m_schema;
-            m_url = {Dialect::Postgres, m_pgBase + " options='-csearch_path=" + m_schema + "'"};
-        } else {
-            m_dir =
-                std::filesystem::temp_directory_path() / ("sorvane-upsert-" + auth::randomHex(8));
-            std::filesystem::create_directories(m_dir);
-            m_url = {Dialect::Sqlite, (m_dir / "test.db").string()};
-        }
-        db = std::make_unique<Database>(m_url, 1);
+        if (!m_scratch.available()) GTEST_SKIP() << "SORVANE_TEST_POSTGRES_URL is not set";
+        db = std::make_unique<Database>(m_scratch.url(), 1);
         soci::session sql(db->pool());
-        migrate(sql, m_url.dialect);
+        migrate(sql, m_scratch.url().dialect);
         teacher =
             insertTeacher(sql, {"t", "T", "Teacher", "020", "t@school.example"}, "x", kNow).id;
-    }
-
-    void TearDown() override {
-        db.reset();
-        if (!m_schema.empty()) {
-            soci::session admin;
-            openSession(admin, {Dialect::Postgres, m_pgBase});
-            admin << "DROP SCHEMA " + m_schema + " CASCADE";
-        }
-        if (!m_dir.empty()) {
-            std::error_code ignored;
-            std::filesystem::remove_all(m_dir, ignored);
-        }
     }
 
     long long room(soci::session& sql, const std::string& name) {
@@ -72,14 +43,10 @@ protected:
         return out;
     }
 
+    // Declared before the pool, which goes first.
+    test::ScratchDatabase m_scratch{GetParam(), "upsert"};
     std::unique_ptr<Database> db;
     long long teacher = 0;
-
-private:
-    DatabaseUrl m_url;
-    std::string m_pgBase;
-    std::string m_schema;
-    std::filesystem::path m_dir;
 };
 
 TEST_P(StudentUpsert, TextsThatNeedEscapingArriveAsGiven) {
