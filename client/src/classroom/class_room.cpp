@@ -7,10 +7,8 @@
 
 #include "app/routes.h"
 #include "classroom/requests.h"
-#include "common/console.h"
 #include "common/data_table.h"
 #include "common/navigator.h"
-#include "common/records.h"
 #include "common/services.h"
 #include "common/theme.h"
 #include "common/translation.h"
@@ -59,13 +57,11 @@ void ClassRoom::tableListClassRoom() {
             TableColumn::actions({{QStringLiteral("remove_circle"), theme::red, "Delete"},
                                   {QStringLiteral("edit"), theme::blue, "Edit"}},
                                  [this](const Json& r, int action) {
-                                     const auto id = records::integerId(r);
-                                     if (!id) return;
                                      if (action == 0) {
-                                         deleteDataClassRoom(*id);
-                                     } else if (const auto name =
-                                                    records::stringOf(r, "class_room_name")) {
-                                         selecteditClassRoom(*id, *name);
+                                         if (const auto id = classroom::integerIdOf(r))
+                                             deleteDataClassRoom(*id);
+                                     } else if (const auto room = classroom::readClassRoomName(r)) {
+                                         selecteditClassRoom(room->id, room->name);
                                      }
                                  }),
         },
@@ -86,40 +82,25 @@ void ClassRoom::listDataClassRoom() {
 void ClassRoom::reappeared() { listDataClassRoom(); }
 
 void ClassRoom::addClassRoom() {
-    const api::Form form = api::Form::withTeacher().add(QStringLiteral("class_room_name"),
-                                                        json::toStd(m_className->text()));
-    api::post(this, QStringLiteral("api/addclassroom"), form, [this](const api::Reply& r) {
-        api::whenOk(r, QStringLiteral("Wrong add class room"), [&] {
-            records::requireRecord(r.body);
-            m_editor.insertFirst(r.body);
-            m_className->clear();
-        });
+    classroom::addClassRoom(this, m_className->text(), [this](const Json& record) {
+        m_editor.insertFirst(record);
+        m_className->clear();
     });
 }
 
 void ClassRoom::editClassRoom(qint64 id) {
-    const api::Form form =
-        api::Form::withTeacher()
-            .add(QStringLiteral("class_room_name"), json::toStd(m_className->text()))
-            .add(QStringLiteral("id"), id);
-    api::post(this, QStringLiteral("api/editclassroom"), form, [this](const api::Reply& r) {
-        api::whenOk(r, QStringLiteral("Wrong edit class room"), [&] {
-            m_className->clear();
-            listDataClassRoom();
-            m_editor.finishEdit();
-        });
+    classroom::editClassRoom(this, id, m_className->text(), [this] {
+        m_className->clear();
+        listDataClassRoom();
+        m_editor.finishEdit();
     });
 }
 
 void ClassRoom::deleteDataClassRoom(qint64 id) {
-    const api::Form form = api::Form::withTeacher().add(QStringLiteral("id"), id);
-    api::post(this, QStringLiteral("api/deleteclassroom"), form, [this, id](const api::Reply& r) {
-        api::whenOk(r, QStringLiteral("Wrong delete class room"), [&] {
-            console::write(json::textOf(r.body));
-            listDataClassRoom();
-            undo::offerRestore(this, "Class room deleted", QStringLiteral("classroom"), id,
-                               [this] { listDataClassRoom(); });
-        });
+    classroom::deleteClassRoom(this, id, [this, id] {
+        listDataClassRoom();
+        undo::offerRestore(this, "Class room deleted", QStringLiteral("classroom"), id,
+                           [this] { listDataClassRoom(); });
     });
 }
 

@@ -19,18 +19,10 @@ class ClassRoom : public Screen {
 public:
     explicit ClassRoom(QWidget* parent = nullptr);
 
-    void listDataClassRoom();
-    void addClassRoom();
-    void editClassRoom(qint64 id);
-    void deleteDataClassRoom(qint64 id);
-    void selecteditClassRoom(qint64 id, const QString& name);
-
     bool editing() const { return m_editor.editing(); }
     qint64 editingId() const { return m_editor.editedId(); }
     const std::optional<Json>& listClassRoom() const { return m_editor.list(); }
     DataTable* table() const { return m_editor.table(); }
-    // What a list answer does: the list becomes the table's rows.
-    void listed(const Json& list) { m_editor.showList(list); }
 
 protected:
     void retranslate() override;
@@ -38,7 +30,17 @@ protected:
     void reappeared() override;
 
 private:
+    // The suite reloads the list as the screen's return would.
+    friend class TestClassRoom;
+
+    void listDataClassRoom();
+    void addClassRoom();
+    void editClassRoom(qint64 id);
+    void deleteDataClassRoom(qint64 id);
+    void selecteditClassRoom(qint64 id, const QString& name);
     void tableListClassRoom();
+    // What a list answer does: the list becomes the table's rows.
+    void listed(const Json& list) { m_editor.showList(list); }
 
     TextField* m_className;
     QLabel* m_addHeading;

@@ -12,12 +12,12 @@ class Home : public Screen {
     Q_OBJECT
 public:
     explicit Home(QWidget* parent = nullptr);
-    void checkLoginned();
 
 protected:
     void retranslate() override;
 
 private:
+    void checkLoginned();
     void buildCards();
 
     struct Card {

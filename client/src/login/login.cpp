@@ -12,19 +12,16 @@
 #include <algorithm>
 
 #include "app/routes.h"
-#include "common/api.h"
-#include "common/console.h"
 #include "common/dialogs.h"
 #include "common/icons.h"
 #include "common/lang_row.h"
 #include "common/navigator.h"
-#include "common/prefs.h"
-#include "common/server_clock.h"
 #include "common/services.h"
 #include "common/theme.h"
 #include "common/translation.h"
 #include "common/wave_spinner.h"
 #include "config/config.h"
+#include "login/login_requests.h"
 
 namespace {
 // Older than this, the token is renewed before it is used to log in. Well below any idle
@@ -176,41 +173,26 @@ void Login::ApiToken() {
     QPointer<Login> self(this);
     // The token is stored even when this screen has gone meanwhile; only the screen
     // itself is left alone then.
-    api::get(
-        QCoreApplication::instance(), QStringLiteral("api/apitoken"), [self](const api::Reply& r) {
-            ServerClock::note(r);  // the student's exam entry starts from it
-            const bool isText = !r.isJson || r.body.is_string();
-            if (!r.failed() && r.status == 200 && r.hasBody() && isText) {
-                services().prefs->setApiToken(json::fromStd(r.body.get<std::string>()));
-                if (self) {
-                    self->m_tokenAt = services().clock->now();
-                    self->m_tokenLoading = false;
-                    self->redraw();
-                }
-                return;
-            }
-            // Another success status is no token either: the alert offers a retry
-            // instead of leaving the spinner forever.
-            console::write(QStringLiteral("Errors api token"));
-            if (!self) return;
-            // A fresh login screen takes this one's place: one pushed above it would
-            // have a back arrow to this spinner, whose token request has ended.
-            dialogs::AlertLoss(self, [] { services().navigator->replaceAll(routes::login()); });
-        });
+    login::fetchApiToken(QCoreApplication::instance(), [self](bool stored) {
+        if (!self) return;
+        if (stored) {
+            self->m_tokenAt = services().clock->now();
+            self->m_tokenLoading = false;
+            self->redraw();
+            return;
+        }
+        // Another success status is no token either: the alert offers a retry instead of
+        // leaving the spinner forever. A fresh login screen takes this one's place: one
+        // pushed above it would have a back arrow to this spinner, whose token request
+        // has ended.
+        dialogs::AlertLoss(self, [] { services().navigator->replaceAll(routes::login()); });
+    });
 }
 
 void Login::renewToken(std::function<void()> done) {
-    QPointer<Login> self(this);
-    api::get(this, QStringLiteral("api/apitoken"), [self, done](const api::Reply& r) {
-        ServerClock::note(r);
-        const bool isText = !r.isJson || r.body.is_string();
-        if (!r.failed() && r.status == 200 && r.hasBody() && isText) {
-            services().prefs->setApiToken(json::fromStd(r.body.get<std::string>()));
-            if (self) self->m_tokenAt = services().clock->now();
-        } else {
-            console::write(QStringLiteral("Errors api token"));
-        }
-        if (self && done) done();
+    login::fetchApiToken(this, [this, done = std::move(done)](bool stored) {
+        if (stored) m_tokenAt = services().clock->now();
+        if (done) done();
     });
 }
 
@@ -228,66 +210,49 @@ void Login::submitLogin() {
 }
 
 void Login::sendLogin() {
-    const api::Form form = api::Form::withToken()
-                               .add(QStringLiteral("username"), json::toStd(m_username->text()))
-                               .add(QStringLiteral("password"), json::toStd(m_password->text()))
-                               .toldByScreen();
-    api::post(this, QStringLiteral("api/login"), form, [this](const api::Reply& r) {
-        if (r.failed() || r.localError || (r.status == 200 && !r.hasBody())) {
-            console::write(QStringLiteral("Wrong Login"));
-            // A refusal may be of the token rather than of the password (the server had
-            // a shorter idle time, or was reset): the next attempt gets a new one.
-            if (r.status == 401) renewToken({});
-            loginEnded(true, r);
-            return;
-        }
-        if (r.status != 200 || json::lengthOf(r.body) <= 1) {
-            loginEnded(true);
-            return;
-        }
-        try {
-            const Json& id = r.body.at("id");
-            if (!id.is_number_integer() && !id.is_number_unsigned()) throw std::runtime_error("id");
-            services().prefs->setUserId(id.get<qint64>());
-            services().prefs->setUser(json::fromStd(r.body.dump()));
-        } catch (const std::exception&) {
-            console::write(QStringLiteral("Wrong Login"));
-            loginEnded(true);
-            return;
-        }
-        m_loggingIn = false;
-        services().navigator->replaceAll(routes::home());
-    });
+    login::submitLogin(this, m_username->text(), m_password->text(),
+                       [this](const login::LoginAnswer& answer) {
+                           if (answer.loggedIn) {
+                               m_loggingIn = false;
+                               services().navigator->replaceAll(routes::home());
+                               return;
+                           }
+                           // The next attempt gets a new token.
+                           if (answer.tokenRefused) renewToken({});
+                           loginEnded(answer.failure);
+                       });
 }
 
-void Login::loginEnded(bool failed, const api::Reply& reply) {
-    if (failed) {
-        m_loginFailed = true;
-        m_failure = reply;
-    }
+void Login::loginEnded(const login::LoginFailure& failure) {
+    m_loginFailed = true;
+    m_failure = failure;
     m_loggingIn = false;
     retranslate();
     redraw();
 }
 
 QString Login::failedText() const {
-    const api::Reply& r = m_failure;
-    if (r.networkError) return tx("Cannot reach the server");
-    if (r.status == 429) {
-        // Retry-After in seconds; a date or nothing leaves the server's usual minute.
-        bool ok = false;
-        const qint64 seconds = r.header("Retry-After").trimmed().toLongLong(&ok);
-        if (!ok || seconds <= 0 || seconds == 60)
-            return tx("Too many failed logins, please wait a minute and try again");
-        if (seconds < 60)
-            return tx("Too many failed logins, please wait %1 seconds and try again")
-                .arg(std::max<qint64>(seconds, 2));
-        return tx("Too many failed logins, please wait %1 minutes and try again")
-            .arg((seconds + 59) / 60);
+    using Kind = login::LoginFailure::Kind;
+    switch (m_failure.kind()) {
+        case Kind::Unreachable:
+            return tx("Cannot reach the server");
+        case Kind::TooManyAttempts: {
+            // A date or nothing leaves the server's usual minute.
+            const qint64 seconds = m_failure.retryAfterSeconds().value_or(0);
+            if (seconds <= 0 || seconds == 60)
+                return tx("Too many failed logins, please wait a minute and try again");
+            if (seconds < 60)
+                return tx("Too many failed logins, please wait %1 seconds and try again")
+                    .arg(std::max<qint64>(seconds, 2));
+            return tx("Too many failed logins, please wait %1 minutes and try again")
+                .arg((seconds + 59) / 60);
+        }
+        case Kind::ServerFault:
+            return m_failure.serverFaultText();
+        case Kind::PageExpired:
+            return tx("The login page was open too long, please log in again");
+        case Kind::WrongPassword:
+            break;
     }
-    if (r.status >= 500) return api::failureText(r);
-    if (r.status == 401 && r.isJson && r.body.is_object() &&
-        r.body.value("code", Json()) == "login_screen_expired")
-        return tx("The login page was open too long, please log in again");
     return tx("Username and password incorrect.!");
 }

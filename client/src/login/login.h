@@ -3,9 +3,9 @@
 #include <QDateTime>
 #include <functional>
 
-#include "common/api.h"
 #include "common/form.h"
 #include "common/screen.h"
+#include "login/login_requests.h"
 
 class QLabel;
 class QPushButton;
@@ -20,10 +20,6 @@ class Login : public Screen {
 public:
     explicit Login(QWidget* parent = nullptr);
 
-    void ApiToken();
-    void submitLogin();
-    void SwitchLang(const QString& code);
-
     bool tokenLoading() const { return m_tokenLoading; }
     bool loggingIn() const { return m_loggingIn; }
     bool loginFailed() const { return m_loginFailed; }
@@ -33,10 +29,13 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void ApiToken();
+    void submitLogin();
+    void SwitchLang(const QString& code);
     void ensureForm();
     void buildForm(QWidget* page);
     void redraw();
-    void loginEnded(bool failed, const api::Reply& reply = {});
+    void loginEnded(const login::LoginFailure& failure);
     // The red line under the button for the last failed login, in the current language.
     QString failedText() const;
     void sendLogin();
@@ -50,9 +49,9 @@ private:
     bool m_tokenLoading = true;
     bool m_loggingIn = false;
     bool m_loginFailed = false;
-    // The answer of the last failed login: a wrong password, or a server that could not
-    // be reached, was busy or asked to wait, each told as what it was.
-    api::Reply m_failure;
+    // Why the last login failed: a wrong password, or a server that could not be reached,
+    // was busy or asked to wait, each told as what it was.
+    login::LoginFailure m_failure;
 
     QStackedLayout* m_pages;
     QWidget* m_spinnerPage;

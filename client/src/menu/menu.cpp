@@ -1,6 +1,5 @@
 #include "menu/menu.h"
 
-#include <QCoreApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -10,7 +9,6 @@
 #include <functional>
 
 #include "app/routes.h"
-#include "common/api.h"
 #include "common/dialogs.h"
 #include "common/icons.h"
 #include "common/keyed_sender.h"
@@ -21,6 +19,7 @@
 #include "common/services.h"
 #include "common/theme.h"
 #include "common/translation.h"
+#include "login/login_requests.h"
 
 namespace {
 
@@ -149,11 +148,8 @@ void Menu::logOut() {
 }
 
 void Menu::logOutNow() {
-    // The server revokes the token at once. Nothing waits for the answer: logout
-    // works offline too, and the token is forgotten here whatever happens.
-    // Nobody waits for it either, so its failure is no notice on the next screen.
-    api::post(QCoreApplication::instance(), QStringLiteral("api/logout"),
-              api::Form::withToken().toldByScreen(), [](const api::Reply&) {});
+    // The token is forgotten here whatever the server answers.
+    login::logout();
     services().prefs->clear();
     replaceWith(routes::home());
 }

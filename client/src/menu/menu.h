@@ -15,16 +15,15 @@ public:
     // Opens the menu over `host`'s screen.
     static Overlay* open(QWidget* host);
 
-    void SwitchLang(const QString& code);
-    // Warns first while saves are pending.
-    void logOut();
-    static void logOutNow();
-
 protected:
     void changeEvent(QEvent* event) override;
 
 private:
     explicit Menu(QWidget* parent = nullptr);
+    void SwitchLang(const QString& code);
+    // Warns first while saves are pending.
+    void logOut();
+    static void logOutNow();
     void retranslate();
 
     struct Entry {

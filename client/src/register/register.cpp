@@ -7,14 +7,13 @@
 #include <QVBoxLayout>
 
 #include "app/routes.h"
-#include "common/api.h"
-#include "common/console.h"
 #include "common/dialogs.h"
 #include "common/icons.h"
 #include "common/navigator.h"
 #include "common/services.h"
 #include "common/theme.h"
 #include "common/translation.h"
+#include "register/signup_requests.h"
 
 namespace {
 TextField* named(const char* objectName, TextField* f, Validator validator) {
@@ -91,13 +90,11 @@ Register::Register(QWidget* parent) : Screen("Sign up for teacher", false, paren
 }
 
 void Register::loadSignUpSettings() {
-    api::get(this, QStringLiteral("api/signupsettings"), [this](const api::Reply& r) {
-        if (!r.isOk() || !r.body.is_object()) return;
-        const std::string policy = r.body.value("signup", std::string("open"));
-        if (policy == "code") {
+    signup::loadSettings(this, [this](signup::Policy policy) {
+        if (policy == signup::Policy::Code) {
             m_signUpCode->show();
             m_form.add(m_signUpCode);
-        } else if (policy == "closed") {
+        } else if (policy == signup::Policy::Closed) {
             for (QWidget* w : m_formParts) w->hide();
             m_closedNote->show();
         }
@@ -127,22 +124,11 @@ void Register::retranslate() {
 
 void Register::submitSignUp() {
     if (!m_form.validate()) return;
-    api::Form form = api::Form::withToken()
-                         .add(QStringLiteral("first_name"), json::toStd(m_firstName->text()))
-                         .add(QStringLiteral("last_name"), json::toStd(m_lastName->text()))
-                         .add(QStringLiteral("phone_number"), json::toStd(m_phone->text()))
-                         .add(QStringLiteral("email"), json::toStd(m_email->text()))
-                         .add(QStringLiteral("username"), json::toStd(m_username->text()))
-                         .add(QStringLiteral("password"), json::toStd(m_password->text()));
-    if (m_signUpCode->isVisibleTo(this))
-        form.add(QStringLiteral("signup_code"), json::toStd(m_signUpCode->text()));
-    api::post(this, QStringLiteral("api/submitsignup"), form, [this](const api::Reply& r) {
-        if (r.exchangeFailed()) {
-            console::write(QStringLiteral("Wrong submit first use"));
-            return;
-        }
-        if (r.status == 200 && r.hasBody()) AlertDone();
-    });
+    signup::Teacher teacher{m_firstName->text(), m_lastName->text(), m_phone->text(),
+                            m_email->text(),     m_username->text(), m_password->text(),
+                            std::nullopt};
+    if (m_signUpCode->isVisibleTo(this)) teacher.signUpCode = m_signUpCode->text();
+    signup::submitSignUp(this, teacher, [this] { AlertDone(); });
 }
 
 Overlay* Register::AlertDone() {

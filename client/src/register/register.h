@@ -13,6 +13,10 @@ class Register : public Screen {
 public:
     explicit Register(QWidget* parent = nullptr);
 
+protected:
+    void retranslate() override;
+
+private:
     void submitSignUp();
     // Asks the server who may sign up: the school's code field, or a note that
     // accounts come from the administrator. An older server, or no answer,
@@ -20,11 +24,6 @@ public:
     void loadSignUpSettings();
     // The registration success dialog, which leads to a fresh login screen.
     Overlay* AlertDone();
-
-protected:
-    void retranslate() override;
-
-private:
     QWidget* buildPanel(const char* headingKey, QLabel** heading, QList<TextField*> fields,
                         bool shadow);
 

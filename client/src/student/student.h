@@ -2,21 +2,16 @@
 
 #include <optional>
 
-#include "common/api.h"
 #include "common/form.h"
 #include "common/record_editor.h"
 #include "common/screen.h"
+#include "student/requests.h"
 
 class DataTable;
 class Overlay;
 class QLabel;
 class QPushButton;
 class WaveSpinner;
-
-// The server's refusal of an imported file in the current language, from its "reason",
-// "row", "column" and "other_row" (docs/api.md, api/importcsv); empty for a reason not
-// known here, whose "error" words are shown instead.
-QString translatedImportReason(const Json& body);
 
 // The students of one class room: typed in one by one, or imported from a spreadsheet
 // that the server reads.
@@ -29,13 +24,6 @@ public:
     // `data` is the class room record the screen was opened with.
     explicit Student(Json data, QWidget* parent = nullptr);
 
-    void listDataStudent();
-    // Adds a student (the name is the one the rest of the system knows it by).
-    void addClassRoom();
-    void editStudent(qint64 id);
-    void deleteStudent(qint64 id);
-    void importExcel();
-    void selecteditStudent(const Json& record);
     Overlay* seeFormatImport();
     Overlay* importError(const QString& message);
 
@@ -44,15 +32,27 @@ public:
     qint64 editingId() const { return m_editor.editedId(); }
     const std::optional<Json>& listStudent() const { return m_editor.list(); }
     DataTable* table() const { return m_editor.table(); }
-    // What a list answer does: the list becomes the table's rows.
-    void listed(const Json& list) { m_editor.showList(list); }
 
 protected:
     void retranslate() override;
 
 private:
+    // The suites start these as the buttons and the list's reload would.
+    friend class TestStudent;
+    friend class TestFeedback;
+
+    void listDataStudent();
+    void importExcel();
+    // Adds a student (the name is the one the rest of the system knows it by).
+    void addClassRoom();
+    void editStudent(qint64 id);
+    void deleteStudent(qint64 id);
+    void selecteditStudent(const Json& record);
     void tableListStudent();
-    api::Form withStudentFields(api::Form form) const;
+    // The form's inputs as typed, for the class room the screen was opened with.
+    student::StudentFields studentFields() const;
+    // What a list answer does: the list becomes the table's rows.
+    void listed(const Json& list) { m_editor.showList(list); }
 
     const Json m_data;
     TextField* m_code;

@@ -7,16 +7,15 @@
 
 #include "app/routes.h"
 #include "classroom/requests.h"
-#include "common/console.h"
 #include "common/data_table.h"
 #include "common/navigator.h"
-#include "common/records.h"
 #include "common/services.h"
 #include "common/theme.h"
 #include "common/translation.h"
 #include "common/undo.h"
 #include "common/wave_spinner.h"
 #include "config/config.h"
+#include "subject/requests.h"
 
 namespace {
 
@@ -25,9 +24,6 @@ TextField* field(const char* objectName, TextField* f, Validator validator) {
     f->setValidator(std::move(validator));
     return f;
 }
-
-// The subject's nested class room record; every listed subject has one.
-const Json& classRoomOf(const Json& subject) { return subject.at("classRoom"); }
 
 }  // namespace
 
@@ -81,7 +77,7 @@ Subject::Subject(QWidget* parent) : Screen("Subject", true, parent) {
 
 void Subject::tableListSubject() {
     auto nested = [](const char* key) {
-        return [key](const Json& r) { return cellValue(classRoomOf(r), key); };
+        return [key](const Json& r) { return cellValue(subject::classRoomOf(r), key); };
     };
     auto own = [](const char* key) { return [key](const Json& r) { return cellValue(r, key); }; };
     m_editor.table()->setColumns(
@@ -94,18 +90,17 @@ void Subject::tableListSubject() {
                 .withHeaderContext("weight"),
             TableColumn::plain("Score exam", own("score_exam"), Qt::AlignCenter)
                 .withHeaderContext("weight"),
-            TableColumn::button("Students", nested("count_student"),
-                                {QStringLiteral("person"), theme::blueGrey},
-                                [](const Json& r, int) {
-                                    services().navigator->push(routes::students(classRoomOf(r)));
-                                }),
+            TableColumn::button(
+                "Students", nested("count_student"), {QStringLiteral("person"), theme::blueGrey},
+                [](const Json& r, int) {
+                    services().navigator->push(routes::students(subject::classRoomOf(r)));
+                }),
             TableColumn::actions({{QStringLiteral("remove_circle"), theme::red, "Delete"},
                                   {QStringLiteral("edit"), theme::blue, "Edit"}},
                                  [this](const Json& r, int action) {
                                      if (action == 1) {
                                          selecteditSubject(r);
-                                     } else if (const auto id =
-                                                    json::normaliseId(r.value("id", Json()))) {
+                                     } else if (const auto id = subject::idOf(r)) {
                                          deleteSubject(*id);
                                      }
                                  }),
@@ -142,79 +137,51 @@ void Subject::classRoomsListed(const Json& list) {
 }
 
 void Subject::listDataSubject() {
-    api::postForList(this, QStringLiteral("api/listsubject"), api::Form::withTeacher(),
-                     QStringLiteral("Wrong List subject"),
-                     [this](const Json& list) { listed(list); });
+    subject::listSubjects(this, QStringLiteral("Wrong List subject"),
+                          [this](const Json& list) { m_editor.showList(list); });
 }
 
-void Subject::listed(const Json& list) {
-    for (const Json& subject : list) records::requireRecord(subject.value("classRoom", Json()));
-    m_editor.showList(list);
-}
-
-api::Form Subject::subjectFields() const {
+subject::SubjectFields Subject::subjectFields() const {
     // The last class room of that name wins; with none, the field is left out.
-    std::optional<Json> classRoomId;
-    try {
-        classRoomId = json::lookupId(m_listClassRoom, "class_room_name", m_classRoomName);
-    } catch (const Json::exception&) {
-    }
-    return api::Form::withTeacher()
-        .add(QStringLiteral("class_room_id"), classRoomId.value_or(Json()))
-        .add(QStringLiteral("title"), json::toStd(m_title->text()))
-        .add(QStringLiteral("score_class_room"), json::toStd(m_scoreClassRoom->text()))
-        .add(QStringLiteral("score_activity"), json::toStd(m_scoreActivity->text()))
-        .add(QStringLiteral("score_exam"), json::toStd(m_scoreExam->text()));
+    return {classroom::lastIdNamed(m_listClassRoom, m_classRoomName), m_title->text(),
+            m_scoreClassRoom->text(), m_scoreActivity->text(), m_scoreExam->text()};
 }
 
 void Subject::addSubject() {
-    api::post(this, QStringLiteral("api/addsubject"), subjectFields(), [this](const api::Reply& r) {
-        api::whenOk(r, QStringLiteral("Wrong add subject"), [&] {
-            clearForm();
-            listDataSubject();
-        });
+    subject::addSubject(this, subjectFields(), [this] {
+        clearForm();
+        listDataSubject();
     });
 }
 
 void Subject::editSubject() {
-    const api::Form form = subjectFields().add(QStringLiteral("id"), m_editor.editedId());
-    api::post(this, QStringLiteral("api/editsubject"), form, [this](const api::Reply& r) {
-        api::whenOk(r, QStringLiteral("Wrong edit subject"), [&] {
-            clearForm();
-            listDataSubject();
-            m_editor.finishEdit();
-        });
+    subject::editSubject(this, m_editor.editedId(), subjectFields(), [this] {
+        clearForm();
+        listDataSubject();
+        m_editor.finishEdit();
     });
 }
 
 void Subject::reappeared() { listDataSubject(); }
 
 void Subject::deleteSubject(qint64 id) {
-    const api::Form form = api::Form::withTeacher().add(QStringLiteral("id"), id);
-    api::post(this, QStringLiteral("api/deletesubject"), form, [this, id](const api::Reply& r) {
-        api::whenOk(r, QStringLiteral("Wrong delete subject"), [&] {
-            listDataSubject();
-            undo::offerRestore(this, "Subject deleted", QStringLiteral("subject"), id,
-                               [this] { listDataSubject(); });
-        });
+    subject::deleteSubject(this, id, [this, id] {
+        listDataSubject();
+        undo::offerRestore(this, "Subject deleted", QStringLiteral("subject"), id,
+                           [this] { listDataSubject(); });
     });
 }
 
 void Subject::selecteditSubject(const Json& record) {
-    const auto id = json::normaliseId(record.value("id", Json()));
-    const auto title = records::stringOf(record, "title");
-    const auto scoreClassRoom = records::stringOf(record, "score_class_room");
-    const auto scoreActivity = records::stringOf(record, "score_activity");
-    const auto scoreExam = records::stringOf(record, "score_exam");
-    const auto classRoom = records::stringOf(record.value("classRoom", Json()), "class_room_name");
+    const auto found = subject::readSubject(record);
     // A record that cannot fill the form leaves the form as it was.
-    if (!id || !title || !scoreClassRoom || !scoreActivity || !scoreExam || !classRoom) return;
-    m_title->setText(*title);
-    m_scoreClassRoom->setText(*scoreClassRoom);
-    m_scoreActivity->setText(*scoreActivity);
-    m_scoreExam->setText(*scoreExam);
-    m_classRoomName = *classRoom;
-    m_selectClassRoom = *classRoom;
+    if (!found) return;
+    m_title->setText(found->title);
+    m_scoreClassRoom->setText(found->scoreClassRoom);
+    m_scoreActivity->setText(found->scoreActivity);
+    m_scoreExam->setText(found->scoreExam);
+    m_classRoomName = found->classRoomName;
+    m_selectClassRoom = found->classRoomName;
     m_classRoom->setSelected(m_selectClassRoom);
-    m_editor.startEdit(*id);
+    m_editor.startEdit(found->id);
 }

@@ -3,10 +3,10 @@
 #include <QStringList>
 #include <optional>
 
-#include "common/api.h"
 #include "common/form.h"
 #include "common/record_editor.h"
 #include "common/screen.h"
+#include "subject/requests.h"
 
 class DataTable;
 class QLabel;
@@ -20,20 +20,11 @@ class Subject : public Screen {
 public:
     explicit Subject(QWidget* parent = nullptr);
 
-    void listDataClassRoom();
-    void listDataSubject();
-    void addSubject();
-    void editSubject();
-    void deleteSubject(qint64 id);
-    void selecteditSubject(const Json& record);
-
     bool editing() const { return m_editor.editing(); }
     qint64 editingId() const { return m_editor.editedId(); }
     const std::optional<Json>& listSubject() const { return m_editor.list(); }
     const QStringList& classRoomNames() const { return m_classRoomNames; }
     DataTable* table() const { return m_editor.table(); }
-    // What a subject list answer does: the list becomes the table's rows.
-    void listed(const Json& list);
 
 protected:
     void retranslate() override;
@@ -41,10 +32,20 @@ protected:
     void reappeared() override;
 
 private:
+    // The suite fills the form from records no table row would hold.
+    friend class TestSubject;
+
+    void listDataSubject();
+    void selecteditSubject(const Json& record);
+    void listDataClassRoom();
+    void addSubject();
+    void editSubject();
+    void deleteSubject(qint64 id);
     void classRoomsListed(const Json& list);
     void clearForm();
     void tableListSubject();
-    api::Form subjectFields() const;
+    // The form's inputs as typed, with the id of the chosen class room.
+    subject::SubjectFields subjectFields() const;
 
     DropdownField* m_classRoom;
     TextField* m_title;
