@@ -156,6 +156,10 @@ private Q_SLOTS:
         QTest::addColumn<ScriptedReply>("reply");
         QTest::newRow("older server") << ScriptedReply::json(Json{{"error", "unknown"}}, 404);
         QTest::newRow("open") << ScriptedReply::json(Json{{"signup", "open"}});
+        // A policy the client cannot read is no reason to lose the form, or the window.
+        QTest::newRow("a policy that is not a text") << ScriptedReply::json(Json{{"signup", 5}});
+        QTest::newRow("a policy not known here") << ScriptedReply::json(Json{{"signup", "invite"}});
+        QTest::newRow("no policy") << ScriptedReply::json(Json{{"version", 3}});
     }
     void withoutAPolicyTheFormStaysOpen() {
         QFETCH(ScriptedReply, reply);
