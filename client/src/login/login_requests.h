@@ -17,8 +17,8 @@ namespace login {
 // (not a JSON object or list) the text is stored under "apitoken" and `done(true)` runs;
 // anything else (another success status too: there is no token) writes "Errors api token"
 // to the console and runs `done(false)`. The server's clock is noted either way: the
-// student's exam entry starts from it. `done` runs only while `context` lives; the token
-// is stored whatever becomes of it.
+// student's exam entry starts from it. Nothing of this happens once `context` has gone:
+// a caller whose token must outlive it passes the application.
 void fetchApiToken(QObject* context, std::function<void(bool stored)> done);
 
 // Why a login did not open the dashboard, kept so that the screen can say it again in
