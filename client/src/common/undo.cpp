@@ -1,12 +1,10 @@
 #include "common/undo.h"
 
-#include <QCoreApplication>
 #include <QPointer>
 
-#include "common/api.h"
-#include "common/console.h"
 #include "common/notices.h"
 #include "common/overlay.h"
+#include "common/restore_requests.h"
 #include "common/services.h"
 #include "common/translation.h"
 
@@ -26,16 +24,9 @@ void offerRestore(QObject* context, const char* message, const QString& kind, qi
                                if (o->objectName() == QLatin1String("alertDone")) o->dismiss();
                            }
                        }
-                       const api::Form form = api::Form::withTeacher()
-                                                  .add(QStringLiteral("kind"), json::toStd(kind))
-                                                  .add(QStringLiteral("id"), id);
-                       // The record comes back even when its screen has gone meanwhile.
-                       api::post(QCoreApplication::instance(), QStringLiteral("api/restore"), form,
-                                 [screen, reload](const api::Reply& r) {
-                                     api::whenOk(r, QStringLiteral("Wrong restore"), [&] {
-                                         if (screen && reload) reload();
-                                     });
-                                 });
+                       undo::restore(kind, id, [screen, reload] {
+                           if (screen && reload) reload();
+                       });
                    });
 }
 
