@@ -290,6 +290,23 @@ private Q_SLOTS:
         QCOMPARE(classroom::nameOf(Json{{"class_room_name", 5}}), QStringLiteral("5"));
     }
 
+    void tablesShowEveryValueAsItsText() {
+        const Json student = Json::parse(
+            R"({"id": 2, "student_code": 1001, "first_name": "Noy", "last_name": "Keo"})");
+        QCOMPARE(student::codeOf(student), QStringLiteral("1001"));
+        QCOMPARE(student::fullNameOf(student), QStringLiteral("Noy Keo"));
+        const Json subject = Json::parse(
+            R"({"id": 6, "title": "Maths", "score_class_room": 10, "score_activity": "20",
+                "score_exam": 70.5, "classRoom": {"class_room_name": "5A", "count_student": 31}})");
+        QCOMPARE(subject::titleOf(subject), QStringLiteral("Maths"));
+        QCOMPARE(subject::scoreClassRoomOf(subject), QStringLiteral("10"));
+        QCOMPARE(subject::scoreActivityOf(subject), QStringLiteral("20"));
+        QCOMPARE(subject::scoreExamOf(subject), QStringLiteral("70.5"));
+        QCOMPARE(classroom::nameOf(subject::classRoomOf(subject)), QStringLiteral("5A"));
+        QCOMPARE(classroom::studentCountOf(subject::classRoomOf(subject)), QStringLiteral("31"));
+        QVERIFY(subject::classRoomOf(Json{{"title", "Lao"}}).is_null());
+    }
+
     void aSubjectWithoutItsClassRoomMakesTheListWrong() {
         env->loggedIn();
         env->server.on("api/listsubject", ScriptedReply::json(Json::parse(R"([

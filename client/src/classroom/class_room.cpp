@@ -48,11 +48,9 @@ ClassRoom::ClassRoom(QWidget* parent) : Screen("Class room", true, parent) {
 void ClassRoom::tableListClassRoom() {
     m_editor.table()->setColumns(
         {
-            TableColumn::plain("Class room",
-                               [](const Json& r) { return cellValue(r, "class_room_name"); }),
+            TableColumn::plain("Class room", classroom::nameOf),
             TableColumn::button(
-                "Students", [](const Json& r) { return cellValue(r, "count_student"); },
-                {QStringLiteral("person"), theme::blueGrey},
+                "Students", classroom::studentCountOf, {QStringLiteral("person"), theme::blueGrey},
                 [](const Json& r, int) { services().navigator->push(routes::students(r)); }),
             TableColumn::actions({{QStringLiteral("remove_circle"), theme::red, "Delete"},
                                   {QStringLiteral("edit"), theme::blue, "Edit"}},

@@ -2,6 +2,7 @@
 
 #include "common/console.h"
 #include "common/records.h"
+#include "common/table_column.h"
 
 namespace classroom {
 
@@ -37,8 +38,11 @@ Json idOf(const Json& classRoom) {
 }
 
 QString nameOf(const Json& classRoom) {
-    return classRoom.is_object() ? json::textOf(classRoom.value("class_room_name", Json()))
-                                 : QString();
+    return classRoom.is_object() ? cellValue(classRoom, "class_room_name") : QString();
+}
+
+QString studentCountOf(const Json& classRoom) {
+    return classRoom.is_object() ? cellValue(classRoom, "count_student") : QString();
 }
 
 void addClassRoom(QObject* context, const QString& name, RecordDone done) {

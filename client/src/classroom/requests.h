@@ -36,8 +36,11 @@ std::optional<qint64> integerIdOf(const Json& classRoom);
 // The class room record's "id" as the server gave it (null when it has none), for the
 // requests about its students and subjects.
 Json idOf(const Json& classRoom);
-// The class room record's "class_room_name" as it is shown; empty when it is no record.
+// What a table or a title shows of a class room record: its "class_room_name" and its
+// "count_student", each as its text form whatever its JSON type. Empty when it is no
+// record.
 QString nameOf(const Json& classRoom);
+QString studentCountOf(const Json& classRoom);
 
 // What a change hands its screen. It runs inside the success test (api::whenOk), so it may
 // throw records::WrongShape to report the request's failure message too.

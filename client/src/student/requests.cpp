@@ -2,6 +2,7 @@
 
 #include "common/console.h"
 #include "common/records.h"
+#include "common/table_column.h"
 #include "common/translation.h"
 
 namespace {
@@ -113,6 +114,12 @@ std::optional<StudentRecord> readStudent(const Json& record) {
     const auto last = records::stringOf(record, "last_name");
     if (!id || !code || !first || !last) return std::nullopt;
     return StudentRecord{*id, *code, *first, *last};
+}
+
+QString codeOf(const Json& record) { return cellValue(record, "student_code"); }
+
+QString fullNameOf(const Json& record) {
+    return cellValue(record, "first_name") + QLatin1Char(' ') + cellValue(record, "last_name");
 }
 
 std::optional<qint64> integerIdOf(const Json& record) { return records::integerId(record); }

@@ -39,6 +39,10 @@ struct StudentRecord {
 };
 // Nothing when a key is missing or of another type: such a record cannot fill the form.
 std::optional<StudentRecord> readStudent(const Json& record);
+// What the student table shows of a record: "student_code", and "first_name" and
+// "last_name" with a space between, each as its text form whatever its JSON type.
+QString codeOf(const Json& record);
+QString fullNameOf(const Json& record);
 // The student record's "id" when it is a JSON integer, as a delete sends it.
 std::optional<qint64> integerIdOf(const Json& record);
 

@@ -95,12 +95,8 @@ Student::Student(Json data, QWidget* parent)
 void Student::tableListStudent() {
     m_editor.table()->setColumns(
         {
-            TableColumn::plain("Code", [](const Json& r) { return cellValue(r, "student_code"); }),
-            TableColumn::plain("Full name",
-                               [](const Json& r) -> QString {
-                                   return cellValue(r, "first_name") + QLatin1Char(' ') +
-                                          cellValue(r, "last_name");
-                               }),
+            TableColumn::plain("Code", student::codeOf),
+            TableColumn::plain("Full name", student::fullNameOf),
             TableColumn::actions({{QStringLiteral("remove_circle"), theme::red, "Delete"},
                                   {QStringLiteral("edit"), theme::blue, "Edit"}},
                                  [this](const Json& r, int action) {

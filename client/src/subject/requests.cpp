@@ -1,6 +1,7 @@
 #include "subject/requests.h"
 
 #include "common/records.h"
+#include "common/table_column.h"
 
 namespace subject {
 
@@ -26,6 +27,11 @@ Json classRoomOf(const Json& subject) {
     if (!subject.is_object()) return Json();
     return subject.value("classRoom", Json());
 }
+
+QString titleOf(const Json& subject) { return cellValue(subject, "title"); }
+QString scoreClassRoomOf(const Json& subject) { return cellValue(subject, "score_class_room"); }
+QString scoreActivityOf(const Json& subject) { return cellValue(subject, "score_activity"); }
+QString scoreExamOf(const Json& subject) { return cellValue(subject, "score_exam"); }
 
 std::optional<SubjectRecord> readSubject(const Json& record) {
     const auto id = idOf(record);

@@ -26,6 +26,14 @@ void listSubjects(QObject* context, const QString& failure, api::ListDone done);
 // The subject's class room record ("classRoom"); null when it has none.
 Json classRoomOf(const Json& subject);
 
+// What the subject table shows of a record: "title" and the three weights
+// "score_class_room", "score_activity" and "score_exam", each as its text form whatever
+// its JSON type.
+QString titleOf(const Json& subject);
+QString scoreClassRoomOf(const Json& subject);
+QString scoreActivityOf(const Json& subject);
+QString scoreExamOf(const Json& subject);
+
 // What the add/edit form sends, as typed; `classRoomId` is left out when null.
 struct SubjectFields {
     Json classRoomId;

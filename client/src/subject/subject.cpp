@@ -76,25 +76,25 @@ Subject::Subject(QWidget* parent) : Screen("Subject", true, parent) {
 }
 
 void Subject::tableListSubject() {
-    auto nested = [](const char* key) {
-        return [key](const Json& r) { return cellValue(subject::classRoomOf(r), key); };
+    auto ofClassRoom = [](QString (*text)(const Json&)) {
+        return [text](const Json& r) { return text(subject::classRoomOf(r)); };
     };
-    auto own = [](const char* key) { return [key](const Json& r) { return cellValue(r, key); }; };
     m_editor.table()->setColumns(
         {
-            TableColumn::plain("Class room", nested("class_room_name")),
-            TableColumn::plain("Subject", own("title")),
-            TableColumn::plain("Score class room", own("score_class_room"), Qt::AlignCenter)
+            TableColumn::plain("Class room", ofClassRoom(classroom::nameOf)),
+            TableColumn::plain("Subject", subject::titleOf),
+            TableColumn::plain("Score class room", subject::scoreClassRoomOf, Qt::AlignCenter)
                 .withHeaderContext("weight"),
-            TableColumn::plain("Score activity", own("score_activity"), Qt::AlignCenter)
+            TableColumn::plain("Score activity", subject::scoreActivityOf, Qt::AlignCenter)
                 .withHeaderContext("weight"),
-            TableColumn::plain("Score exam", own("score_exam"), Qt::AlignCenter)
+            TableColumn::plain("Score exam", subject::scoreExamOf, Qt::AlignCenter)
                 .withHeaderContext("weight"),
-            TableColumn::button(
-                "Students", nested("count_student"), {QStringLiteral("person"), theme::blueGrey},
-                [](const Json& r, int) {
-                    services().navigator->push(routes::students(subject::classRoomOf(r)));
-                }),
+            TableColumn::button("Students", ofClassRoom(classroom::studentCountOf),
+                                {QStringLiteral("person"), theme::blueGrey},
+                                [](const Json& r, int) {
+                                    services().navigator->push(
+                                        routes::students(subject::classRoomOf(r)));
+                                }),
             TableColumn::actions({{QStringLiteral("remove_circle"), theme::red, "Delete"},
                                   {QStringLiteral("edit"), theme::blue, "Edit"}},
                                  [this](const Json& r, int action) {
