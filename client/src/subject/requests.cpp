@@ -1,5 +1,6 @@
 #include "subject/requests.h"
 
+#include "classroom/requests.h"
 #include "common/records.h"
 
 namespace subject {
@@ -12,5 +13,12 @@ void listSubjectsOfClassRoom(QObject* context, const Json& classRoomId, const QS
 }
 
 QStringList subjectTitles(const Json& list) { return records::textsOf(list, "title"); }
+
+ClassRoomPicker::Loads pickerLoads() {
+    return {[](QObject* context, const QString& failure, api::ListDone done) {
+                classroom::listClassRooms(context, failure, std::move(done));
+            },
+            listSubjectsOfClassRoom};
+}
 
 }  // namespace subject
