@@ -9,7 +9,6 @@
 #include <QVBoxLayout>
 
 #include "absent/absent_history.h"
-#include "classroom/requests.h"
 #include "common/console.h"
 #include "common/data_table.h"
 #include "common/dialogs.h"
@@ -95,16 +94,15 @@ Absent::Absent(QWidget* parent)
     column->addWidget(theme::divider(theme::red));
     auto* choices = new QHBoxLayout;
     choices->setSpacing(16);
-    m_classRoom = new DropdownField("Class Room", "Select Class Room");
-    m_classRoom->setObjectName(QStringLiteral("classRoomDropdown"));
-    m_classRoom->setValidator(notEmpty("Please select class room"));
-    connect(m_classRoom, &DropdownField::chosen, this, &Absent::listDataSubject);
-    m_subject = new DropdownField("Subject", "Select Subject");
-    m_subject->setObjectName(QStringLiteral("subjectDropdown"));
-    m_subject->setValidator(notEmpty("Please select subject"));
-    connect(m_subject, &DropdownField::chosen, this, &Absent::listDataStudent);
-    choices->addWidget(m_classRoom, 1);
-    choices->addWidget(m_subject, 1);
+    m_picker = new ClassRoomPicker(subject::pickerLoads(), this);
+    connect(m_picker, &ClassRoomPicker::classRoomChosen, this, &Absent::classRoomChosen);
+    connect(m_picker, &ClassRoomPicker::subjectsLoaded, this, &Absent::redraw);
+    connect(m_picker, &ClassRoomPicker::chosen, this,
+            [this](const ClassRoomPicker::Choice&, const ClassRoomPicker::Choice& subject) {
+                listDataStudent(subject);
+            });
+    choices->addWidget(m_picker->classRoomField(), 1);
+    choices->addWidget(m_picker->subjectField(), 1);
     column->addLayout(choices);
     column->addSpacing(10);
 
@@ -145,7 +143,7 @@ Absent::Absent(QWidget* parent)
             &Absent::placeListButton);
 
     retranslate();
-    listDataClassRoom();
+    m_picker->listDataClassRoom();
 }
 
 void Absent::tableListStudent() {
@@ -229,46 +227,26 @@ std::optional<bool> Absent::checkBoxFieldReason(const Json& student) const {
     return m_reason.value(*id, false);
 }
 
-void Absent::listDataClassRoom() {
-    classroom::listClassRooms(
-        this, QStringLiteral("Wrong List class room"), [this](const Json& list) {
-            m_listClassRoom = list;
-            appendTexts(list, "class_room_name", m_classRoomNames, m_classRoom);
-        });
-}
-
-void Absent::listDataSubject(const QString& name) {
-    m_subjectTitles.clear();
-    m_subject->setItems(m_subjectTitles);
-    m_subject->setSelected(QString());
-    const dialogs::LoadingHandle loading = dialogs::Loading(this);
+void Absent::classRoomChosen(const ClassRoomPicker::Choice& classRoom) {
     hideNotice();
-    for (const Json& room : m_listClassRoom) {
-        if (records::stringOf(room, "class_room_name") != name) continue;
-        m_classRoomId = room.value("id", Json());
-        m_classRoomName = name;
+    if (classRoom.record) {
+        m_classRoomId = classRoom.id();
+        m_classRoomName = classRoom.name;
         m_listStudent = Json::array();
     }
     forgetChecks();
     redraw();
-    subject::listSubjectsOfClassRoom(this, m_classRoomId, QStringLiteral("Wrong List subject"),
-                                     [this, loading](const Json& list) {
-                                         m_listSubject = list;
-                                         appendTexts(list, "title", m_subjectTitles, m_subject);
-                                         redraw();
-                                     });
 }
 
-void Absent::listDataStudent(const QString& title) {
+void Absent::listDataStudent(const ClassRoomPicker::Choice& subject) {
     const dialogs::LoadingHandle loading = dialogs::Loading(this);
     m_listStudent = Json::array();
     hideNotice();
     forgetChecks();
     redraw();
-    for (const Json& subject : m_listSubject) {
-        if (records::stringOf(subject, "title") != title) continue;
-        m_subjectId = subject.value("id", Json());
-        m_subjectTitle = title;
+    if (subject.record) {
+        m_subjectId = subject.id();
+        m_subjectTitle = subject.name;
     }
     student::listStudentsOfClassRoom(this, m_classRoomId, QStringLiteral("Wrong List Student"),
                                      [this, loading](const Json& list) {

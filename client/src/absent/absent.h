@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "common/api.h"
+#include "common/class_room_picker.h"
 #include "common/keyed_sender.h"
 #include "common/screen.h"
 
@@ -21,9 +22,7 @@ class Absent : public Screen {
 public:
     explicit Absent(QWidget* parent = nullptr);
 
-    void listDataClassRoom();
-    void listDataSubject(const QString& name);
-    void listDataStudent(const QString& title);
+    void listDataStudent(const ClassRoomPicker::Choice& subject);
     void checkGenerateDate(const Json& students);
     void generateDate();
     void deleteGenerateDate();
@@ -49,8 +48,8 @@ public:
     void pressListButton();
     void openHistory(const Json& student);
 
-    const QStringList& classRoomNames() const { return m_classRoomNames; }
-    const QStringList& subjectTitles() const { return m_subjectTitles; }
+    const QStringList& classRoomNames() const { return m_picker->classRoomNames(); }
+    const QStringList& subjectTitles() const { return m_picker->subjectTitles(); }
     const Json& selectedClassRoomId() const { return m_classRoomId; }
     const Json& selectedSubjectId() const { return m_subjectId; }
     const Json& listStudent() const { return m_listStudent; }
@@ -62,14 +61,15 @@ public:
     QPushButton* listButton() const { return m_listButton; }
     // The notice of a change the server refused; hidden while there is none.
     QLabel* notice() const { return m_notice; }
-    DropdownField* classRoomDropdown() const { return m_classRoom; }
-    DropdownField* subjectDropdown() const { return m_subject; }
+    DropdownField* classRoomDropdown() const { return m_picker->classRoomField(); }
+    DropdownField* subjectDropdown() const { return m_picker->subjectField(); }
 
 protected:
     void retranslate() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void classRoomChosen(const ClassRoomPicker::Choice& classRoom);
     void tableListStudent();
     void redraw();
     void placeListButton();
@@ -82,8 +82,7 @@ private:
     Json rowsNewerThan(const Json& rows, quint64 sentAt) const;
     api::Form attendanceFields() const;
 
-    DropdownField* m_classRoom;
-    DropdownField* m_subject;
+    ClassRoomPicker* m_picker;
     QWidget* m_listBlock;
     QLabel* m_heading;
     QLabel* m_listHeading;
@@ -91,10 +90,6 @@ private:
     DataTable* m_table;
     QPushButton* m_listButton;
 
-    Json m_listClassRoom = Json::array();
-    QStringList m_classRoomNames;
-    Json m_listSubject = Json::array();
-    QStringList m_subjectTitles;
     Json m_classRoomId;
     QString m_classRoomName;
     Json m_subjectId;

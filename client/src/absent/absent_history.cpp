@@ -2,7 +2,6 @@
 
 #include <QEvent>
 #include <QLabel>
-#include <QResizeEvent>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -46,53 +45,6 @@ QLabel* centred(const QString& text, int pointSize, bool bold, const char* name)
 
 }  // namespace
 
-TileGrid::TileGrid(int columns, QWidget* parent) : QWidget(parent), m_columns(qMax(1, columns)) {
-    setObjectName(QStringLiteral("historyGrid"));
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    policy.setHeightForWidth(true);
-    setSizePolicy(policy);
-}
-
-void TileGrid::setTiles(const QList<QWidget*>& tiles) {
-    qDeleteAll(m_tiles);
-    m_tiles = tiles;
-    for (QWidget* t : m_tiles) {
-        t->setParent(this);
-        t->show();
-    }
-    place();
-    updateGeometry();
-}
-
-int TileGrid::side(int width) const {
-    return qMax(1, (width - kSpacing * (m_columns - 1)) / m_columns);
-}
-
-int TileGrid::heightForWidth(int width) const {
-    const int rows = (static_cast<int>(m_tiles.size()) + m_columns - 1) / m_columns;
-    if (rows == 0) return 0;
-    return rows * side(width) + (rows - 1) * kSpacing;
-}
-
-QSize TileGrid::sizeHint() const {
-    const int w = qMax(width(), 100);
-    return {w, heightForWidth(w)};
-}
-
-void TileGrid::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    place();
-}
-
-void TileGrid::place() {
-    const int s = side(width());
-    for (int i = 0; i < m_tiles.size(); ++i) {
-        const int row = i / m_columns;
-        const int column = i % m_columns;
-        m_tiles[i]->setGeometry(column * (s + kSpacing), row * (s + kSpacing), s, s);
-    }
-}
-
 AbsentHistiry::AbsentHistiry(Json classRoomId, QString classRoomName, Json subjectId,
                              QString subjectTitle, Json student, QWidget* parent)
     : QWidget(parent),
@@ -128,7 +80,8 @@ AbsentHistiry::AbsentHistiry(Json classRoomId, QString classRoomName, Json subje
     column->addWidget(theme::divider(theme::red));
     m_spinner = new WaveSpinner(30);
     column->addWidget(m_spinner, 0, Qt::AlignHCenter);
-    m_grid = new TileGrid(config::absentCrossAxisCount());
+    m_grid = new TileGrid(config::absentCrossAxisCount(), 10);
+    m_grid->setObjectName(QStringLiteral("historyGrid"));
     column->addWidget(m_grid);
     column->addStretch();
     scroll->setWidget(body);
@@ -194,25 +147,6 @@ void AbsentHistiry::redraw() {
 
 QWidget* AbsentHistiry::tile(const Json& row) const {
     const TileLook look = lookOf(row);
-    auto* tile = new QWidget;
-    tile->setObjectName(QStringLiteral("historyTile"));
-    tile->setProperty("status", QString::fromLatin1(look.statusKey));
-    tile->setAttribute(Qt::WA_StyledBackground);
-    tile->setStyleSheet(
-        QStringLiteral("#historyTile { background: %1; }").arg(theme::css(look.background)));
-    auto* frame = new QVBoxLayout(tile);
-    frame->setContentsMargins(8, 8, 8, 8);
-    // A tile too small for its content scrolls it rather than clip it.
-    auto* scroll = new QScrollArea(tile);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // A thin bar, so that a scrolling tile keeps its width for the text.
-    scroll->setStyleSheet(QStringLiteral(
-        "QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"
-        "QScrollBar:vertical { width: 4px; background: transparent; margin: 0; }"
-        "QScrollBar::handle:vertical { background: rgba(0, 0, 0, 90); border-radius: 2px; }"
-        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"));
     auto* inner = new QWidget;
     auto* column = new QVBoxLayout(inner);
     column->setContentsMargins(0, 0, 0, 0);
@@ -224,7 +158,7 @@ QWidget* AbsentHistiry::tile(const Json& row) const {
                       Qt::AlignHCenter);
     column->addWidget(centred(tx(look.statusKey), 11, false, "status"));
     column->addStretch();
-    scroll->setWidget(inner);
-    frame->addWidget(scroll);
+    QWidget* tile = TileGrid::tile(look.background, inner);
+    tile->setProperty("status", QString::fromLatin1(look.statusKey));
     return tile;
 }

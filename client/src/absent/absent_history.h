@@ -5,36 +5,12 @@
 #include <QWidget>
 
 #include "common/json_util.h"
+#include "common/tile_grid.h"
 
 class Overlay;
 class QLabel;
 class QVBoxLayout;
 class WaveSpinner;
-
-// Square tiles laid out a fixed number to a row, as wide as the row allows.
-class TileGrid : public QWidget {
-    Q_OBJECT
-public:
-    explicit TileGrid(int columns, QWidget* parent = nullptr);
-    int columns() const { return m_columns; }
-    void setTiles(const QList<QWidget*>& tiles);
-    const QList<QWidget*>& tiles() const { return m_tiles; }
-
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
-    QSize sizeHint() const override;
-
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-
-private:
-    int side(int width) const;
-    void place();
-
-    int m_columns;
-    QList<QWidget*> m_tiles;
-    static constexpr int kSpacing = 10;
-};
 
 // One student's attendance in one subject, a tile per day the server holds, shown as the
 // content of a dialog opened from the attendance table.

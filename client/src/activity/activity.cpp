@@ -9,7 +9,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "classroom/requests.h"
 #include "common/console.h"
 #include "common/data_table.h"
 #include "common/dialogs.h"
@@ -177,36 +176,37 @@ Activity::Activity(QWidget* parent)
 
     retranslate();
     redraw();
-    listDataClassRoom();
+    m_picker->listDataClassRoom();
 }
 
 void Activity::buildSelections(QVBoxLayout* column) {
     m_selectHeading = blockHeading(column, "selectHeading");
     auto* row = new QHBoxLayout;
     row->setSpacing(12);
-    m_classRoom = new DropdownField("Class Room", "Select Class Room");
-    m_classRoom->setObjectName(QStringLiteral("classRoomDropdown"));
-    m_classRoom->setValidator(notEmpty("Please select class room"));
-    m_subject = new DropdownField("Subject", "Select Subject");
-    m_subject->setObjectName(QStringLiteral("subjectDropdown"));
-    m_subject->setValidator(notEmpty("Please select subject"));
+    m_picker = new ClassRoomPicker(subject::pickerLoads(), this);
     m_activity = new DropdownField("Activity", "Select Activity");
     m_activity->setObjectName(QStringLiteral("activityDropdown"));
     m_activity->setValidator(notEmpty("Please select activity"));
-    for (DropdownField* f : {m_classRoom, m_subject, m_activity}) row->addWidget(f, 1);
+    for (DropdownField* f : {m_picker->classRoomField(), m_picker->subjectField(), m_activity})
+        row->addWidget(f, 1);
     column->addLayout(row);
 
-    connect(m_classRoom, &DropdownField::chosen, this,
-            [this](const QString& name) { listDataSubject(name); });
-    connect(m_subject, &DropdownField::chosen, this, [this](const QString& title) {
-        m_subjectTitle = title;
+    connect(m_picker, &ClassRoomPicker::classRoomsLoaded, this, [this] {
+        m_listStudent = Json::array();
         redraw();
-        listDataActivity();
     });
+    connect(m_picker, &ClassRoomPicker::classRoomChosen, this, &Activity::classRoomChosen);
+    connect(m_picker, &ClassRoomPicker::subjectsLoaded, this, &Activity::redraw);
+    connect(m_picker, &ClassRoomPicker::chosen, this,
+            [this](const ClassRoomPicker::Choice&, const ClassRoomPicker::Choice& subject) {
+                m_subjectTitle = subject.name;
+                redraw();
+                listDataActivity();
+            });
     connect(m_activity, &DropdownField::chosen, this, [this](const QString& name) {
         m_activityName = name;
         redraw();
-        listDataStudent(m_subjectTitle);
+        listDataStudent();
     });
 }
 
@@ -454,47 +454,24 @@ bool Activity::answerUnsaved(const Json& student) const {
 
 // --- selections and lists
 
-void Activity::listDataClassRoom() {
-    classroom::listClassRooms(
-        this, QStringLiteral("Wrong List class room"), [this](const Json& list) {
-            m_listClassRoom = list;
-            appendTexts(list, "class_room_name", m_classRoomNames, m_classRoom);
-            m_listStudent = Json::array();
-            redraw();
-        });
-}
-
-void Activity::listDataSubject(const QString& name) {
+void Activity::classRoomChosen(const ClassRoomPicker::Choice& classRoom) {
     // Students picked in another class room are not this one's: their scores would be
     // posted under its subjects.
-    if (name != m_classRoomName) startNewSet();
-    m_subjectTitles.clear();
-    m_subject->setItems(m_subjectTitles);
+    if (classRoom.name != m_classRoomName) startNewSet();
     // A subject and an activity chosen for another class room no longer apply.
     m_subjectTitle.clear();
     m_subjectId = Json();
-    m_subject->setSelected(QString());
     m_activityNames.clear();
     m_activity->setItems(m_activityNames);
     m_activityName.clear();
     m_activityId = Json();
     m_activity->setSelected(QString());
-    const dialogs::LoadingHandle loading = dialogs::Loading(this);
-    for (const Json& room : m_listClassRoom) {
-        if (room.value("class_room_name", Json()) == json::toStd(name)) {
-            m_classRoomId = room.value("id", Json());
-            m_classRoomName = name;
-            m_listStudent = Json::array();
-        }
+    if (classRoom.record) {
+        m_classRoomId = classRoom.id();
+        m_classRoomName = classRoom.name;
+        m_listStudent = Json::array();
     }
     redraw();
-    // The loading dialog closes when the request ends, however it ends.
-    subject::listSubjectsOfClassRoom(this, m_classRoomId, QStringLiteral("Wrong List subject"),
-                                     [this, loading](const Json& list) {
-                                         m_listSubject = list;
-                                         appendTexts(list, "title", m_subjectTitles, m_subject);
-                                         redraw();
-                                     });
 }
 
 void Activity::listDataActivity() {
@@ -523,14 +500,13 @@ void Activity::listDataActivity() {
               });
 }
 
-void Activity::listDataStudent(const QString& subjectTitle) {
+void Activity::listDataStudent() {
     const dialogs::LoadingHandle loading = dialogs::Loading(this);
     m_listStudent = Json::array();
     m_listScore = Json::array();
     redraw();
-    for (const Json& subject : m_listSubject)
-        if (subject.value("title", Json()) == json::toStd(subjectTitle))
-            m_subjectId = subject.value("id", Json());
+    if (const ClassRoomPicker::Choice subject = m_picker->subject(); subject.record)
+        m_subjectId = subject.id();
     for (const Json& activity : m_listActivity)
         if (activity.value("name", Json()) == json::toStd(m_activityName))
             m_activityId = activity.value("id", Json());

@@ -7,6 +7,7 @@
 
 #include "activity/activity_histort.h"
 #include "common/api.h"
+#include "common/class_room_picker.h"
 #include "common/form.h"
 #include "common/keyed_sender.h"
 #include "common/screen.h"
@@ -25,10 +26,8 @@ public:
     explicit Activity(QWidget* parent = nullptr);
 
     // Requests.
-    void listDataClassRoom();
-    void listDataSubject(const QString& name);
     void listDataActivity();
-    void listDataStudent(const QString& subjectTitle);
+    void listDataStudent();
     void checkGenerateScore(const Json& students);
     void generateScore();
     void deleteGenerateScore();
@@ -48,8 +47,8 @@ public:
     void openHistory(const Json& student);
 
     // State, as tests and the history dialog read it.
-    const QStringList& classRoomNames() const { return m_classRoomNames; }
-    const QStringList& subjectTitles() const { return m_subjectTitles; }
+    const QStringList& classRoomNames() const { return m_picker->classRoomNames(); }
+    const QStringList& subjectTitles() const { return m_picker->subjectTitles(); }
     const QStringList& activityNames() const { return m_activityNames; }
     const Json& studentRecords() const { return m_listStudent; }
     const Json& scoreRows() const { return m_listScore; }
@@ -75,6 +74,7 @@ protected:
 
 private:
     void buildSelections(class QVBoxLayout* column);
+    void classRoomChosen(const ClassRoomPicker::Choice& classRoom);
     void buildScoreTable(class QVBoxLayout* column);
     void buildQuestionBlock(class QVBoxLayout* column);
     void tableListStudent();
@@ -102,8 +102,7 @@ private:
     void runAnswerSave(const QString& text, const Json& student, Json subjectId, Json activityId,
                        quint64 set, const QByteArray& key, KeyedSender::Finish finish);
 
-    DropdownField* m_classRoom;
-    DropdownField* m_subject;
+    ClassRoomPicker* m_picker;
     DropdownField* m_activity;
     QLabel* m_selectHeading;
     QWidget* m_block;
@@ -123,10 +122,6 @@ private:
     DataTable* m_qaTable;
     QTimer m_tick;
 
-    Json m_listClassRoom = Json::array();
-    QStringList m_classRoomNames;
-    Json m_listSubject = Json::array();
-    QStringList m_subjectTitles;
     Json m_listActivity = Json::array();
     QStringList m_activityNames;
     Json m_classRoomId;

@@ -2,7 +2,6 @@
 
 #include <QEvent>
 #include <QLabel>
-#include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -13,6 +12,7 @@
 #include "common/overlay.h"
 #include "common/records.h"
 #include "common/theme.h"
+#include "common/tile_grid.h"
 #include "common/translation.h"
 #include "common/wave_spinner.h"
 #include "config/config.h"
@@ -33,46 +33,6 @@ QLabel* tileText(const QString& text, const char* name, QWidget* parent) {
 }
 
 }  // namespace
-
-// Square tiles, a fixed number to a row, as tall as their rows need at a given width.
-class ActivityTileGrid : public QWidget {
-public:
-    explicit ActivityTileGrid(QWidget* parent = nullptr) : QWidget(parent) {
-        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-        policy.setHeightForWidth(true);
-        setSizePolicy(policy);
-    }
-    void setTiles(QList<QWidget*> tiles) {
-        qDeleteAll(m_tiles);
-        m_tiles = std::move(tiles);
-        for (QWidget* t : m_tiles) {
-            t->setParent(this);
-            t->show();
-        }
-        place();
-        updateGeometry();
-    }
-    const QList<QWidget*>& tiles() const { return m_tiles; }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override {
-        const int rows = (static_cast<int>(m_tiles.size()) + perRow() - 1) / perRow();
-        return rows == 0 ? 0 : rows * side(width) + (rows - 1) * kGap;
-    }
-    QSize sizeHint() const override { return {400, heightForWidth(400)}; }
-
-protected:
-    void resizeEvent(QResizeEvent*) override { place(); }
-
-private:
-    static int perRow() { return qMax(1, config::activityCrossAxisCount()); }
-    static int side(int width) { return qMax(1, (width - kGap * (perRow() - 1)) / perRow()); }
-    void place() {
-        const int s = side(width());
-        for (int i = 0; i < m_tiles.size(); ++i)
-            m_tiles[i]->setGeometry(i % perRow() * (s + kGap), i / perRow() * (s + kGap), s, s);
-    }
-    QList<QWidget*> m_tiles;
-};
 
 ActivityHistory::ActivityHistory(Inputs inputs, QWidget* parent)
     : QWidget(parent), m_inputs(std::move(inputs)) {
@@ -116,7 +76,7 @@ ActivityHistory::ActivityHistory(Inputs inputs, QWidget* parent)
 
     m_spinner = new WaveSpinner(30);
     column->addWidget(m_spinner, 0, Qt::AlignHCenter);
-    m_grid = new ActivityTileGrid;
+    m_grid = new TileGrid(config::activityCrossAxisCount(), kGap);
     m_grid->setObjectName(QStringLiteral("historyGrid"));
     column->addWidget(m_grid);
     column->addStretch();
@@ -199,20 +159,9 @@ void ActivityHistory::redraw() {
 
 QWidget* ActivityHistory::tile(const Json& row) {
     const bool sent = json::isFlag(row.value("send", Json()));
-    auto* frame = new QScrollArea;
-    frame->setObjectName(QStringLiteral("historyTile"));
-    frame->setProperty("sent", sent);
-    frame->setFrameShape(QFrame::NoFrame);
-    frame->setWidgetResizable(true);
-    frame->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    const QString background = theme::css(sent ? kTeal : theme::red);
-    frame->setStyleSheet(
-        QStringLiteral("QScrollArea#historyTile { background: %1; border-radius: 4px; }"
-                       "QScrollArea#historyTile > QWidget > QWidget { background: %1; }")
-            .arg(background));
     auto* inner = new QWidget;
     auto* column = new QVBoxLayout(inner);
-    column->setContentsMargins(8, 8, 8, 8);
+    column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
     column->addStretch();
     column->addWidget(tileText(shownDate(row.value("date", Json())), "tileDate", inner));
@@ -227,8 +176,9 @@ QWidget* ActivityHistory::tile(const Json& row) {
         tileText(tx("Score") + QStringLiteral(": ") + json::textOf(row.value("score", Json())),
                  "tileScore", inner));
     column->addStretch();
-    frame->setWidget(inner);
-    return frame;
+    QWidget* tile = TileGrid::tile(sent ? kTeal : theme::red, inner);
+    tile->setProperty("sent", sent);
+    return tile;
 }
 
 void ActivityHistory::changeEvent(QEvent* event) {

@@ -10,6 +10,7 @@ class Overlay;
 class QGridLayout;
 class QLabel;
 class QScrollArea;
+class TileGrid;
 class WaveSpinner;
 
 // One student's record for one activity of one subject, a tile per row the server holds.
@@ -63,5 +64,5 @@ private:
     QLabel* m_heading;
     QLabel* m_name;
     WaveSpinner* m_spinner;
-    class ActivityTileGrid* m_grid;
+    TileGrid* m_grid;
 };

@@ -8,7 +8,6 @@
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
-#include "common/records.h"
 #include "common/theme.h"
 #include "common/translation.h"
 
@@ -162,17 +161,4 @@ bool FormGroup::validate() {
     bool ok = true;
     for (Field* f : m_fields) ok = f->validate() && ok;
     return ok;
-}
-
-void appendTexts(const Json& list, const char* key, QStringList& texts, DropdownField* dropdown) {
-    struct Show {
-        QStringList& texts;
-        DropdownField* dropdown;
-        ~Show() { dropdown->setItems(texts); }
-    } show{texts, dropdown};
-    for (const Json& record : list) {
-        const auto text = records::stringOf(record, key);
-        if (!text) throw records::WrongShape("a text was expected");
-        texts.append(*text);
-    }
 }

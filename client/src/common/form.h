@@ -96,11 +96,6 @@ private:
     bool m_rebuilding = false;
 };
 
-// Appends each record's `key` to `texts` and shows them in `dropdown`. A record whose
-// value is not text ends the list there (records::WrongShape); the texts before it stay,
-// as they were shown.
-void appendTexts(const Json& list, const char* key, QStringList& texts, DropdownField* dropdown);
-
 // Validates a set of fields together, so that every message shows at once.
 class FormGroup {
 public:

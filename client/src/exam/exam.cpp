@@ -14,7 +14,6 @@
 #include <QVBoxLayout>
 
 #include "app/routes.h"
-#include "classroom/requests.h"
 #include "common/console.h"
 #include "common/data_table.h"
 #include "common/dialogs.h"
@@ -119,7 +118,7 @@ Exam::Exam(QWidget* parent) : Screen("Class exam", true, parent) {
 
     retranslate();
     redraw();
-    listDataClassRoom();
+    m_picker->listDataClassRoom();
     codeGenerateRandomString();
     listDataExam();
 }
@@ -134,27 +133,13 @@ void Exam::buildForm(QVBoxLayout* column) {
     form->addWidget(m_formHeading);
     form->addWidget(theme::divider(theme::red));
 
-    m_classRoom = new DropdownField("Class Room", "Select Class Room");
-    m_classRoom->setObjectName(QStringLiteral("classRoomDropdown"));
-    m_classRoom->setValidator(notEmpty("Please select class room"));
-    connect(m_classRoom, &DropdownField::chosen, this, [this](const QString& name) {
-        // A subject of the class room chosen before is none of this one's.
-        if (name != m_classRoomName) {
-            m_subjectTitle.clear();
-            m_subject->setSelected(QString());
-        }
-        m_classRoomName = name;
-        listDataSubject(name);
-    });
-    m_subject = new DropdownField("Subject", "Select Subject");
-    m_subject->setObjectName(QStringLiteral("subjectDropdown"));
-    m_subject->setValidator(notEmpty("Please select subject"));
-    connect(m_subject, &DropdownField::chosen, this,
-            [this](const QString& title) { m_subjectTitle = title; });
+    // The form's choices: the class room chosen again keeps its subject.
+    m_picker = new ClassRoomPicker(subject::pickerLoads(), this,
+                                   ClassRoomPicker::SameClassRoom::KeepsSubject);
     auto* choices = new QHBoxLayout;
     choices->setSpacing(12);
-    choices->addWidget(m_classRoom, 1, Qt::AlignTop);
-    choices->addWidget(m_subject, 1, Qt::AlignTop);
+    choices->addWidget(m_picker->classRoomField(), 1, Qt::AlignTop);
+    choices->addWidget(m_picker->subjectField(), 1, Qt::AlignTop);
     form->addLayout(choices);
 
     m_start = new DateTimeField("Start Date");
@@ -189,8 +174,8 @@ void Exam::buildForm(QVBoxLayout* column) {
     figures->addWidget(m_code, 1, Qt::AlignTop);
     form->addLayout(figures);
 
-    for (Field* f :
-         std::initializer_list<Field*>{m_classRoom, m_subject, m_start, m_end, m_totalTime})
+    for (Field* f : std::initializer_list<Field*>{
+             m_picker->classRoomField(), m_picker->subjectField(), m_start, m_end, m_totalTime})
         m_form.add(f);
     m_button = theme::iconButton(QStringLiteral("arrow_forward"), kBlueAccent);
     m_button->setObjectName(QStringLiteral("examButton"));
@@ -366,10 +351,7 @@ void Exam::totalTimeExam() {
 }
 
 void Exam::resetAllFieldToNull() {
-    m_classRoomName.clear();
-    m_subjectTitle.clear();
-    m_classRoom->setSelected(QString());
-    m_subject->setSelected(QString());
+    m_picker->clear();
     m_start->clear();
     m_end->clear();
     m_code->clear();
@@ -377,11 +359,9 @@ void Exam::resetAllFieldToNull() {
 }
 
 std::optional<Json> Exam::subjectId() const {
-    try {
-        return json::lookupId(m_listSubject, "title", m_subjectTitle);
-    } catch (const Json::exception&) {
-        return std::nullopt;  // a subject list that cannot be searched finds nothing
-    }
+    const ClassRoomPicker::Choice subject = m_picker->subject();
+    if (!subject.record) return std::nullopt;
+    return subject.id();
 }
 
 api::Form Exam::examFields() const {
@@ -391,35 +371,6 @@ api::Form Exam::examFields() const {
         .add(QStringLiteral("end_date"), json::toStd(m_end->value()))
         .add(QStringLiteral("url_answer"), json::toStd(m_code->text()))
         .add(QStringLiteral("time_answer"), json::toStd(m_totalTime->text()));
-}
-
-void Exam::listDataClassRoom() {
-    classroom::listClassRooms(this, QStringLiteral("Wrong List class room"),
-                              [this](const Json& list) {
-                                  const QStringList names = classroom::classRoomNames(list);
-                                  m_listClassRoom = list;
-                                  m_classRoomNames += names;
-                                  m_classRoom->setItems(m_classRoomNames);
-                              });
-}
-
-void Exam::listDataSubject(const QString& classRoomName) {
-    m_subjectTitles.clear();
-    m_subject->setItems(m_subjectTitles);
-    auto loading = dialogs::Loading(this);
-    try {
-        if (auto id = json::lookupId(m_listClassRoom, "class_room_name", classRoomName))
-            m_classRoomId = *id;
-    } catch (const Json::exception&) {
-    }
-    subject::listSubjectsOfClassRoom(this, m_classRoomId.value_or(Json()),
-                                     QStringLiteral("Wrong List subject"),
-                                     [this, loading](const Json& list) {
-                                         m_subjectTitles = subject::subjectTitles(list);
-                                         m_listSubject = list;
-                                         m_subject->setItems(m_subjectTitles);
-                                         loading->close();
-                                     });
 }
 
 void Exam::listDataExam() {
@@ -451,7 +402,7 @@ void Exam::creatExamRoom() {
             // The editor reads the new exam room's id and subject from the answer.
             records::requireRecord(r.body);
             listDataExam();
-            openQuestion(r.body, m_subjectTitle, m_classRoomName);
+            openQuestion(r.body, subjectTitle(), classRoomName());
         });
     });
 }
@@ -514,13 +465,9 @@ void Exam::selecteditExam(const Json& record) {
     const auto classRoom = records::stringOf(subject.value("classRoom", Json()), "class_room_name");
     // A record that cannot fill the form leaves the form as it was.
     if (!id || !title || !classRoom) return;
-    listDataSubject(*classRoom);
+    m_picker->preset(*classRoom, *title);
     m_formVisible = true;
     m_idEdit = *id;
-    m_subjectTitle = *title;
-    m_subject->setSelected(m_subjectTitle);
-    m_classRoomName = *classRoom;
-    m_classRoom->setSelected(m_classRoomName);
     m_start->setText(cellValue(record, "start_time"));
     m_end->setText(cellValue(record, "end_time"));
     m_code->setText(cellValue(record, "url_answer"));

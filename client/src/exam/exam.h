@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "common/api.h"
+#include "common/class_room_picker.h"
 #include "common/form.h"
 #include "common/screen.h"
 
@@ -21,8 +22,6 @@ class Exam : public Screen {
 public:
     explicit Exam(QWidget* parent = nullptr);
 
-    void listDataClassRoom();
-    void listDataSubject(const QString& classRoomName);
     void listDataExam();
     void creatExamRoom();
     void editExamRoom();
@@ -44,10 +43,10 @@ public:
     qint64 editingId() const { return m_idEdit; }
     QString examCode() const;
     QString totalTime() const;
-    QString classRoomName() const { return m_classRoomName; }
-    QString subjectTitle() const { return m_subjectTitle; }
-    const QStringList& classRoomNames() const { return m_classRoomNames; }
-    const QStringList& subjectTitles() const { return m_subjectTitles; }
+    QString classRoomName() const { return m_picker->classRoom().name; }
+    QString subjectTitle() const { return m_picker->subject().name; }
+    const QStringList& classRoomNames() const { return m_picker->classRoomNames(); }
+    const QStringList& subjectTitles() const { return m_picker->subjectTitles(); }
     const Json& listExam() const { return m_listExam; }
     DataTable* table() const { return m_table; }
 
@@ -76,8 +75,7 @@ private:
     QWidget* m_formBlock;
     QDateTime m_lastRowAction;
     QLabel* m_formHeading;
-    DropdownField* m_classRoom;
-    DropdownField* m_subject;
+    ClassRoomPicker* m_picker;
     DateTimeField* m_start;
     DateTimeField* m_end;
     TextField* m_totalTime;
@@ -90,15 +88,6 @@ private:
 
     Json m_listExam = Json::array();
     bool m_formVisible = true;
-    Json m_listClassRoom = Json::array();
-    QStringList m_classRoomNames;
-    Json m_listSubject = Json::array();
-    QStringList m_subjectTitles;
-    std::optional<Json> m_classRoomId;
-    // The class room name and subject title inputs, written by the drop-downs and by
-    // "edit", read by the id lookups.
-    QString m_classRoomName;
-    QString m_subjectTitle;
     qint64 m_idEdit = 0;
     quint64 m_listRequest = 0;  // the latest api/listexam; older answers are dropped
     quint64 m_actionsPlan = 0;  // the latest planned change of the row actions

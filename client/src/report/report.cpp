@@ -6,7 +6,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "classroom/requests.h"
 #include "common/console.h"
 #include "common/data_table.h"
 #include "common/dialogs.h"
@@ -44,16 +43,21 @@ Report::Report(QWidget* parent) : Screen("Report Score", true, parent) {
     m_chooseHeading = theme::heading(QString(), 16);
     column->addWidget(m_chooseHeading);
     column->addWidget(theme::divider(theme::red));
-    m_classRoom = new DropdownField("Class Room", "Select Class Room");
-    m_classRoom->setObjectName(QStringLiteral("classRoomDropdown"));
-    connect(m_classRoom, &DropdownField::chosen, this, &Report::listDataSubject);
-    m_subject = new DropdownField("Subject", "Select Subject");
-    m_subject->setObjectName(QStringLiteral("subjectDropdown"));
-    connect(m_subject, &DropdownField::chosen, this, &Report::listDataStudent);
+    m_picker = new ClassRoomPicker(subject::pickerLoads(), this);
+    connect(m_picker, &ClassRoomPicker::classRoomsLoaded, this, [this] {
+        m_listStudent = Json::array();
+        redraw();
+    });
+    connect(m_picker, &ClassRoomPicker::classRoomChosen, this, &Report::classRoomChosen);
+    connect(m_picker, &ClassRoomPicker::subjectsLoaded, this, &Report::redraw);
+    connect(m_picker, &ClassRoomPicker::chosen, this,
+            [this](const ClassRoomPicker::Choice&, const ClassRoomPicker::Choice& subject) {
+                listDataStudent(subject);
+            });
     auto* choices = new QHBoxLayout;
     choices->setSpacing(12);
-    choices->addWidget(m_classRoom, 1);
-    choices->addWidget(m_subject, 1);
+    choices->addWidget(m_picker->classRoomField(), 1);
+    choices->addWidget(m_picker->subjectField(), 1);
     column->addLayout(choices);
 
     column->addSpacing(12);
@@ -86,7 +90,7 @@ Report::Report(QWidget* parent) : Screen("Report Score", true, parent) {
 
     retranslate();
     redraw();
-    listDataClassRoom();
+    m_picker->listDataClassRoom();
 }
 
 void Report::tableItem() {
@@ -185,68 +189,33 @@ QString Report::scoreGPA(const Json& classRoom, const Json& activity, const Json
     return QString::number(total);
 }
 
-void Report::listDataClassRoom() {
-    classroom::listClassRooms(
-        this, QStringLiteral("Wrong List class room"), [this](const Json& list) {
-            const QStringList names = m_classRoomNames + classroom::classRoomNames(list);
-            m_listClassRoom = list;
-            m_classRoomNames = names;
-            m_classRoom->setItems(m_classRoomNames);
-            m_listStudent = Json::array();
-            redraw();
-        });
-}
-
-void Report::listDataSubject(const QString& classRoomName) {
-    m_subjectTitles.clear();
-    m_subject->setItems(m_subjectTitles);
+void Report::classRoomChosen(const ClassRoomPicker::Choice& classRoom) {
     // The subject chosen for another class room is none of this one's: its sums and its
     // heading would be shown with this class room's students.
-    m_subject->setSelected(QString());
     m_subjectId.reset();
     m_subjectTitle.clear();
     m_subjectRecord = Json();
-    dialogs::LoadingHandle loading = dialogs::Loading(this);
-    try {
-        for (const Json& room : m_listClassRoom) {
-            if (json::stringAt(room, "class_room_name") != classRoomName) continue;
-            m_classRoomId = room.at("id");
-            m_classRoomName = classRoomName;
-            m_listStudent = Json::array();
-            // Sums still on their way belong to the table that just went.
-            ++m_generation;
-        }
-    } catch (const Json::exception&) {
-        // A record without a usable name or id matches nothing.
+    if (classRoom.record) {
+        m_classRoomId = classRoom.id();
+        m_classRoomName = classRoom.name;
+        m_listStudent = Json::array();
+        // Sums still on their way belong to the table that just went.
+        ++m_generation;
     }
     redraw();
-    // The loading dialog closes when the request ends, however it ends.
-    subject::listSubjectsOfClassRoom(
-        this, m_classRoomId.value_or(Json()), QStringLiteral("Wrong List subject"),
-        [this, loading](const Json& list) {
-            const QStringList titles = m_subjectTitles + subject::subjectTitles(list);
-            m_listSubject = list;
-            m_subjectTitles = titles;
-            m_subject->setItems(m_subjectTitles);
-            redraw();
-        });
 }
 
-void Report::listDataStudent(const QString& subjectTitle) {
+void Report::listDataStudent(const ClassRoomPicker::Choice& subject) {
     dialogs::LoadingHandle loading = dialogs::Loading(this);
     m_listStudent = Json::array();
     for (SumTable& s : m_sums) s = SumTable{};
     const int generation = ++m_generation;
     redraw();
-    try {
-        for (const Json& subject : m_listSubject) {
-            if (json::stringAt(subject, "title") != subjectTitle) continue;
-            m_subjectId = subject.at("id");
-            m_subjectRecord = subject;
-            m_subjectTitle = subjectTitle;
-        }
-    } catch (const Json::exception&) {
-        // A record without a usable title or id matches nothing: the earlier id stays.
+    // Without a record the earlier id stays.
+    if (subject.record) {
+        m_subjectId = subject.id();
+        m_subjectRecord = *subject.record;
+        m_subjectTitle = subject.name;
     }
     student::listStudentsOfClassRoom(
         this, m_classRoomId.value_or(Json()), QStringLiteral("Wrong List Student"),

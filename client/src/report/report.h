@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "common/api.h"
+#include "common/class_room_picker.h"
 #include "common/screen.h"
 #include "report/report_sheet.h"
 
@@ -29,9 +30,7 @@ public:
 
     explicit Report(QWidget* parent = nullptr);
 
-    void listDataClassRoom();
-    void listDataSubject(const QString& classRoomName);
-    void listDataStudent(const QString& subjectTitle);
+    void listDataStudent(const ClassRoomPicker::Choice& subject);
     void listScoreClassRoom(const Json& students);
     void listScoreActivity(const Json& students);
     void listScoreExam(const Json& students);
@@ -47,8 +46,8 @@ public:
     void exportPdf();
     void printReport();
 
-    const QStringList& classRoomNames() const { return m_classRoomNames; }
-    const QStringList& subjectTitles() const { return m_subjectTitles; }
+    const QStringList& classRoomNames() const { return m_picker->classRoomNames(); }
+    const QStringList& subjectTitles() const { return m_picker->subjectTitles(); }
     std::optional<Json> selectedClassRoomId() const { return m_classRoomId; }
     std::optional<Json> selectedSubjectId() const { return m_subjectId; }
     const Json& listStudent() const { return m_listStudent; }
@@ -70,6 +69,7 @@ private:
         bool failed = false;
         void arrive(const Json& body);
     };
+    void classRoomChosen(const ClassRoomPicker::Choice& classRoom);
     void sendSum(Sum sum, const Json& students);
     void redraw();
     void tableItem();
@@ -79,8 +79,7 @@ private:
     QString exportName(const QString& suffix) const;
     void saved(bool ok, const QString& error);
 
-    DropdownField* m_classRoom;
-    DropdownField* m_subject;
+    ClassRoomPicker* m_picker;
     QLabel* m_chooseHeading;
     QLabel* m_listHeading;
     QWidget* m_listDivider;
@@ -90,10 +89,6 @@ private:
     QPushButton* m_printButton;
     DataTable* m_table;
 
-    Json m_listClassRoom = Json::array();
-    QStringList m_classRoomNames;
-    Json m_listSubject = Json::array();
-    QStringList m_subjectTitles;
     std::optional<Json> m_classRoomId;
     std::optional<Json> m_subjectId;
     QString m_classRoomName;  // as chosen, for the report's heading

@@ -1,5 +1,6 @@
 #include "subject/requests.h"
 
+#include "classroom/requests.h"
 #include "common/records.h"
 #include "common/table_column.h"
 
@@ -84,6 +85,13 @@ void deleteSubject(QObject* context, qint64 id, Done done) {
               [done = std::move(done)](const api::Reply& r) {
                   api::whenOk(r, QStringLiteral("Wrong delete subject"), done);
               });
+}
+
+ClassRoomPicker::Loads pickerLoads() {
+    return {[](QObject* context, const QString& failure, api::ListDone done) {
+                classroom::listClassRooms(context, failure, std::move(done));
+            },
+            listSubjectsOfClassRoom};
 }
 
 }  // namespace subject

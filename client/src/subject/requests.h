@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "common/api.h"
+#include "common/class_room_picker.h"
 
 // Requests about subjects, and what their records mean. The list of a class room's
 // subjects is sent by several screens, each with its own console message for a failure.
@@ -67,5 +68,8 @@ void addSubject(QObject* context, const SubjectFields& fields, Done done);
 void editSubject(QObject* context, qint64 id, const SubjectFields& fields, Done done);
 // "api/deletesubject" with the standard fields and "id". Failure: "Wrong delete subject".
 void deleteSubject(QObject* context, qint64 id, Done done);
+// The shared class room list and the subjects of a class room, as a ClassRoomPicker loads
+// them.
+ClassRoomPicker::Loads pickerLoads();
 
 }  // namespace subject
