@@ -19,6 +19,14 @@
 #include "student/student.h"
 #include "subject/subject.h"
 
+// Befriended by the three screens, whose list handlers are their own.
+struct TablesBench {
+    template <class Screen>
+    static void listed(Screen* screen, const Json& list) {
+        screen->listed(list);
+    }
+};
+
 namespace {
 
 QByteArray classRooms(int n) {
@@ -70,7 +78,7 @@ void drawTable(benchmark::State& state, const std::function<Screen*()>& make,
     window.show();
     QCoreApplication::processEvents();
     for (auto _ : state) {
-        screen->listed(Json::parse(raw.constData(), raw.constData() + raw.size()));
+        TablesBench::listed(screen, Json::parse(raw.constData(), raw.constData() + raw.size()));
         // Layout requests are posted events; deliver them, then paint at once.
         QCoreApplication::sendPostedEvents();
         QCoreApplication::sendPostedEvents();

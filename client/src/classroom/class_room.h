@@ -32,6 +32,8 @@ protected:
 private:
     // The suite reloads the list as the screen's return would.
     friend class TestClassRoom;
+    // The table benchmark hands the screen list answers as they arrive.
+    friend struct TablesBench;
 
     void listDataClassRoom();
     void addClassRoom();

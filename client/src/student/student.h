@@ -40,6 +40,8 @@ private:
     // The suites start these as the buttons and the list's reload would.
     friend class TestStudent;
     friend class TestFeedback;
+    // The table benchmark hands the screen list answers as they arrive.
+    friend struct TablesBench;
 
     void listDataStudent();
     void importExcel();

@@ -138,7 +138,7 @@ void Subject::classRoomsListed(const Json& list) {
 
 void Subject::listDataSubject() {
     subject::listSubjects(this, QStringLiteral("Wrong List subject"),
-                          [this](const Json& list) { m_editor.showList(list); });
+                          [this](const Json& list) { listed(list); });
 }
 
 subject::SubjectFields Subject::subjectFields() const {

@@ -34,6 +34,8 @@ protected:
 private:
     // The suite fills the form from records no table row would hold.
     friend class TestSubject;
+    // The table benchmark hands the screen list answers as they arrive.
+    friend struct TablesBench;
 
     void listDataSubject();
     void selecteditSubject(const Json& record);
@@ -44,6 +46,8 @@ private:
     void classRoomsListed(const Json& list);
     void clearForm();
     void tableListSubject();
+    // What a list answer does: the list becomes the table's rows.
+    void listed(const Json& list) { m_editor.showList(list); }
     // The form's inputs as typed, with the id of the chosen class room.
     subject::SubjectFields subjectFields() const;
 
