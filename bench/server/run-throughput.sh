@@ -14,6 +14,8 @@
 # On PostgreSQL each list action is also measured as pgbench -M prepared running
 # the same query with as many connections as the server has (PGBENCH_CLIENTS,
 # default the --db-connections of SERVER_ARGS), in the same rounds.
+# BEFORE_SERVER=<another sorvane-server binary, e.g. an older one>: each round
+# also measures the ceiling and the actions on it, on the same database.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -54,10 +56,11 @@ results=$build/bench-results
 mkdir -p "$results"
 table=$results/throughput.md
 
+# start_server URL [BINARY]
 start_server() {
   # The access log goes to a file, as it would in service.
   # shellcheck disable=SC2086
-  "$build/server/sorvane-server" --listen "127.0.0.1:$port" --database "$1" $server_args \
+  "${2:-$build/server/sorvane-server}" --listen "127.0.0.1:$port" --database "$1" $server_args \
     2>"$work/access.log" &
   server_pid=$!
   for _ in $(seq 100); do
@@ -136,7 +139,7 @@ measure_pgbench() {
 is_list() { case $1 in listclassroom | liststudent | listexam) return 0 ;; esac; return 1; }
 
 {
-  echo "Throughput on $(nproc) cores, $(date -u +%Y-%m-%d); wrk -t$wrk_threads -c$connections -d$duration;"
+  echo "Throughput on $(nproc) cores, load average $(cut -d' ' -f1 /proc/loadavg) at the start, $(date -u +%Y-%m-%d); wrk -t$wrk_threads -c$connections -d$duration;"
   echo "server $server_args. Each route $repeat times, interleaved; the median run. Ratio: the"
   echo "action's requests/s over the ceiling's (GET /health)."
   echo
@@ -159,18 +162,24 @@ for backend in $backends; do
     # shellcheck disable=SC2086
     "$build/bench/server/sorvane-bench-gen" --database "$url" --fixtures "$work/fixtures" --reset \
       $gen_args 2>>"$results/gen.log"
-    start_server "$url"
     if [ "$backend" = postgres ]; then write_pgbench_scripts "$work/pgbench"; fi
     # The machine may be shared: each route runs $repeat times, rounds
     # interleaved, and the median round counts.
     declare -A runs=()
     for _ in $(seq "$repeat"); do
+      start_server "$url"
       for route in health $actions; do
         runs[$route]+="$(measure "$route")"$'\n'
         if [ "$backend" = postgres ] && is_list "$route"; then
           runs[pgbench-$route]+="$(measure_pgbench "$route")"$'\n'
         fi
       done
+      stop_server
+      if [ -n "${BEFORE_SERVER:-}" ]; then
+        start_server "$url" "$BEFORE_SERVER"
+        for route in health $actions; do runs[before-$route]+="$(measure "$route")"$'\n'; done
+        stop_server
+      fi
     done
     read -r ceiling c1p50 c1p99 c1bad < <(median "${runs[health]}")
     echo "| $backend | $size | GET /health (ceiling) | $ceiling | $c1p50 | $c1p99 | 1.00 | | $c1bad |" | tee -a "$table"
@@ -187,9 +196,23 @@ for backend in $backends; do
         echo "| $backend | $size | pgbench: $action's query | $tps | $lat | | | 1.00 | |" | tee -a "$table"
       fi
     done
+    if [ -n "${BEFORE_SERVER:-}" ]; then
+      read -r bceiling b1p50 b1p99 b1bad < <(median "${runs[before-health]}")
+      echo "| $backend | $size | before: GET /health | $bceiling | $b1p50 | $b1p99 | 1.00 | | $b1bad |" | tee -a "$table"
+      for action in $actions; do
+        read -r rps p50 p99 bad < <(median "${runs[before-$action]}")
+        ratio=$(awk -v a="$rps" -v c="$bceiling" 'BEGIN { printf "%.2f", a / c }')
+        vs=""
+        if [ -n "${runs[pgbench-$action]:-}" ]; then
+          read -r tps _ _ _ < <(median "${runs[pgbench-$action]}")
+          vs=$(awk -v a="$rps" -v t="$tps" 'BEGIN { printf "%.2f", a / t }')
+        fi
+        echo "| $backend | $size | before: $action | $rps | $p50 | $p99 | $ratio | $vs | $bad |" | tee -a "$table"
+      done
+    fi
     unset runs
-    stop_server
   done
 done
+echo "load average at the end: $(cut -d' ' -f1 /proc/loadavg)" | tee -a "$table"
 echo
 echo "table written to $table"
