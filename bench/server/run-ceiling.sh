@@ -76,7 +76,7 @@ stop() {
 }
 
 switches() {
-  cat /proc/"$pid"/task/*/status 2>/dev/null | awk '/ctxt_switches/ { n += $2 } END { print n + 0 }'
+  { cat /proc/"$pid"/task/*/status 2>/dev/null || true; } | awk '/ctxt_switches/ { n += $2 } END { print n + 0 }'
 }
 
 # Prints "requests/s p50-ms p99-ms switches-per-request".
@@ -97,7 +97,7 @@ measure() {
     $1 == "99%" { p99 = ms($2) }
     $1 == "Requests/sec:" { rps = $2 }
     $2 == "requests" && $3 == "in" { n = $1 }
-    END { printf "%.0f %.2f %.2f %.2f\n", rps, p50, p99, n > 0 ? sw / n : 0 }'
+    END { printf "%.0f %.2f %.2f %.2f\n", rps, p50, p99, (n > 0 ? sw / n : 0) }'
 }
 
 median() {

@@ -91,9 +91,11 @@ void WorkerPool::run(Worker& self) {
         if (!job) {
             // Only the newest idle worker looks: it is the one the next job goes to.
             const auto until = std::chrono::steady_clock::now() + kSpin;
-            while (!self.handed.load(std::memory_order_acquire) &&
-                   m_idleTop.load(std::memory_order_relaxed) == &self &&
-                   std::chrono::steady_clock::now() < until) {
+            for (unsigned i = 1; !self.handed.load(std::memory_order_acquire) &&
+                                 m_idleTop.load(std::memory_order_relaxed) == &self;
+                 ++i) {
+                // The clock now and then: reading it costs more than a pause.
+                if (i % 32 == 0 && std::chrono::steady_clock::now() >= until) break;
                 pause();
             }
             std::unique_lock lock(self.mutex);

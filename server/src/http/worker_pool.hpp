@@ -49,7 +49,7 @@ private:
     // The newest idle worker looks for its job this long before it sleeps:
     // under a stream of short requests the next one comes by then, and taking
     // it costs no wake-up at all.
-    static constexpr std::chrono::microseconds kSpin{20};
+    static constexpr std::chrono::microseconds kSpin{50};
 
     static void hand(Worker& worker, std::function<void()> job);
 
