@@ -6,7 +6,6 @@
 #include <cstddef>
 #include <deque>
 #include <functional>
-#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -17,11 +16,6 @@ namespace sorvane::http {
 // hand every request with database work here, so a slow query holds a worker,
 // never a socket loop; sized to the connection pool, no worker waits for a
 // session.
-//
-// A job posted while a worker is idle goes straight to that worker: one wake-up,
-// and the woken thread takes no lock to find its job. Only when every worker is
-// busy does a job wait in the queue, and a worker coming back takes it without
-// sleeping at all.
 class WorkerPool {
 public:
     WorkerPool(std::size_t threads, std::size_t maxQueued);
@@ -37,33 +31,20 @@ public:
     std::size_t queued() const { return m_queued.load(std::memory_order_relaxed); }
 
 private:
-    // Its own lock and signal: the thread woken takes a lock no one else is
-    // after, and waking it never spins or yields.
-    struct Worker {
-        std::mutex mutex;
-        std::condition_variable wake;
-        std::function<void()> job;  // handed over by tryPost; empty: stop
-        std::atomic<bool> handed{false};
-    };
-
-    // The newest idle worker looks for its job this long before it sleeps:
-    // under a stream of short requests the next one comes by then, and taking
-    // it costs no wake-up at all.
     static constexpr std::chrono::microseconds kSpin{50};
+    static constexpr int kSpinners = 1;
 
-    static void hand(Worker& worker, std::function<void()> job);
-
-    void run(Worker& self);
+    void run();
+    bool takeJob(std::function<void()>& job);
+    bool spinForJob(std::function<void()>& job);
 
     std::mutex m_mutex;
-    // The idle workers, the last one to finish on top: its caches are warm.
-    std::vector<Worker*> m_idle;
-    std::atomic<Worker*> m_idleTop{nullptr};  // m_idle.back(), read without the lock
+    std::condition_variable m_ready;
     std::deque<std::function<void()>> m_jobs;
     std::atomic<std::size_t> m_queued{0};
+    std::atomic<int> m_spinning{0};
     std::size_t m_maxQueued;
     bool m_stopping = false;
-    std::vector<std::unique_ptr<Worker>> m_workers;
     std::vector<std::thread> m_threads;
 };
 
