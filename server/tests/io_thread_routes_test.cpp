@@ -105,8 +105,7 @@ TEST(IoThreadLane, AnActionWithDatabaseWorkCannotBeMovedToTheIoThread) {
     EXPECT_THROW(router.setLane("listclassroom", api::Lane::IoThread), std::logic_error);
     EXPECT_EQ(router.find("listclassroom")->lane, api::Lane::Requests);
 
-    router.addNoDatabase("apitoken",
-                         [](const http::Form&, const Settings&) { return http::text("token"); });
+    router.addNoDatabase("apitoken", [](const Settings&) { return http::text("token"); });
     EXPECT_EQ(router.find("apitoken")->lane, api::Lane::IoThread);
 }
 

@@ -19,7 +19,7 @@ namespace {
 // Costs no database work: the token is signed, and stored once a login or
 // exam check-in binds it, so anonymous callers cannot fill the database.
 // Answered on the I/O thread.
-http::Response apiToken(const http::Form&, const Settings& settings) {
+http::Response apiToken(const Settings& settings) {
     return http::text(auth::newSignedToken(settings.tokenKey, settings.now()));
 }
 

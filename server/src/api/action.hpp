@@ -41,9 +41,10 @@ struct SlowSteps {
 };
 using SlowHandler = std::function<SlowSteps(ActionContext&)>;
 
-// An action with no database work: it has the form and the settings, no
-// session, and answers on the I/O thread that read the request.
-using NoDatabaseHandler = std::function<http::Response(const http::Form&, const Settings&)>;
+// An action with no database work: it has the settings, no session and no
+// form (a body sent with it is never read: parsing up to 12 MB would hold the
+// I/O thread), and answers on the I/O thread that read the request.
+using NoDatabaseHandler = std::function<http::Response(const Settings&)>;
 
 enum class Verb { Post, Get };
 

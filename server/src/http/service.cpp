@@ -160,6 +160,11 @@ Response Service::handleAction(const Request& request, const std::string& action
     if (request.method != wanted) {
         return error(405, action + " must be sent with " + std::string(wanted) + ".");
     }
+    if (found->noDatabase) {
+        Response response = found->noDatabase(m_settings);
+        response.headers.emplace_back("Cache-Control", "no-store");
+        return response;
+    }
     Form form;
     try {
         form = parseForm(request.contentType, request.body);
@@ -172,9 +177,7 @@ Response Service::handleAction(const Request& request, const std::string& action
         return error(400, "The Idempotency-Key header must be 1 to 255 visible characters.");
     }
     Response response;
-    if (found->noDatabase) {
-        response = found->noDatabase(form, m_settings);
-    } else if (found->slow) {
+    if (found->slow) {
         // The slow part holds no session: the students' workers always find one.
         api::SlowSteps steps;
         m_database.withSession([&](soci::session& sql) {
