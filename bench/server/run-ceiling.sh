@@ -11,7 +11,12 @@
 # WORKERS=16 (the worker pool of both), PIN_CPUS="" (e.g. 0,1: the servers run
 # on those cores; wrk stays outside them), SERVER_ARGS="" (more server options),
 # BEFORE_SERVER="" (another sorvane-server binary, e.g. an older one: its /health
-# joins the rounds).
+# joins the rounds), BEFORE_TRIVIAL_ROUTE="" (another sorvane-bench-trivial-route,
+# e.g. built with an older worker pool: its hand-off joins the rounds).
+#
+# Beside each route: the server process's context switches (voluntary and not,
+# all its threads, from /proc) per request answered; a thread woken to take a
+# hand-off is one switch.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -70,10 +75,18 @@ stop() {
   pid=""
 }
 
-# Prints "requests/s p50-ms p99-ms".
+switches() {
+  { cat /proc/"$pid"/task/*/status 2>/dev/null || true; } | awk '/ctxt_switches/ { n += $2 } END { print n + 0 }'
+}
+
+# Prints "requests/s p50-ms p99-ms switches-per-request".
 measure() {
-  "${wrk_pin[@]}" wrk -t"$wrk_threads" -c"$connections" -d"$duration" --latency \
-    "http://127.0.0.1:$port/health" | awk '
+  local before out after
+  before=$(switches)
+  out=$("${wrk_pin[@]}" wrk -t"$wrk_threads" -c"$connections" -d"$duration" --latency \
+    "http://127.0.0.1:$port/health")
+  after=$(switches)
+  echo "$out" | awk -v sw=$((after - before)) '
     function ms(v) {
       if (v ~ /us$/) return substr(v, 1, length(v) - 2) / 1000
       if (v ~ /ms$/) return substr(v, 1, length(v) - 2) + 0
@@ -83,7 +96,8 @@ measure() {
     $1 == "50%" { p50 = ms($2) }
     $1 == "99%" { p99 = ms($2) }
     $1 == "Requests/sec:" { rps = $2 }
-    END { printf "%.0f %.2f %.2f\n", rps, p50, p99 }'
+    $2 == "requests" && $3 == "in" { n = $1 }
+    END { printf "%.0f %.2f %.2f %.2f\n", rps, p50, p99, (n > 0 ? sw / n : 0) }'
 }
 
 median() {
@@ -95,6 +109,8 @@ run_one() {
     inline) start "$build/bench/server/sorvane-bench-trivial-route" --listen "127.0.0.1:$port" \
       --threads "$threads" ;;
     handoff) start "$build/bench/server/sorvane-bench-trivial-route" --listen "127.0.0.1:$port" \
+      --threads "$threads" --handoff --workers "$workers" ;;
+    before-handoff) start "$BEFORE_TRIVIAL_ROUTE" --listen "127.0.0.1:$port" \
       --threads "$threads" --handoff --workers "$workers" ;;
     # shellcheck disable=SC2086
     health) start "$build/server/sorvane-server" --listen "127.0.0.1:$port" \
@@ -109,27 +125,31 @@ run_one() {
   stop
 }
 
-kinds="inline handoff health"
+kinds="inline handoff"
+[ -n "${BEFORE_TRIVIAL_ROUTE:-}" ] && kinds+=" before-handoff"
+kinds+=" health"
 [ -n "${BEFORE_SERVER:-}" ] && kinds+=" before"
+load_before=$(cut -d' ' -f1 /proc/loadavg)
 declare -A runs=()
 for _ in $(seq "$repeat"); do
   for kind in $kinds; do runs[$kind]+="$(run_one "$kind")"$'\n'; done
 done
 
 read -r base _ _ < <(median "${runs[inline]}")
-echo "Ceiling on $(nproc) cores${pin:+, servers pinned to cores $pin}, load $(cut -d' ' -f1-3 /proc/loadavg), $(date -u +%Y-%m-%d);"
+echo "Ceiling on $(nproc) cores${pin:+, servers pinned to cores $pin}, load average $load_before at the start, $(cut -d' ' -f1 /proc/loadavg) at the end, $(date -u +%Y-%m-%d);"
 echo "$threads I/O threads, $workers workers; wrk -t$wrk_threads -c$connections -d$duration; $repeat rounds interleaved, the median."
 echo
-echo "| route | requests/s | p50 ms | p99 ms | ratio to the trivial route |"
-echo "|---|---:|---:|---:|---:|"
+echo "| route | requests/s | p50 ms | p99 ms | ratio to the trivial route | context switches per request |"
+echo "|---|---:|---:|---:|---:|---:|"
 for kind in $kinds; do
-  read -r rps p50 p99 < <(median "${runs[$kind]}")
+  read -r rps p50 p99 sw < <(median "${runs[$kind]}")
   case $kind in
     inline) name="trivial RESTinio route, answered on the I/O thread (reference)" ;;
     handoff) name="trivial route handed to the worker pool and back" ;;
+    before-handoff) name="the same, $BEFORE_TRIVIAL_ROUTE" ;;
     health) name="sorvane-server GET /health (the ceiling)" ;;
     before) name="the same, $BEFORE_SERVER" ;;
   esac
-  awk -v n="$name" -v r="$rps" -v a="$p50" -v b="$p99" -v base="$base" \
-    'BEGIN { printf "| %s | %d | %.2f | %.2f | %.2f |\n", n, r, a, b, r / base }'
+  awk -v n="$name" -v r="$rps" -v a="$p50" -v b="$p99" -v base="$base" -v sw="$sw" \
+    'BEGIN { printf "| %s | %d | %.2f | %.2f | %.2f | %.2f |\n", n, r, a, b, r / base, sw }'
 done

@@ -14,6 +14,8 @@
 # On PostgreSQL each list action is also measured as pgbench -M prepared running
 # the same query with as many connections as the server has (PGBENCH_CLIENTS,
 # default the --db-connections of SERVER_ARGS), in the same rounds.
+# BEFORE_SERVER=<another sorvane-server binary, e.g. an older one>: each round
+# also measures the ceiling and the actions on it, on the same database.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -54,10 +56,11 @@ results=$build/bench-results
 mkdir -p "$results"
 table=$results/throughput.md
 
+# start_server URL [BINARY]
 start_server() {
   # The access log goes to a file, as it would in service.
   # shellcheck disable=SC2086
-  "$build/server/sorvane-server" --listen "127.0.0.1:$port" --database "$1" $server_args \
+  "${2:-$build/server/sorvane-server}" --listen "127.0.0.1:$port" --database "$1" $server_args \
     2>"$work/access.log" &
   server_pid=$!
   for _ in $(seq 100); do
@@ -75,12 +78,20 @@ stop_server() {
   server_pid=""
 }
 
-# Prints "requests/s p50-ms p99-ms non-2xx" for one route.
+switches() {
+  { cat /proc/"$server_pid"/task/*/status 2>/dev/null || true; } |
+    awk '/ctxt_switches/ { n += $2 } END { print n + 0 }'
+}
+
+# Prints "requests/s p50-ms p99-ms non-2xx switches-per-request" for one route:
+# the server process's context switches (all threads, from /proc) per request.
 measure() {
-  local out
+  local out before after
+  before=$(switches)
   out=$(SORVANE_ACTION=$1 SORVANE_FIXTURES=$work/fixtures wrk -t"$wrk_threads" -c"$connections" \
     -d"$duration" --latency -s "$root/bench/server/wrk/action.lua" "http://127.0.0.1:$port")
-  echo "$out" | awk '
+  after=$(switches)
+  echo "$out" | awk -v sw=$((after - before)) '
     function ms(v) {
       if (v ~ /us$/) return substr(v, 1, length(v) - 2) / 1000
       if (v ~ /ms$/) return substr(v, 1, length(v) - 2) + 0
@@ -90,8 +101,9 @@ measure() {
     $1 == "50%" { p50 = ms($2) }
     $1 == "99%" { p99 = ms($2) }
     $1 == "Requests/sec:" { rps = $2 }
+    $2 == "requests" && $3 == "in" { n = $1 }
     /Non-2xx/ { bad = $NF }
-    END { printf "%.0f %.2f %.2f %d\n", rps, p50, p99, bad }'
+    END { printf "%.0f %.2f %.2f %d %.2f\n", rps, p50, p99, bad, (n > 0 ? sw / n : 0) }'
 }
 
 # The run with the median requests/s among the lines given ("rps p50 p99 bad").
@@ -130,21 +142,21 @@ measure_pgbench() {
   for f in "$work/pgbench/$1"-*.sql; do args+=(-f "$f@1"); done
   pgbench -n -M prepared -c "$pgbench_clients" -j "$wrk_threads" -T "${duration%s}" -r \
     "${args[@]}" "$SORVANE_TEST_POSTGRES_URL" 2>/dev/null |
-    awk '/^latency average/ { lat = $4 } /^tps/ { tps = $3 } END { printf "%.0f %.2f - 0\n", tps, lat }'
+    awk '/^latency average/ { lat = $4 } /^tps/ { tps = $3 } END { printf "%.0f %.2f - 0 -\n", tps, lat }'
 }
 
 is_list() { case $1 in listclassroom | liststudent | listexam) return 0 ;; esac; return 1; }
 
 {
-  echo "Throughput on $(nproc) cores, $(date -u +%Y-%m-%d); wrk -t$wrk_threads -c$connections -d$duration;"
+  echo "Throughput on $(nproc) cores, load average $(cut -d' ' -f1 /proc/loadavg) at the start, $(date -u +%Y-%m-%d); wrk -t$wrk_threads -c$connections -d$duration;"
   echo "server $server_args. Each route $repeat times, interleaved; the median run. Ratio: the"
   echo "action's requests/s over the ceiling's (GET /health)."
   echo
   echo "On PostgreSQL the lists also against pgbench -M prepared -c $pgbench_clients running the same"
   echo "query (its mean latency in the p50 column)."
   echo
-  echo "| database | size | action | requests/s | p50 ms | p99 ms | ratio to ceiling | ratio to pgbench | non-2xx |"
-  echo "|---|---|---|---:|---:|---:|---:|---:|---:|"
+  echo "| database | size | action | requests/s | p50 ms | p99 ms | ratio to ceiling | ratio to pgbench | non-2xx | switches per request |"
+  echo "|---|---|---|---:|---:|---:|---:|---:|---:|---:|"
 } | tee "$table"
 
 for backend in $backends; do
@@ -159,37 +171,57 @@ for backend in $backends; do
     # shellcheck disable=SC2086
     "$build/bench/server/sorvane-bench-gen" --database "$url" --fixtures "$work/fixtures" --reset \
       $gen_args 2>>"$results/gen.log"
-    start_server "$url"
     if [ "$backend" = postgres ]; then write_pgbench_scripts "$work/pgbench"; fi
     # The machine may be shared: each route runs $repeat times, rounds
     # interleaved, and the median round counts.
     declare -A runs=()
     for _ in $(seq "$repeat"); do
+      start_server "$url"
       for route in health $actions; do
         runs[$route]+="$(measure "$route")"$'\n'
         if [ "$backend" = postgres ] && is_list "$route"; then
           runs[pgbench-$route]+="$(measure_pgbench "$route")"$'\n'
         fi
       done
+      stop_server
+      if [ -n "${BEFORE_SERVER:-}" ]; then
+        start_server "$url" "$BEFORE_SERVER"
+        for route in health $actions; do runs[before-$route]+="$(measure "$route")"$'\n'; done
+        stop_server
+      fi
     done
-    read -r ceiling c1p50 c1p99 c1bad < <(median "${runs[health]}")
-    echo "| $backend | $size | GET /health (ceiling) | $ceiling | $c1p50 | $c1p99 | 1.00 | | $c1bad |" | tee -a "$table"
+    read -r ceiling c1p50 c1p99 c1bad c1sw < <(median "${runs[health]}")
+    echo "| $backend | $size | GET /health (ceiling) | $ceiling | $c1p50 | $c1p99 | 1.00 | | $c1bad | $c1sw |" | tee -a "$table"
     for action in $actions; do
-      read -r rps p50 p99 bad < <(median "${runs[$action]}")
+      read -r rps p50 p99 bad sw < <(median "${runs[$action]}")
       ratio=$(awk -v a="$rps" -v c="$ceiling" 'BEGIN { printf "%.2f", a / c }')
       vs=""
       if [ -n "${runs[pgbench-$action]:-}" ]; then
         read -r tps lat _ _ < <(median "${runs[pgbench-$action]}")
         vs=$(awk -v a="$rps" -v t="$tps" 'BEGIN { printf "%.2f", a / t }')
       fi
-      echo "| $backend | $size | $action | $rps | $p50 | $p99 | $ratio | $vs | $bad |" | tee -a "$table"
+      echo "| $backend | $size | $action | $rps | $p50 | $p99 | $ratio | $vs | $bad | $sw |" | tee -a "$table"
       if [ -n "${runs[pgbench-$action]:-}" ]; then
-        echo "| $backend | $size | pgbench: $action's query | $tps | $lat | | | 1.00 | |" | tee -a "$table"
+        echo "| $backend | $size | pgbench: $action's query | $tps | $lat | | | 1.00 | | |" | tee -a "$table"
       fi
     done
+    if [ -n "${BEFORE_SERVER:-}" ]; then
+      read -r bceiling b1p50 b1p99 b1bad b1sw < <(median "${runs[before-health]}")
+      echo "| $backend | $size | before: GET /health | $bceiling | $b1p50 | $b1p99 | 1.00 | | $b1bad | $b1sw |" | tee -a "$table"
+      for action in $actions; do
+        read -r rps p50 p99 bad sw < <(median "${runs[before-$action]}")
+        ratio=$(awk -v a="$rps" -v c="$bceiling" 'BEGIN { printf "%.2f", a / c }')
+        vs=""
+        if [ -n "${runs[pgbench-$action]:-}" ]; then
+          read -r tps _ _ _ < <(median "${runs[pgbench-$action]}")
+          vs=$(awk -v a="$rps" -v t="$tps" 'BEGIN { printf "%.2f", a / t }')
+        fi
+        echo "| $backend | $size | before: $action | $rps | $p50 | $p99 | $ratio | $vs | $bad | $sw |" | tee -a "$table"
+      done
+    fi
     unset runs
-    stop_server
   done
 done
+echo "load average at the end: $(cut -d' ' -f1 /proc/loadavg)" | tee -a "$table"
 echo
 echo "table written to $table"

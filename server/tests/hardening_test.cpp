@@ -482,6 +482,22 @@ TEST_P(Hardening, StartsWithAnUnwritableHomeWhenADatabaseIsGiven) {
     EXPECT_THAT(err.str(), HasSubstr("does not exist"));
 }
 
+// A token request is answered on the I/O thread, which never reads a body sent
+// with it (up to 12 MB of form): an unreadable form does not matter to it, where
+// any other action refuses the same body.
+TEST_P(Hardening, ABodySentWithATokenRequestIsNotRead) {
+    const std::string unreadable =
+        "--b\r\nContent-Disposition: form-data; name=\"x\"\r\n\r\nno end";
+    const std::string answer =
+        raw("GET /index.php?r=api/apitoken HTTP/1.1\r\nHost: x\r\nConnection: close\r\n"
+            "Content-Type: multipart/form-data; boundary=b\r\nContent-Length: " +
+            std::to_string(unreadable.size()) + "\r\n\r\n" + unreadable);
+    EXPECT_EQ(statusOf(answer), 200) << answer;
+
+    const Reply refused = postRaw("logout", "multipart/form-data; boundary=b", unreadable);
+    EXPECT_EQ(refused.status, 400) << refused.body;
+}
+
 SORVANE_ON_EVERY_DATABASE(Hardening);
 
 class BehindProxy : public Hardening {

@@ -1,6 +1,8 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -30,6 +32,33 @@ TEST(WorkerPool, AJobPostedBehindALongOneStartsOnAnotherWorker) {
         release.set_value();
         ASSERT_TRUE(ran) << "round " << round << ": B waited for A";
     }
+}
+
+// Jobs handed straight to idle workers and jobs queued behind busy ones, from
+// several posting threads at once (as the I/O threads post): each accepted job
+// runs exactly once, none is lost between a worker going idle and being handed
+// its job.
+TEST(WorkerPool, EveryAcceptedJobRunsOnceWhilePostersRace) {
+    constexpr int kPosters = 4;
+    constexpr int kJobs = 20000;
+    std::atomic<int> ran{0};
+    std::atomic<int> accepted{0};
+    {
+        WorkerPool pool(3, kPosters * kJobs);
+        std::vector<std::thread> posters;
+        for (int p = 0; p < kPosters; ++p) {
+            posters.emplace_back([&] {
+                for (int i = 0; i < kJobs; ++i) {
+                    if (pool.tryPost([&] { ran.fetch_add(1, std::memory_order_relaxed); }))
+                        accepted.fetch_add(1, std::memory_order_relaxed);
+                }
+            });
+        }
+        for (auto& t : posters) t.join();
+        pool.stop();
+    }
+    EXPECT_EQ(accepted.load(), kPosters * kJobs);
+    EXPECT_EQ(ran.load(), accepted.load());
 }
 
 // Stopping runs what is queued, then refuses new jobs.

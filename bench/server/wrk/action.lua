@@ -1,6 +1,6 @@
 -- One action of the server under wrk, its requests spread over the generated
 -- district. Environment:
---   SORVANE_ACTION    health | listclassroom | liststudent | listexam |
+--   SORVANE_ACTION    health | apitoken | listclassroom | liststudent | listexam |
 --                     studentexam | answerquestion | sumscoreexam
 --   SORVANE_FIXTURES  the file sorvane-bench-gen wrote
 
@@ -18,7 +18,7 @@ local function words(line)
 end
 
 local function load()
-  if action == "health" then return end
+  if action == "health" or action == "apitoken" then return end
   local file = assert(io.open(assert(fixtures, "SORVANE_FIXTURES is not set"), "r"))
   for line in file:lines() do
     local w = words(line)
@@ -93,12 +93,13 @@ end
 function init(args)
   math.randomseed(seed or 1)
   load()
-  if action ~= "health" and not builders[action] then error("unknown action " .. action) end
+  if action ~= "health" and action ~= "apitoken" and not builders[action] then error("unknown action " .. action) end
 end
 
 local headers = { ["Content-Type"] = "multipart/form-data; boundary=" .. boundary }
 
 function request()
   if action == "health" then return wrk.format("GET", "/health") end
+  if action == "apitoken" then return wrk.format("GET", "/index.php?r=api/apitoken") end
   return wrk.format("POST", "/index.php?r=api/" .. action, headers, multipart(builders[action]()))
 end

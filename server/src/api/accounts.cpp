@@ -18,8 +18,9 @@ namespace {
 
 // Costs no database work: the token is signed, and stored once a login or
 // exam check-in binds it, so anonymous callers cannot fill the database.
-http::Response apiToken(ActionContext& ctx) {
-    return http::text(auth::newSignedToken(ctx.settings.tokenKey, ctx.now()));
+// Answered on the I/O thread.
+http::Response apiToken(const Settings& settings) {
+    return http::text(auth::newSignedToken(settings.tokenKey, settings.now()));
 }
 
 http::Response logout(ActionContext& ctx) {
@@ -212,7 +213,7 @@ http::Response submitSignUp(ActionContext& ctx) {
 }  // namespace
 
 void registerAccountActions(Router& router) {
-    router.add("apitoken", apiToken, Verb::Get);
+    router.addNoDatabase("apitoken", apiToken);
     router.add("login", login);
     router.add("logout", logout);
     router.add("signupsettings", signUpSettings, Verb::Get);

@@ -41,12 +41,18 @@ struct SlowSteps {
 };
 using SlowHandler = std::function<SlowSteps(ActionContext&)>;
 
+// An action with no database work: it has the settings, no session and no
+// form (a body sent with it is never read: parsing up to 12 MB would hold the
+// I/O thread), and answers on the I/O thread that read the request.
+using NoDatabaseHandler = std::function<http::Response(const Settings&)>;
+
 enum class Verb { Post, Get };
 
 // The workers a request runs on. Password checks and imports have their own
 // few, so that however many are sent, the students' requests never queue
-// behind them.
-enum class Lane { Requests, Passwords, Imports };
+// behind them. IoThread: no workers at all, for what needs no database and
+// never blocks; it is answered even while every worker waits on the database.
+enum class Lane { Requests, Passwords, Imports, IoThread };
 
 struct Action {
     Verb verb = Verb::Post;
@@ -63,6 +69,8 @@ struct Action {
     Lane lane = Lane::Requests;
     // Set instead of `handler` for an action in SlowSteps.
     SlowHandler slow;
+    // Set instead of `handler` for an action of the IoThread lane.
+    NoDatabaseHandler noDatabase;
 };
 
 // Actions by the name after "api/" in ?r=api/NAME.
@@ -76,7 +84,10 @@ public:
                        std::function<void(ActionContext&)> admit = {});
     // An action of the imports' lane, in SlowSteps.
     void addSlow(std::string name, SlowHandler handler);
-    // Moves an added action to its own lane.
+    // An action with no database work, answered on the I/O thread (Lane::IoThread).
+    void addNoDatabase(std::string name, NoDatabaseHandler handler, Verb verb = Verb::Get);
+    // Moves an added action to the workers of another lane; an action with a
+    // session cannot move to the I/O thread (logic_error).
     void setLane(std::string_view name, Lane lane);
     const Action* find(std::string_view name) const;
     std::vector<std::string> names() const;

@@ -1,5 +1,7 @@
 #include "api/action.hpp"
 
+#include <stdexcept>
+
 #include "api/areas.hpp"
 
 namespace sorvane::api {
@@ -35,9 +37,22 @@ void Router::addSlow(std::string name, SlowHandler handler) {
     m_actions[std::move(name)] = std::move(action);
 }
 
+void Router::addNoDatabase(std::string name, NoDatabaseHandler handler, Verb verb) {
+    Action action;
+    action.verb = verb;
+    action.lane = Lane::IoThread;
+    action.noDatabase = std::move(handler);
+    m_actions[std::move(name)] = std::move(action);
+}
+
 void Router::setLane(std::string_view name, Lane lane) {
     auto it = m_actions.find(name);
-    if (it != m_actions.end()) it->second.lane = lane;
+    if (it == m_actions.end()) return;
+    if (lane == Lane::IoThread && !it->second.noDatabase) {
+        // Its session and queries would stall every connection of an I/O thread.
+        throw std::logic_error("an action with database work cannot run on the I/O thread");
+    }
+    it->second.lane = lane;
 }
 
 const Action* Router::find(std::string_view name) const {

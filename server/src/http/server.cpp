@@ -180,16 +180,19 @@ struct Server::Impl {
     Impl(const Service& s, Lanes l, const Settings& st, std::vector<std::string> proxies)
         : service(s), lanes(l), settings(st), trustedProxies(std::move(proxies)) {}
 
-    WorkerPool& workersFor(const restinio::request_handle_t& req) const {
-        switch (service.laneOf(view(req->header().path()), view(req->header().query()))) {
+    // The workers of a lane; nullptr for the I/O thread itself.
+    WorkerPool* workersFor(api::Lane lane) const {
+        switch (lane) {
             case api::Lane::Passwords:
-                return lanes.passwords;
+                return &lanes.passwords;
             case api::Lane::Imports:
-                return lanes.imports;
+                return &lanes.imports;
+            case api::Lane::IoThread:
+                return nullptr;
             case api::Lane::Requests:
                 break;
         }
-        return lanes.requests;
+        return &lanes.requests;
     }
 
     bool trusted(std::string_view address) const {
@@ -242,32 +245,43 @@ struct Server::Impl {
         answer.set_body(response.body).done();
     }
 
+    // Reads what the service needs from the request, has it answered, sends
+    // the answer: on a worker, or for a route with no database work on the I/O
+    // thread that read it.
+    void serve(const restinio::request_handle_t& req,
+               std::chrono::steady_clock::time_point started) {
+        std::string contentType;
+        if (auto ct = req->header().opt_value_of(restinio::http_field::content_type)) {
+            contentType = std::string(view(*ct));
+        }
+        const std::string address = clientAddress(req);
+        std::string idempotencyKey;
+        if (auto key = req->header().opt_value_of("Idempotency-Key")) {
+            idempotencyKey = std::string(view(*key));
+        }
+        const Request request{view(req->header().method().c_str()),
+                              view(req->header().path()),
+                              view(req->header().query()),
+                              contentType,
+                              req->body(),
+                              address,
+                              idempotencyKey};
+        send(req, service.handle(request), started, Service::label(request));
+    }
+
     restinio::request_handling_status_t onRequest(restinio::request_handle_t req) {
         const auto started = std::chrono::steady_clock::now();
         if (auto refusal = oversized(req)) {
             send(req, *refusal, started, "(oversized request)");
             return restinio::request_accepted();
         }
-        auto job = [this, req, started] {
-            std::string contentType;
-            if (auto ct = req->header().opt_value_of(restinio::http_field::content_type)) {
-                contentType = std::string(view(*ct));
-            }
-            const std::string address = clientAddress(req);
-            std::string idempotencyKey;
-            if (auto key = req->header().opt_value_of("Idempotency-Key")) {
-                idempotencyKey = std::string(view(*key));
-            }
-            const Request request{view(req->header().method().c_str()),
-                                  view(req->header().path()),
-                                  view(req->header().query()),
-                                  contentType,
-                                  req->body(),
-                                  address,
-                                  idempotencyKey};
-            send(req, service.handle(request), started, Service::label(request));
-        };
-        if (!workersFor(req).tryPost(job)) {
+        WorkerPool* workers =
+            workersFor(service.laneOf(view(req->header().path()), view(req->header().query())));
+        if (!workers) {
+            serve(req, started);
+            return restinio::request_accepted();
+        }
+        if (!workers->tryPost([this, req, started] { serve(req, started); })) {
             const Request request{view(req->header().method().c_str()),
                                   view(req->header().path()),
                                   view(req->header().query()),

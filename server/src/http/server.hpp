@@ -29,8 +29,9 @@ struct Lanes {
     WorkerPool& imports;
 };
 
-// The socket side: RESTinio on Asio. Each request is handed to the worker
-// pool; the answer is sent from there and one access-log line written.
+// The socket side: RESTinio on Asio. Each request is handed to the workers of
+// its lane and its answer sent from there, or, on a route with no database
+// work, answered on the I/O thread; one access-log line each.
 // RESTinio is included only by server.cpp, to keep build times down.
 class Server {
 public:

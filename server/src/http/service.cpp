@@ -57,6 +57,7 @@ std::optional<std::string> actionOf(std::string_view query) {
 Service::Service(store::Database& database, const Settings& settings)
     : m_database(database), m_settings(settings) {
     api::registerActions(m_router);
+    loadWebPage();
 }
 
 std::string Service::label(const Request& request) {
@@ -91,6 +92,9 @@ std::vector<std::string> Service::labels() const {
 }
 
 api::Lane Service::laneOf(std::string_view path, std::string_view query) const {
+    // The service's own routes with no database work: /health answers "ok", the
+    // exam page's files are in memory. /ready asks the database, /files reads it.
+    if (path == kHealthPath || isWebPagePath(path)) return api::Lane::IoThread;
     if (path != "/index.php") return api::Lane::Requests;
     const auto action = actionOf(query);
     if (!action || action->substr(0, kApiPrefix.size()) != kApiPrefix) return api::Lane::Requests;
@@ -107,8 +111,8 @@ Response Service::handle(const Request& request) const {
             return handleFile(request.path.substr(kFilesPrefix.size()));
         }
         if (request.path == kHealthPath) {
-            // No database work: the benchmarks' ceiling is what this route costs
-            // (the same I/O threads, worker pool, routing and access log).
+            // No database work, answered on the I/O thread: the benchmarks'
+            // ceiling is what this route costs (routing, access log, metrics).
             if (request.method != "GET") return error(405, "/health must be fetched with GET.");
             return text("ok\n");
         }
@@ -155,6 +159,11 @@ Response Service::handleAction(const Request& request, const std::string& action
     const std::string_view wanted = found->verb == api::Verb::Get ? "GET" : "POST";
     if (request.method != wanted) {
         return error(405, action + " must be sent with " + std::string(wanted) + ".");
+    }
+    if (found->noDatabase) {
+        Response response = found->noDatabase(m_settings);
+        response.headers.emplace_back("Cache-Control", "no-store");
+        return response;
     }
     Form form;
     try {

@@ -80,6 +80,8 @@ bool isWebPagePath(std::string_view path) {
                              path[kPage.size()] == '/');
 }
 
+void loadWebPage() { laoFont(); }
+
 Response webPage(const Request& request) {
     if (request.method != "GET") return error(405, "The exam page can only be fetched.");
     if (request.path == kPage) {

@@ -13,8 +13,9 @@
 namespace sorvane::http {
 
 // A fixed number of threads taking jobs from a bounded queue. The I/O threads
-// hand every request here, so a slow query holds a worker, never a socket
-// loop; sized to the connection pool, no worker waits for a session.
+// hand every request with database work here, so a slow query holds a worker,
+// never a socket loop; sized to the connection pool, no worker waits for a
+// session.
 class WorkerPool {
 public:
     WorkerPool(std::size_t threads, std::size_t maxQueued);
