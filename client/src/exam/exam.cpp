@@ -39,8 +39,10 @@ namespace {
 const QColor kBlueAccent(0x44, 0x8a, 0xff);
 const QColor kDeepPurple(0x67, 0x3a, 0xb7);
 const QColor kBrown(0x79, 0x55, 0x48);
-constexpr int kCodeColumn = 4;  // the code
-constexpr int kActionsColumn = 6;
+// The row actions, by their index in the actions column's icons.
+enum RowAction { kRemove, kEdit, kDuplicate, kResults };
+// The code cell's icons.
+enum CodeAction { kCopy, kShow };
 
 // The row's nested subject and its class room; an exam room record always has both.
 QString subjectTitleOf(const Json& examRoom) {
@@ -49,29 +51,6 @@ QString subjectTitleOf(const Json& examRoom) {
 QString classRoomNameOf(const Json& examRoom) {
     return cellValue(examRoom.value("subject", Json()).value("classRoom", Json()),
                      "class_room_name");
-}
-
-QToolButton* cellIcon(const QString& name, const QColor& color, const QString& objectName,
-                      int px = 22) {
-    auto* b = new QToolButton;
-    b->setObjectName(objectName);
-    b->setIcon(icons::icon(name, px, color));
-    b->setIconSize(QSize(px, px));
-    b->setAutoRaise(true);
-    b->setCursor(Qt::PointingHandCursor);
-    b->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
-    return b;
-}
-
-// A cell's widget lets the table's own borders show through.
-QWidget* cellWidget(QHBoxLayout** row) {
-    auto* w = new QWidget;
-    w->setAttribute(Qt::WA_TranslucentBackground);
-    auto* l = new QHBoxLayout(w);
-    l->setContentsMargins(6, 0, 6, 0);
-    l->setSpacing(2);
-    *row = l;
-    return w;
 }
 
 // Whole minutes above 0, as the total time must be.
@@ -206,6 +185,30 @@ void Exam::tableListExam() {
         {{QStringLiteral("quiz"), kBrown, "Question"}},
         [this](const Json& r, int) { openQuestion(r, subjectTitleOf(r), classRoomNameOf(r)); });
     quiz.headerKey = "Question";
+    TableColumn code =
+        TableColumn::actions({{QStringLiteral("content_copy"), theme::blueGrey, "Copy code"},
+                              {QStringLiteral("qr_code"), theme::blueGrey, "Show to class"}},
+                             [this](const Json& r, int action) {
+                                 if (action == kCopy)
+                                     copyCode(r);
+                                 else
+                                     showToClass(r);
+                             })
+            .withLeadingText([](const Json& r) { return cellValue(r, "url_answer"); },
+                             theme::codeFont(11, true), theme::red);
+    code.headerKey = "Code Exam";
+    code.iconPixels = 20;
+    // Delete and edit while the room is open, duplicate after; the results always.
+    TableColumn actions =
+        TableColumn::actions({{QStringLiteral("remove_circle"), theme::red, "Delete"},
+                              {QStringLiteral("edit"), theme::blue, "Edit"},
+                              {QStringLiteral("control_point_duplicate"), theme::grey, "Duplicate"},
+                              {QStringLiteral("assessment"), theme::darkGreen, "Results"}},
+                             [this](const Json& r, int action) { rowAction(r, action); })
+            .withOffered([this](const Json& r) {
+                return isOpen(r) ? QList<int>{kRemove, kEdit, kResults}
+                                 : QList<int>{kDuplicate, kResults};
+            });
     m_table->setColumns(
         {
             TableColumn::plain("Class room", classRoomNameOf),
@@ -216,73 +219,29 @@ void Exam::tableListExam() {
                                    return start(r).mid(10, 6) + QStringLiteral(" -") +
                                           cellValue(r, "end_time").mid(10, 6);
                                }),
-            // The code and the actions are widgets of their own (addRowWidgets).
-            TableColumn::plain("Code Exam", [](const Json&) { return QString(); }),
+            code,
             quiz,
-            TableColumn::plain(nullptr, [](const Json&) { return QString(); }),
+            actions,
         },
         config::examColumnWidths());
 }
 
-void Exam::addRowWidgets() {
-    for (int row = 0; row < m_table->rowCount(); ++row) {
-        const Json record = m_table->record(row);
-        QHBoxLayout* line = nullptr;
-        QWidget* code = cellWidget(&line);
-        code->setObjectName(QStringLiteral("codeCell"));
-        auto* text = new QLabel(cellValue(record, "url_answer"));
-        text->setObjectName(QStringLiteral("code"));
-        text->setFont(theme::codeFont(11, true));
-        text->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(theme::red)));
-        text->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        auto* copy = cellIcon(QStringLiteral("content_copy"), theme::blueGrey,
-                              QStringLiteral("copyCode"), 20);
-        connect(copy, &QToolButton::clicked, this, [this, record] { copyCode(record); });
-        auto* show =
-            cellIcon(QStringLiteral("qr_code"), theme::blueGrey, QStringLiteral("showToClass"), 20);
-        show->setToolTip(tx("Show to class"));
-        show->setAccessibleName(tx("Show to class"));
-        connect(show, &QToolButton::clicked, this, [this, record] { showToClass(record); });
-        line->addWidget(text, 1);
-        line->addWidget(copy);
-        line->addWidget(show);
-        m_table->setIndexWidget(m_table->model()->index(row, kCodeColumn), code);
-
-        QWidget* actions = cellWidget(&line);
-        actions->setObjectName(QStringLiteral("actionsCell"));
-        line->addStretch();
-        if (isOpen(record)) {
-            auto* remove =
-                cellIcon(QStringLiteral("remove_circle"), theme::red, QStringLiteral("removeExam"));
-            connect(remove, &QToolButton::clicked, this, [this, record] {
-                if (rowActionTaken()) deleteExamRoom(record);
-            });
-            auto* edit = cellIcon(QStringLiteral("edit"), theme::blue, QStringLiteral("editExam"));
-            connect(edit, &QToolButton::clicked, this, [this, record] { selecteditExam(record); });
-            line->addWidget(remove);
-            line->addWidget(new QLabel(QStringLiteral(" | ")));
-            line->addWidget(edit);
-        } else {
-            auto* duplicate = cellIcon(QStringLiteral("control_point_duplicate"), theme::grey,
-                                       QStringLiteral("duplicateExam"));
-            connect(duplicate, &QToolButton::clicked, this, [this, record] {
-                if (rowActionTaken()) duplicateExam(record);
-            });
-            line->addWidget(duplicate);
-        }
-        auto* results =
-            cellIcon(QStringLiteral("assessment"), theme::darkGreen, QStringLiteral("examResults"));
-        results->setToolTip(tx("Results"));
-        connect(results, &QToolButton::clicked, this, [record] {
+void Exam::rowAction(const Json& record, int action) {
+    switch (action) {
+        case kRemove:
+            if (rowActionTaken()) deleteExamRoom(record);
+            break;
+        case kEdit:
+            selecteditExam(record);
+            break;
+        case kDuplicate:
+            if (rowActionTaken()) duplicateExam(record);
+            break;
+        case kResults:
             services().navigator->push(
                 routes::examResults(record, subjectTitleOf(record), classRoomNameOf(record)));
-        });
-        line->addWidget(new QLabel(QStringLiteral(" | ")));
-        line->addWidget(results);
-        line->addStretch();
-        m_table->setIndexWidget(m_table->model()->index(row, kActionsColumn), actions);
+            break;
     }
-    planActionsChange();
 }
 
 void Exam::planActionsChange() {
@@ -302,7 +261,9 @@ void Exam::planActionsChange() {
     if (!soonest) return;
     services().clock->after(static_cast<int>(std::clamp<qint64>(*soonest, 1, kMostMs)), this,
                             [this, plan] {
-                                if (plan == m_actionsPlan) addRowWidgets();
+                                if (plan != m_actionsPlan) return;
+                                m_table->refresh();
+                                planActionsChange();
                             });
 }
 
@@ -434,7 +395,7 @@ void Exam::listDataExam() {
             m_listExam = r.body;
             if (m_listExam.empty()) m_formVisible = true;
             m_table->setRecords(m_listExam);
-            addRowWidgets();
+            planActionsChange();
             redraw();
         });
     });

@@ -60,10 +60,9 @@ private:
     void redraw();
     void toggleForm();
     void tableListExam();
-    // Widgets of the cells that are more than text: the code with its copy icon and the
-    // actions, which depend on the row's end time.
-    void addRowWidgets();
-    // Builds the row actions again when the next open room stops being open.
+    // A row action of the table's last column (RowAction in exam.cpp).
+    void rowAction(const Json& record, int action);
+    // Draws the row actions again when the next open room stops being open.
     void planActionsChange();
     void copyCode(const Json& record);
     // The code, the page's address and its QR code, full screen for the class room.
