@@ -28,6 +28,7 @@
 #include "common/theme.h"
 #include "common/time_util.h"
 #include "common/translation.h"
+#include "exam/answer_requests.h"
 #include "exam/done_exam.h"
 #include "exam/remote_image.h"
 
@@ -111,21 +112,6 @@ private:
 // The waits before the 1st, 2nd, ... resend in a row, of answers and of the lists alike.
 const KeyedSender::Resend kResend{KeyedSender::doublingDelays(1000, 10000),
                                   KeyedSender::Resend::Backoff::PerKey};
-
-// The questions must be records with a numeric "id", a "question" and a list of choice
-// records; anything else is a list that cannot be shown.
-void requireQuestions(const Json& list) {
-    records::requireRecordList(list);
-    for (const Json& q : list) {
-        if (!json::normaliseId(q.at("id"))) throw records::WrongShape("question id");
-        (void)json::textOf(q.at("question"));
-        records::requireRecordList(q.at("answers"));
-        for (const Json& a : q.at("answers")) {
-            if (!json::normaliseId(a.at("id"))) throw records::WrongShape("answer id");
-            (void)a.at("answer");
-        }
-    }
-}
 
 }  // namespace
 
@@ -316,12 +302,7 @@ bool ExamAnswer::outsideTheExam() const {
 
 void ExamAnswer::listDataQuestion() {
     m_questionLoad.underWay = true;
-    const api::Form form =
-        api::Form::withToken()
-            .add(QStringLiteral("exam_id"), field(m_exam, "id"))
-            .add(QStringLiteral("subject_id"), field(field(m_exam, "subject"), "id"));
-    api::post(this, QStringLiteral("api/studentexam"), form,
-              [this](const api::Reply& r) { questionsArrived(r); });
+    examanswer::studentExam(this, m_exam, [this](const api::Reply& r) { questionsArrived(r); });
 }
 
 void ExamAnswer::questionsArrived(const api::Reply& r) {
@@ -331,8 +312,9 @@ void ExamAnswer::questionsArrived(const api::Reply& r) {
     bool loaded = false;
     // 409: the exam is not shown yet, which changes at its start.
     bool again = r.exchangeFailed() && (KeyedSender::worthRetrying(r) || r.status == 409);
+    QList<examanswer::ExamQuestion> read;
     api::whenOk(r, QStringLiteral("Wrong List Question"), [&] {
-        requireQuestions(r.body);
+        read = examanswer::readQuestions(r.body);
         // An exam of a single question is an exam too; an empty list is none yet.
         if (r.body.empty()) {
             again = true;
@@ -351,7 +333,7 @@ void ExamAnswer::questionsArrived(const api::Reply& r) {
         return;
     }
     m_questionLoad.done = true;
-    buildEntries();
+    buildEntries(read);
     checkTimeEnd();  // now by the server's clock, if the answer told it
     timeExam();
     listDataStudentAnswer(m_questions);
@@ -359,11 +341,8 @@ void ExamAnswer::questionsArrived(const api::Reply& r) {
 
 void ExamAnswer::listDataStudentAnswer(const Json& questions) {
     m_answerLoad.underWay = true;
-    const api::Form form = api::Form::withToken()
-                               .add(QStringLiteral("question"), questions)
-                               .add(QStringLiteral("student_id"), field(m_student, "id"));
-    api::post(this, QStringLiteral("api/liststudentanswer"), form,
-              [this](const api::Reply& r) { answersArrived(r); });
+    examanswer::listStudentAnswers(this, questions, field(m_student, "id"),
+                                   [this](const api::Reply& r) { answersArrived(r); });
 }
 
 void ExamAnswer::answersArrived(const api::Reply& r) {
@@ -379,16 +358,11 @@ void ExamAnswer::answersArrived(const api::Reply& r) {
         return;
     }
     m_answerLoad.done = true;
-    if (r.status != 200 || !r.body.is_object()) return;
-    QMap<qint64, qint64> earlier;
-    for (const auto& [key, value] : r.body.items()) {
-        const auto question = json::normaliseId(Json(key));
-        const auto choice = json::normaliseId(value);
-        if (!question || !choice) return;  // a record that cannot be read is no record
-        earlier.insert(*question, *choice);
-    }
+    if (r.status != 200) return;
+    const auto earlier = examanswer::readStoredAnswers(r.body);
+    if (!earlier) return;
     // The server's record is older than any choice made on this screen.
-    for (auto it = earlier.cbegin(); it != earlier.cend(); ++it)
+    for (auto it = earlier->cbegin(); it != earlier->cend(); ++it)
         if (!m_chosenHere.contains(it.key())) m_answers.insert(it.key(), it.value());
     redraw();
 }
@@ -401,13 +375,10 @@ ExamAnswer::~ExamAnswer() {
 void ExamAnswer::answerQuestion(const Answer& answer, const KeyedSender::Attempt& attempt,
                                 KeyedSender::Finish finish) {
     // Everything the request needs is read now: it may run after the screen has gone.
-    const api::Form form = api::Form::withToken()
-                               .add(QStringLiteral("question_id"), answer.questionId)
-                               .add(QStringLiteral("answer_id"), answer.choiceId)
-                               .add(QStringLiteral("student_id"), field(m_student, "id"))
-                               .add(QStringLiteral("count_question"), m_count)
-                               .add(QStringLiteral("exam_id"), field(m_exam, "id"))
-                               .withIdempotencyKey(attempt.idempotencyKey);
+    const api::Form form =
+        examanswer::answerForm(answer.questionId, answer.choiceId, field(m_student, "id"), m_count,
+                               field(m_exam, "id"))
+            .withIdempotencyKey(attempt.idempotencyKey);
     sendAnswer(QPointer<ExamAnswer>(this), m_outbox, answer, form, std::move(finish));
 }
 
@@ -442,10 +413,10 @@ void ExamAnswer::resumeJournal(SendJournal& journal, QObject* owner) {
 void ExamAnswer::sendAnswer(const QPointer<ExamAnswer>& screen, ExamOutbox* outbox,
                             const Answer& answer, const api::Form& form,
                             KeyedSender::Finish finish) {
-    api::post(outbox, QStringLiteral("api/answerquestion"), form,
-              [screen, outbox, answer, finish = std::move(finish)](const api::Reply& r) {
-                  answerEnded(screen, outbox, answer, r, finish);
-              });
+    examanswer::sendAnswer(
+        outbox, form, [screen, outbox, answer, finish = std::move(finish)](const api::Reply& r) {
+            answerEnded(screen, outbox, answer, r, finish);
+        });
 }
 
 void ExamAnswer::answerEnded(const QPointer<ExamAnswer>& screen, ExamOutbox* outbox,
@@ -453,28 +424,12 @@ void ExamAnswer::answerEnded(const QPointer<ExamAnswer>& screen, ExamOutbox* out
                              const KeyedSender::Finish& finish) {
     if (screen) screen->m_clock.learn(r);
     outbox->clock().learn(r);
-    using Outcome = KeyedSender::Outcome;
-    Outcome outcome = Outcome::Retry;
-    if (r.exchangeFailed()) {
-        console::write(r.errorText);
-        console::write(QStringLiteral("Wrong Answer Question"));
-        // A 409 is a refusal outside the exam's time: early on the start is still to come
-        // by the server's clock, and it will take the answer soon; late the end has passed.
-        const bool early = screen ? screen->earlyInTheExam() : outbox->earlyInTheExam();
-        const bool closed = r.status == 409 && !early;
-        if (closed || (r.status != 409 && !KeyedSender::worthRetrying(r))) {
-            outcome = Outcome::Refused;
-            if (screen) screen->m_closed.insert(sent.question, closed);
-        }
-    } else if (!r.localError && r.status == 200) {
-        console::write(QStringLiteral("answer"));
-        outcome = Outcome::Saved;
-    } else if (!r.localError) {
-        // Another success status is no success, says nothing, and would come back the
-        // same on every resend.
-        outcome = Outcome::Refused;
-    }
-    finish(outcome);
+    // Early on the start is still to come by the server's clock, and it will take the
+    // answer soon.
+    const bool early = screen ? screen->earlyInTheExam() : outbox->earlyInTheExam();
+    const examanswer::Verdict verdict = examanswer::judgeAnswer(r, early);
+    if (screen && verdict.closed) screen->m_closed.insert(sent.question, *verdict.closed);
+    finish(verdict.outcome);
 }
 
 // --- answering -------------------------------------------------------------
@@ -491,18 +446,14 @@ void ExamAnswer::choose(int position, int choice) {
     m_chosenHere.insert(e.id);
     const Answer answer{e.id, e.rawId, e.rawChoiceIds.at(choice)};
     // The job outlives the screen: it holds the answer's fields, not the screen.
-    const api::Form form = api::Form::withToken()
-                               .add(QStringLiteral("question_id"), answer.questionId)
-                               .add(QStringLiteral("answer_id"), answer.choiceId)
-                               .add(QStringLiteral("student_id"), field(m_student, "id"))
-                               .add(QStringLiteral("count_question"), m_count)
-                               .add(QStringLiteral("exam_id"), field(m_exam, "id"));
+    const api::Form form = examanswer::answerForm(
+        answer.questionId, answer.choiceId, field(m_student, "id"), m_count, field(m_exam, "id"));
     QPointer<ExamAnswer> self(this);
     ExamOutbox* outbox = m_outbox;
     // Written down before it goes, so that the answer outlives the client too.
     SendJournal::Entry kept;
     kept.kind = SendJournal::kAnswer;
-    kept.path = QStringLiteral("api/answerquestion");
+    kept.path = QString::fromLatin1(examanswer::kAnswerPath);
     kept.fields = SendJournal::Entry::fieldsOf(form);
     kept.lane = kept.slot = QString::number(e.id);
     kept.examId = json::textOf(field(m_exam, "id"));
@@ -529,16 +480,16 @@ void ExamAnswer::setFolded(int position, bool folded) {
 
 // --- drawing ---------------------------------------------------------------
 
-void ExamAnswer::buildEntries() {
-    for (int i = 0; i < static_cast<int>(m_questions.size()); ++i)
-        m_entriesLayout->addWidget(buildEntry(i, m_questions.at(static_cast<std::size_t>(i))));
+void ExamAnswer::buildEntries(const QList<examanswer::ExamQuestion>& questions) {
+    for (int i = 0; i < questions.size(); ++i)
+        m_entriesLayout->addWidget(buildEntry(i, questions.at(i)));
     retranslate();
 }
 
-QWidget* ExamAnswer::buildEntry(int position, const Json& question) {
+QWidget* ExamAnswer::buildEntry(int position, const examanswer::ExamQuestion& question) {
     Entry e;
-    e.id = *json::normaliseId(question.at("id"));
-    e.rawId = question.at("id");
+    e.id = question.id;
+    e.rawId = question.rawId;
     e.box = new QWidget(m_box);
     e.box->setObjectName(QStringLiteral("question_%1").arg(position));
     auto* column = new QVBoxLayout(e.box);
@@ -549,7 +500,7 @@ QWidget* ExamAnswer::buildEntry(int position, const Json& question) {
     auto* number = new QLabel(QString::number(position + 1) + QStringLiteral(". "), e.box);
     number->setFont(theme::font(12, true));
     head->addWidget(number, 0, Qt::AlignTop);
-    QWidget* text = valueView(json::textOf(question.at("question")), m_images, e.box);
+    QWidget* text = valueView(question.question, m_images, e.box);
     text->setFont(theme::font(12, true));
     head->addWidget(text, 1);
     e.mark = new QLabel(e.box);
@@ -575,7 +526,7 @@ QWidget* ExamAnswer::buildEntry(int position, const Json& question) {
     e.group = new QButtonGroup(e.choices);
     e.group->setExclusive(false);  // the answer table decides what is selected
     int j = 0;
-    for (const Json& answer : question.at("answers")) {
+    for (const examanswer::Choice& answer : question.choices) {
         auto* line = new ChoiceRow(
             [this, position, j] {
                 choose(position, j);
@@ -589,7 +540,7 @@ QWidget* ExamAnswer::buildEntry(int position, const Json& question) {
         radio->setObjectName(QStringLiteral("choice_%1_%2").arg(position).arg(j));
         e.group->addButton(radio, j);
         auto* letter = new QLabel(line);
-        const QString value = json::textOf(answer.at("answer"));
+        const QString& value = answer.value;
         row->addWidget(radio, 0, Qt::AlignTop);
         row->addWidget(letter, 0, Qt::AlignTop);
         row->addWidget(valueView(value, m_images, line), 1);
@@ -597,8 +548,8 @@ QWidget* ExamAnswer::buildEntry(int position, const Json& question) {
         e.values.append(value);
         e.radios.append(radio);
         e.letters.append(letter);
-        e.choiceIds.append(*json::normaliseId(answer.at("id")));
-        e.rawChoiceIds.append(answer.at("id"));
+        e.choiceIds.append(answer.id);
+        e.rawChoiceIds.append(answer.rawId);
         ++j;
     }
     connect(e.group, &QButtonGroup::idClicked, this, [this, position](int choice) {

@@ -14,6 +14,9 @@
 #include "common/screen.h"
 #include "common/server_clock.h"
 
+namespace examanswer {
+struct ExamQuestion;
+}
 class DoneExam;
 class ImageCache;
 class Overlay;
@@ -117,8 +120,8 @@ private:
     };
 
     void buildBadge();
-    void buildEntries();
-    QWidget* buildEntry(int position, const Json& question);
+    void buildEntries(const QList<examanswer::ExamQuestion>& questions);
+    QWidget* buildEntry(int position, const examanswer::ExamQuestion& question);
     void placeBadge();
     void redraw();
     void redrawMarks();

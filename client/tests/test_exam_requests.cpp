@@ -1,0 +1,130 @@
+#include <QtTest>
+
+#include "common/records.h"
+#include "exam/answer_requests.h"
+#include "test_env.h"
+
+Q_DECLARE_METATYPE(KeyedSender::Outcome)
+
+namespace {
+
+api::Reply replyOf(int status, bool networkError = false) {
+    api::Reply r;
+    r.status = status;
+    r.networkError = networkError;
+    r.errorText = QStringLiteral("the error's response");
+    return r;
+}
+
+}  // namespace
+
+// What the exam area reads of the server's answers and how it judges them, without a screen.
+class TestExamRequests : public QObject {
+    Q_OBJECT
+    std::unique_ptr<TestEnv> env;
+
+private Q_SLOTS:
+    void init() { env = std::make_unique<TestEnv>(); }
+    void cleanup() { env.reset(); }
+
+    void questionsAreReadWithTheirChoices() {
+        const auto read = examanswer::readQuestions(Json::parse(R"([
+            {"id": "7", "question": "2 + 2?", "answers": [{"id": 70, "answer": "4"},
+                                                         {"id": "71", "answer": 5}]},
+            {"id": 8, "question": "triangle.png", "answers": []}])"));
+        QCOMPARE(read.size(), 2);
+        QCOMPARE(read.at(0).id, qint64(7));
+        QCOMPARE(read.at(0).rawId, Json("7"));  // sent back as it came
+        QCOMPARE(read.at(0).question, QStringLiteral("2 + 2?"));
+        QCOMPARE(read.at(0).choices.size(), 2);
+        QCOMPARE(read.at(0).choices.at(1).id, qint64(71));
+        QCOMPARE(read.at(0).choices.at(1).rawId, Json("71"));
+        QCOMPARE(read.at(0).choices.at(1).value, QStringLiteral("5"));
+        QCOMPARE(read.at(1).question, QStringLiteral("triangle.png"));
+        QVERIFY(read.at(1).choices.isEmpty());
+    }
+
+    void aQuestionListThatCannotBeShownThrows_data() {
+        QTest::addColumn<QString>("body");
+        QTest::newRow("not a list") << R"({"id": 1})";
+        QTest::newRow("an id that is no id") << R"([{"id": "x", "question": "q", "answers": []}])";
+        QTest::newRow("no question") << R"([{"id": 1, "answers": []}])";
+        QTest::newRow("choices not a list") << R"([{"id": 1, "question": "q", "answers": 3}])";
+        QTest::newRow("a choice without an id")
+            << R"([{"id": 1, "question": "q", "answers": [{"answer": "a"}]}])";
+        QTest::newRow("a choice without its text")
+            << R"([{"id": 1, "question": "q", "answers": [{"id": 2}]}])";
+    }
+    void aQuestionListThatCannotBeShownThrows() {
+        QFETCH(QString, body);
+        bool threw = false;
+        try {
+            examanswer::readQuestions(Json::parse(body.toStdString()));
+        } catch (const records::WrongShape&) {
+            threw = true;
+        } catch (const Json::exception&) {
+            threw = true;
+        }
+        QVERIFY(threw);
+    }
+
+    void storedAnswersAreReadOnlyWhole_data() {
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<bool>("read");
+        QTest::addColumn<int>("count");
+        QTest::newRow("ids as numbers and texts") << R"({"7": 70, "8": "81"})" << true << 2;
+        QTest::newRow("none yet") << R"({})" << true << 0;
+        QTest::newRow("a choice that is no id") << R"({"7": 70, "8": "b"})" << false << 0;
+        QTest::newRow("a question that is no id") << R"({"x": 70})" << false << 0;
+        QTest::newRow("a list") << R"([70])" << false << 0;
+    }
+    void storedAnswersAreReadOnlyWhole() {
+        QFETCH(QString, body);
+        QFETCH(bool, read);
+        QFETCH(int, count);
+        const auto answers = examanswer::readStoredAnswers(Json::parse(body.toStdString()));
+        QCOMPARE(answers.has_value(), read);
+        if (!answers) return;
+        QCOMPARE(answers->size(), count);
+        if (count == 2) {
+            QCOMPARE(answers->value(7), qint64(70));
+            QCOMPARE(answers->value(8), qint64(81));
+        }
+    }
+
+    void anAnswersReplyIsJudged_data() {
+        using Outcome = KeyedSender::Outcome;
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("networkError");
+        QTest::addColumn<bool>("early");
+        QTest::addColumn<Outcome>("outcome");
+        QTest::addColumn<int>("closed");  // -1: none, 0: refused otherwise, 1: too late
+        QTest::addColumn<QStringList>("console");
+        const QStringList failed{"the error's response", "Wrong Answer Question"};
+        QTest::newRow("saved") << 200 << false << false << Outcome::Saved << -1
+                               << QStringList{"answer"};
+        QTest::newRow("another success status")
+            << 201 << false << false << Outcome::Refused << -1 << QStringList{};
+        QTest::newRow("not yet open") << 409 << false << true << Outcome::Retry << -1 << failed;
+        QTest::newRow("over") << 409 << false << false << Outcome::Refused << 1 << failed;
+        QTest::newRow("refused") << 422 << false << true << Outcome::Refused << 0 << failed;
+        QTest::newRow("server failed") << 500 << false << false << Outcome::Retry << -1 << failed;
+        QTest::newRow("unreached") << 0 << true << false << Outcome::Retry << -1 << failed;
+    }
+    void anAnswersReplyIsJudged() {
+        QFETCH(int, status);
+        QFETCH(bool, networkError);
+        QFETCH(bool, early);
+        QFETCH(KeyedSender::Outcome, outcome);
+        QFETCH(int, closed);
+        QFETCH(QStringList, console);
+        const examanswer::Verdict v = examanswer::judgeAnswer(replyOf(status, networkError), early);
+        QCOMPARE(v.outcome, outcome);
+        QCOMPARE(v.closed.has_value(), closed >= 0);
+        if (v.closed) QCOMPARE(*v.closed, closed == 1);
+        QCOMPARE(env->console, console);
+    }
+};
+
+SORVANE_TEST_MAIN(TestExamRequests)
+#include "test_exam_requests.moc"
