@@ -2,6 +2,7 @@
 
 #include "common/records.h"
 #include "exam/answer_requests.h"
+#include "exam/room_requests.h"
 #include "test_env.h"
 
 Q_DECLARE_METATYPE(KeyedSender::Outcome)
@@ -22,10 +23,18 @@ api::Reply replyOf(int status, bool networkError = false) {
 class TestExamRequests : public QObject {
     Q_OBJECT
     std::unique_ptr<TestEnv> env;
+    std::unique_ptr<QObject> host;
 
 private Q_SLOTS:
-    void init() { env = std::make_unique<TestEnv>(); }
-    void cleanup() { env.reset(); }
+    void init() {
+        env = std::make_unique<TestEnv>();
+        env->loggedIn(7, "tok-123");
+        host = std::make_unique<QObject>();
+    }
+    void cleanup() {
+        host.reset();
+        env.reset();
+    }
 
     void questionsAreReadWithTheirChoices() {
         const auto read = examanswer::readQuestions(Json::parse(R"([
@@ -123,6 +132,70 @@ private Q_SLOTS:
         QCOMPARE(v.closed.has_value(), closed >= 0);
         if (v.closed) QCOMPARE(*v.closed, closed == 1);
         QCOMPARE(env->console, console);
+    }
+
+    void anExamRoomFillsTheFormOnlyWhole_data() {
+        QTest::addColumn<QString>("room");
+        QTest::addColumn<bool>("editable");
+        const char* whole = R"({"id": "41", "start_time": "2024-03-05 08:00", "end_time":
+            "2024-03-05 09:30", "url_answer": "O0lI1aB7xQ", "time_answer": 90,
+            "subject": {"title": "Maths", "classRoom": {"class_room_name": "5A"}}})";
+        QTest::newRow("whole") << whole << true;
+        QTest::newRow("no id") << QString(whole).replace(R"("id": "41", )", "") << false;
+        QTest::newRow("an id that is no id")
+            << QString(whole).replace(R"("id": "41")", R"("id": "x")") << false;
+        QTest::newRow("a title that is a number")
+            << QString(whole).replace(R"("title": "Maths")", R"("title": 3)") << false;
+        QTest::newRow("no class room")
+            << QString(whole).replace(R"(, "classRoom": {"class_room_name": "5A"})", "") << false;
+        QTest::newRow("not a record") << R"([1])" << false;
+    }
+    void anExamRoomFillsTheFormOnlyWhole() {
+        QFETCH(QString, room);
+        QFETCH(bool, editable);
+        const auto e = examroom::editableOf(Json::parse(room.toStdString()));
+        QCOMPARE(e.has_value(), editable);
+        if (!e) return;
+        QCOMPARE(e->id, qint64(41));
+        QCOMPARE(e->subjectTitle, QStringLiteral("Maths"));
+        QCOMPARE(e->classRoomName, QStringLiteral("5A"));
+        QCOMPARE(e->start, QStringLiteral("2024-03-05 08:00"));
+        QCOMPARE(e->end, QStringLiteral("2024-03-05 09:30"));
+        QCOMPARE(e->code, QStringLiteral("O0lI1aB7xQ"));
+        QCOMPARE(e->totalTime, QStringLiteral("90"));
+    }
+
+    // A list answer no longer wanted is dropped unread: no rows, and no failure told.
+    void anUnwantedListIsDroppedUnread_data() {
+        QTest::addColumn<bool>("wanted");
+        QTest::addColumn<ScriptedReply>("reply");
+        QTest::addColumn<bool>("delivered");
+        QTest::addColumn<QStringList>("console");
+        const ScriptedReply list = ScriptedReply::json(Json::parse(R"([{"id": 1}])"));
+        const ScriptedReply refused = ScriptedReply::json(Json::array(), 500);
+        QTest::newRow("wanted") << true << list << true << QStringList();
+        QTest::newRow("wanted, refused")
+            << true << refused << false << QStringList{"Wrong List Exam"};
+        QTest::newRow("wanted, not a list") << true << ScriptedReply::json(Json{{"id", 1}}) << false
+                                            << QStringList{"Wrong List Exam"};
+        QTest::newRow("stale") << false << list << false << QStringList();
+        QTest::newRow("stale, refused") << false << refused << false << QStringList();
+    }
+    void anUnwantedListIsDroppedUnread() {
+        QFETCH(bool, wanted);
+        QFETCH(ScriptedReply, reply);
+        QFETCH(bool, delivered);
+        QFETCH(QStringList, console);
+        env->server.on("api/listexam", reply);
+        bool got = false;
+        examroom::listExamRooms(
+            host.get(), Json(21), [wanted] { return wanted; }, [&got](const Json&) { got = true; });
+        QVERIFY(env->server.waitFor("api/listexam"));
+        QVERIFY(ui::waitUntil([&] { return ui::allAnswered(host.get()); }));
+        QCOMPARE(env->server.last("api/listexam").names(),
+                 (QStringList{"tokenID", "teacher_id", "subject_id"}));
+        QCOMPARE(got, delivered);
+        QCOMPARE(env->console.filter(QStringLiteral("Wrong")), console);
     }
 };
 

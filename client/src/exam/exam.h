@@ -7,6 +7,7 @@
 #include "common/api.h"
 #include "common/form.h"
 #include "common/screen.h"
+#include "exam/room_requests.h"
 
 class DataTable;
 class DateTimeField;
@@ -70,7 +71,7 @@ private:
     // False for a row action that follows the last one within a double click.
     bool rowActionTaken();
     std::optional<Json> subjectId() const;
-    api::Form examFields() const;
+    examroom::Fields examFields() const;
 
     QWidget* m_formBlock;
     QDateTime m_lastRowAction;
