@@ -2,6 +2,8 @@
 
 #include "common/records.h"
 #include "exam/answer_requests.h"
+#include "exam/entry_requests.h"
+#include "exam/question_requests.h"
 #include "exam/room_requests.h"
 #include "test_env.h"
 
@@ -196,6 +198,73 @@ private Q_SLOTS:
                  (QStringList{"tokenID", "teacher_id", "subject_id"}));
         QCOMPARE(got, delivered);
         QCOMPARE(env->console.filter(QStringLiteral("Wrong")), console);
+    }
+
+    // The editor's form: the marked choice is the one whose "answer_true" reads 1, and
+    // fewer than four choices leave the rest empty.
+    void aQuestionFillsTheEditor() {
+        const auto e = examquestion::editableOf(Json::parse(R"({"id": "9", "question": "q.png",
+            "answers": [{"answer": "a", "answer_true": "0"}, {"answer": "b", "answer_true": "1"},
+                        {"answer": 3, "answer_true": "yes"}]})"));
+        QVERIFY(e);
+        QCOMPARE(e->id, qint64(9));
+        QCOMPARE(e->question, QStringLiteral("q.png"));
+        QCOMPARE(e->answers.size(), std::size_t(3));  // sent back as they came
+        QCOMPARE(e->choices.size(), 4);
+        QList<bool> marked;
+        QStringList values;
+        for (const examquestion::StoredChoice& c : e->choices) {
+            marked << c.marked;
+            values << c.value;
+        }
+        QCOMPARE(marked, (QList<bool>{false, true, false, false}));
+        QCOMPARE(values, (QStringList{"a", "b", "3", ""}));
+        QVERIFY(!examquestion::editableOf(Json::parse(R"({"id": "x", "answers": []})")));
+        QVERIFY(!examquestion::editableOf(Json::parse(R"({"id": 9, "answers": {}})")));
+        QVERIFY(!examquestion::editableOf(Json::parse(R"([9])")));
+        QVERIFY(examquestion::choicesOf(Json::parse(R"({"answers": 5})")).isEmpty());
+    }
+
+    void aCheckAnswerIsAConfirmationOrNone_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<bool>("confirmed");
+        QTest::addColumn<QStringList>("console");
+        const QString whole = R"({"exam": {"id": 41, "start_time": "2024-03-05 08:00:00",
+            "end_time": "2024-03-05 09:30:00", "subject": {"id": 21, "title": "Maths"}},
+            "student": {"id": 5, "first_name": "Noy", "last_name": "Keo", "student_code": "S1"}})";
+        const QStringList wrong{"Wrong check Exam"};
+        QTest::newRow("whole") << 200 << whole << true << QStringList();
+        QTest::newRow("codes that match nothing")
+            << 200 << R"({"exam": null})" << false << QStringList();
+        QTest::newRow("not found") << 404 << R"({"error": "no"})" << false << wrong;
+        QTest::newRow("no end") << 200
+                                << QString(whole).replace(R"("end_time": "2024-03-05 09:30:00",)",
+                                                          "")
+                                << false << wrong;
+        QTest::newRow("a student that is no record")
+            << 200 << R"({"exam": {"id": 41}, "student": 5})" << false << wrong;
+    }
+    void aCheckAnswerIsAConfirmationOrNone() {
+        QFETCH(int, status);
+        QFETCH(QString, body);
+        QFETCH(bool, confirmed);
+        QFETCH(QStringList, console);
+        api::Reply r;
+        r.status = status;
+        r.isJson = true;
+        r.body = Json::parse(body.toStdString());
+        const auto c = examentry::confirmationOf(r);
+        QCOMPARE(c.has_value(), confirmed);
+        QCOMPARE(env->console, console);
+        if (!c) return;
+        QCOMPARE(c->subject, QStringLiteral("Maths"));
+        QCOMPARE(c->name, QStringLiteral("Noy Keo"));
+        QCOMPARE(c->code, QStringLiteral("S1"));
+        QCOMPARE(c->start, QDateTime(QDate(2024, 3, 5), QTime(8, 0)));
+        QCOMPARE(c->end, QDateTime(QDate(2024, 3, 5), QTime(9, 30)));
+        QCOMPARE(c->exam.value("id", 0), 41);
+        QCOMPARE(c->student.value("id", 0), 5);
     }
 };
 

@@ -7,6 +7,7 @@
 #include "common/api.h"
 #include "common/form.h"
 #include "common/screen.h"
+#include "exam/question_requests.h"
 
 class DataTable;
 class ImageCache;
@@ -39,7 +40,7 @@ public:
     void resetAllFieldToNull();
     // The answer view of a question, and one of its answer lines.
     Overlay* Answer(const Json& question);
-    QWidget* answerChoice(const Json& answer, int position);
+    QWidget* answerChoice(const examquestion::StoredChoice& answer, int position);
     Overlay* uploadError(const QString& message);
 
     // The text input of a slot, and the image name it holds ("" when empty).
@@ -84,7 +85,7 @@ private:
     // Starts fetching the pictures of listed questions; the table redraws as they arrive.
     void loadRowImages();
     int answerCorrect() const;
-    api::Form questionFields() const;
+    examquestion::Fields questionFields() const;
 
     Json m_examRoom;
     QString m_subjectTitle;

@@ -1,5 +1,6 @@
 #include "exam/room_requests.h"
 
+#include "common/console.h"
 #include "common/records.h"
 #include "common/table_column.h"
 
@@ -106,6 +107,23 @@ void duplicateExamRoom(QObject* context, const Json& room, const QString& code,
                   api::whenOk(r, QStringLiteral("Wrong duplicate Exam"), [&] { duplicated(); });
                   after();
               });
+}
+
+void examPageAddress(QObject* context, std::function<void(const QString& address)> done) {
+    api::get(context, QStringLiteral("api/exampage"),
+             [done = std::move(done)](const api::Reply& r) {
+                 QString fromServer;
+                 if (r.isOk() && r.body.is_object()) {
+                     const auto url = r.body.find("url");
+                     if (url != r.body.end() && url->is_string())
+                         fromServer = json::fromStd(url->get<std::string>());
+                 } else {
+                     // An older server has no such action: this client's own address is the best
+                     // guess.
+                     console::write(QStringLiteral("Wrong exam page address"));
+                 }
+                 done(fromServer);
+             });
 }
 
 }  // namespace examroom

@@ -63,4 +63,8 @@ void deleteExamRoom(QObject* context, const Json& room,
 void duplicateExamRoom(QObject* context, const Json& room, const QString& code,
                        std::function<void()> duplicated, std::function<void()> after);
 
+// "api/exampage": the address the server says students open the exam page at; empty when
+// it names none, or when it has no such action (an older server), which the console is told.
+void examPageAddress(QObject* context, std::function<void(const QString& address)> done);
+
 }  // namespace examroom
