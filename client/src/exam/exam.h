@@ -25,22 +25,8 @@ public:
     void listDataClassRoom();
     void listDataSubject(const QString& classRoomName);
     void listDataExam();
-    void creatExamRoom();
-    void editExamRoom();
     void deleteExamRoom(const Json& record);
-    void duplicateExam(const Json& record);
-
-    void codeGenerateRandomString();
-    void totalTimeExam();
     void selecteditExam(const Json& record);
-    void resetAllFieldToNull();
-    // Opens the question editor above this screen.
-    void openQuestion(const Json& examRoom, const QString& subjectTitle,
-                      const QString& classRoomName);
-
-    // The row actions of an exam room: remove and edit while its end lies at least a whole
-    // minute ahead, only duplicate after that.
-    bool isOpen(const Json& examRoom) const;
 
     qint64 editingId() const { return m_idEdit; }
     QString examCode() const;
@@ -56,6 +42,18 @@ protected:
     void retranslate() override;
 
 private:
+    void creatExamRoom();
+    void editExamRoom();
+    void duplicateExam(const Json& record);
+    void codeGenerateRandomString();
+    void totalTimeExam();
+    void resetAllFieldToNull();
+    // Opens the question editor above this screen.
+    void openQuestion(const Json& examRoom, const QString& subjectTitle,
+                      const QString& classRoomName);
+    // The row actions of an exam room: remove and edit while its end lies at least a whole
+    // minute ahead, only duplicate after that.
+    bool isOpen(const Json& examRoom) const;
     void buildForm(class QVBoxLayout* column);
     void submit();
     void redraw();

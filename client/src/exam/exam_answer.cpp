@@ -39,19 +39,6 @@ const QColor kIndigo{0x3f, 0x51, 0xb5};
 const char* const kLetters[] = {"A", "B", "C", "D"};
 constexpr int kImageHeight = 200;
 
-std::optional<QDateTime> timeOf(const Json& exam, const char* key) {
-    if (!exam.is_object()) return std::nullopt;
-    const auto it = exam.find(key);
-    if (it == exam.end() || !it->is_string()) return std::nullopt;
-    return timeutil::parseIsoLocal(json::fromStd(it->get<std::string>()));
-}
-
-Json field(const Json& record, const char* key) {
-    if (!record.is_object()) return nullptr;
-    const auto it = record.find(key);
-    return it == record.end() ? Json(nullptr) : *it;
-}
-
 // A question or choice: its text, or its picture, scaled down to a fixed height and
 // scrollable sideways when wide.
 QWidget* valueView(const QString& value, ImageCache* images, QWidget* parent) {
@@ -122,14 +109,9 @@ void ExamAnswer::Retry::failed(const QDateTime& now) {
 
 ExamAnswer::ExamAnswer(Json exam, Json student, ServerClock clock, QWidget* parent)
     : Screen("Start Exam", false, parent),
-      m_exam(std::move(exam)),
-      m_student(std::move(student)),
-      m_clock(clock),
-      m_start(timeOf(m_exam, "start_time")),
-      m_end(timeOf(m_exam, "end_time")),
-      m_outbox(ExamOutbox::acquire(json::textOf(field(m_exam, "id")),
-                                   json::textOf(field(m_student, "id")), m_start, m_end, m_clock,
-                                   this)),
+      m_sheet(exam, student, clock),
+      m_outbox(ExamOutbox::acquire(m_sheet.examKey(), m_sheet.studentKey(), m_sheet.start(),
+                                   m_sheet.end(), m_sheet.clock(), this)),
       m_saver(m_outbox->sender()) {
     setObjectName(QStringLiteral("examAnswer"));
     setForStudent(true);
@@ -177,7 +159,7 @@ ExamAnswer::ExamAnswer(Json exam, Json student, ServerClock clock, QWidget* pare
 
     // Answers wait for the start and stop at the end, both by the server's clock (the
     // outbox's hold).
-    m_outbox->setShownBy(this, [this] { return outsideTheExam(); });
+    m_outbox->setShownBy(this, [this] { return m_sheet.outsideTheExam(); });
     connect(&m_saver, &KeyedSender::changed, this, &ExamAnswer::redrawMarks);
     connect(&m_saver, &KeyedSender::changed, this, &ExamAnswer::redrawLeaving);
 
@@ -208,13 +190,14 @@ void ExamAnswer::buildBadge() {
 
 void ExamAnswer::retranslate() {
     m_answerDone->setText(tx("Answer done"));
-    for (Entry& e : m_entries) {
+    for (int i = 0; i < m_entries.size(); ++i) {
+        Entry& e = m_entries[i];
         for (int j = 0; j < e.letters.size(); ++j) {
             const QString letter =
                 (j < 4 ? tx(kLetters[j]) : QString::number(j + 1)) + QStringLiteral(". ");
             e.letters[j]->setText(letter);
             // The radio button shows no text of its own: name it by what it picks.
-            const QString& value = e.values.at(j);
+            const QString& value = m_sheet.questions().at(i).choices.at(j).value;
             e.radios[j]->setAccessibleName(letter +
                                            (text::isImageName(value) ? tx("Picture") : value));
         }
@@ -225,28 +208,18 @@ void ExamAnswer::retranslate() {
 
 // --- time ------------------------------------------------------------------
 
-qint64 ExamAnswer::minutesLeft() const {
-    // An exam without a readable end cannot be judged open.
-    return m_end ? timeutil::wholeMinutes(m_clock.now(), *m_end) : 0;
-}
-
-bool ExamAnswer::earlyInTheExam() const {
-    if (!m_start) return false;
-    const QDateTime middle = m_end ? m_start->addMSecs(m_start->msecsTo(*m_end) / 2) : *m_start;
-    return m_clock.now() < middle;
-}
-
 void ExamAnswer::checkTimeEnd() {
-    if (minutesLeft() < 1) m_examOpen = false;
+    m_sheet.checkTimeEnd();
     redraw();
 }
 
 void ExamAnswer::timeExam() {
-    const qint64 minutes = minutesLeft();
-    if (minutes < 1) {
+    const AnswerSheet::Badge badge = m_sheet.badge();
+    if (badge.finished) {
         m_badgePages->setCurrentWidget(m_doneExam);
     } else {
-        const bool little = minutes <= 5;
+        const bool little = badge.little;
+        const qint64 minutes = badge.minutes;
         m_badge->setText((little ? tx("Still time") : tx("Time")) + ' ' + QString::number(minutes) +
                          ' ' + tx("Minutes"));
         const QString style =
@@ -291,23 +264,19 @@ void ExamAnswer::tick() {
 void ExamAnswer::pump() {
     const QDateTime local = services().clock->now();
     if (m_questionLoad.due(local)) listDataQuestion();
-    if (!m_questions.empty() && m_answerLoad.due(local)) listDataStudentAnswer(m_questions);
+    if (m_sheet.count() > 0 && m_answerLoad.due(local)) listDataStudentAnswer();
     m_saver.resume();
-}
-
-bool ExamAnswer::outsideTheExam() const {
-    const QDateTime server = m_clock.now();
-    return (m_end && server > *m_end) || (m_start && server < *m_start);
 }
 
 void ExamAnswer::listDataQuestion() {
     m_questionLoad.underWay = true;
-    examanswer::studentExam(this, m_exam, [this](const api::Reply& r) { questionsArrived(r); });
+    examanswer::studentExam(this, m_sheet.exam(),
+                            [this](const api::Reply& r) { questionsArrived(r); });
 }
 
 void ExamAnswer::questionsArrived(const api::Reply& r) {
     m_questionLoad.underWay = false;
-    m_clock.learn(r);
+    m_sheet.clock().learn(r);
     const QDateTime local = services().clock->now();
     bool loaded = false;
     // 409: the exam is not shown yet, which changes at its start.
@@ -320,8 +289,7 @@ void ExamAnswer::questionsArrived(const api::Reply& r) {
             again = true;
             return;
         }
-        m_questions = r.body;
-        m_count = static_cast<int>(m_questions.size());
+        m_sheet.setQuestions(read, r.body);
         loaded = true;
     });
     if (!loaded) {
@@ -333,21 +301,21 @@ void ExamAnswer::questionsArrived(const api::Reply& r) {
         return;
     }
     m_questionLoad.done = true;
-    buildEntries(read);
+    buildEntries();
     checkTimeEnd();  // now by the server's clock, if the answer told it
     timeExam();
-    listDataStudentAnswer(m_questions);
+    listDataStudentAnswer();
 }
 
-void ExamAnswer::listDataStudentAnswer(const Json& questions) {
+void ExamAnswer::listDataStudentAnswer() {
     m_answerLoad.underWay = true;
-    examanswer::listStudentAnswers(this, questions, field(m_student, "id"),
+    examanswer::listStudentAnswers(this, m_sheet.questionsAsSent(), m_sheet.studentId(),
                                    [this](const api::Reply& r) { answersArrived(r); });
 }
 
 void ExamAnswer::answersArrived(const api::Reply& r) {
     m_answerLoad.underWay = false;
-    m_clock.learn(r);
+    m_sheet.clock().learn(r);
     if (r.localError || r.exchangeFailed()) {
         console::write(r.errorText);
         console::write(QStringLiteral("Wrong List Student Answer"));
@@ -361,25 +329,13 @@ void ExamAnswer::answersArrived(const api::Reply& r) {
     if (r.status != 200) return;
     const auto earlier = examanswer::readStoredAnswers(r.body);
     if (!earlier) return;
-    // The server's record is older than any choice made on this screen.
-    for (auto it = earlier->cbegin(); it != earlier->cend(); ++it)
-        if (!m_chosenHere.contains(it.key())) m_answers.insert(it.key(), it.value());
+    m_sheet.takeStored(*earlier);
     redraw();
 }
 
 ExamAnswer::~ExamAnswer() {
     // Answers still unsent go on without the screen, by the clock it knew last.
-    m_outbox->clock() = m_clock;
-}
-
-void ExamAnswer::answerQuestion(const Answer& answer, const KeyedSender::Attempt& attempt,
-                                KeyedSender::Finish finish) {
-    // Everything the request needs is read now: it may run after the screen has gone.
-    const api::Form form =
-        examanswer::answerForm(answer.questionId, answer.choiceId, field(m_student, "id"), m_count,
-                               field(m_exam, "id"))
-            .withIdempotencyKey(attempt.idempotencyKey);
-    sendAnswer(QPointer<ExamAnswer>(this), m_outbox, answer, form, std::move(finish));
+    m_outbox->clock() = m_sheet.clock();
 }
 
 void ExamAnswer::resumeJournal(SendJournal& journal, QObject* owner) {
@@ -422,32 +378,29 @@ void ExamAnswer::sendAnswer(const QPointer<ExamAnswer>& screen, ExamOutbox* outb
 void ExamAnswer::answerEnded(const QPointer<ExamAnswer>& screen, ExamOutbox* outbox,
                              const Answer& sent, const api::Reply& r,
                              const KeyedSender::Finish& finish) {
-    if (screen) screen->m_clock.learn(r);
+    if (screen) screen->m_sheet.clock().learn(r);
     outbox->clock().learn(r);
     // Early on the start is still to come by the server's clock, and it will take the
     // answer soon.
-    const bool early = screen ? screen->earlyInTheExam() : outbox->earlyInTheExam();
+    const bool early = screen ? screen->m_sheet.earlyInTheExam() : outbox->earlyInTheExam();
     const examanswer::Verdict verdict = examanswer::judgeAnswer(r, early);
-    if (screen && verdict.closed) screen->m_closed.insert(sent.question, *verdict.closed);
+    if (screen && verdict.closed) screen->m_sheet.refused(sent.question, *verdict.closed);
     finish(verdict.outcome);
 }
 
 // --- answering -------------------------------------------------------------
 
 void ExamAnswer::choose(int position, int choice) {
-    if (position < 0 || position >= m_entries.size()) return;
-    const Entry& e = m_entries.at(position);
-    if (choice < 0 || choice >= e.choiceIds.size()) return;
-    const qint64 choiceId = e.choiceIds.at(choice);
-    if (m_answers.value(e.id, -1) == choiceId && m_answers.contains(e.id)) return;
-    checkTimeEnd();
-    if (!m_examOpen) return;
-    m_answers.insert(e.id, choiceId);
-    m_chosenHere.insert(e.id);
-    const Answer answer{e.id, e.rawId, e.rawChoiceIds.at(choice)};
+    const std::optional<AnswerSheet::Pick> pick = m_sheet.choose(position, choice);
+    if (!pick) {
+        // An exam whose end has just come hides its questions.
+        if (!m_sheet.isOpen()) redraw();
+        return;
+    }
+    const Answer& answer = *pick;
     // The job outlives the screen: it holds the answer's fields, not the screen.
     const api::Form form = examanswer::answerForm(
-        answer.questionId, answer.choiceId, field(m_student, "id"), m_count, field(m_exam, "id"));
+        answer.questionId, answer.choiceId, m_sheet.studentId(), m_sheet.count(), m_sheet.examId());
     QPointer<ExamAnswer> self(this);
     ExamOutbox* outbox = m_outbox;
     // Written down before it goes, so that the answer outlives the client too.
@@ -455,13 +408,13 @@ void ExamAnswer::choose(int position, int choice) {
     kept.kind = SendJournal::kAnswer;
     kept.path = QString::fromLatin1(examanswer::kAnswerPath);
     kept.fields = SendJournal::Entry::fieldsOf(form);
-    kept.lane = kept.slot = QString::number(e.id);
-    kept.examId = json::textOf(field(m_exam, "id"));
-    kept.studentId = json::textOf(field(m_student, "id"));
+    kept.lane = kept.slot = QString::number(answer.question);
+    kept.examId = m_sheet.examKey();
+    kept.studentId = m_sheet.studentKey();
     kept.id = ExamOutbox::journalId(kept.examId, kept.studentId, kept.lane);
-    kept.start = m_start;
-    kept.end = m_end;
-    kept.offsetMs = m_clock.offsetMs();
+    kept.start = m_sheet.start();
+    kept.end = m_sheet.end();
+    kept.offsetMs = m_sheet.clock().offsetMs();
     journal::submit(m_saver, kept,
                     [self, outbox, answer, form](const KeyedSender::Attempt& attempt,
                                                  KeyedSender::Finish finish) {
@@ -473,14 +426,14 @@ void ExamAnswer::choose(int position, int choice) {
 }
 
 void ExamAnswer::setFolded(int position, bool folded) {
-    if (position < 0 || position >= m_entries.size()) return;
-    m_fold.insert(m_entries.at(position).id, !folded);
+    m_sheet.setFolded(position, folded);
     redraw();
 }
 
 // --- drawing ---------------------------------------------------------------
 
-void ExamAnswer::buildEntries(const QList<examanswer::ExamQuestion>& questions) {
+void ExamAnswer::buildEntries() {
+    const QList<examanswer::ExamQuestion>& questions = m_sheet.questions();
     for (int i = 0; i < questions.size(); ++i)
         m_entriesLayout->addWidget(buildEntry(i, questions.at(i)));
     retranslate();
@@ -489,7 +442,6 @@ void ExamAnswer::buildEntries(const QList<examanswer::ExamQuestion>& questions) 
 QWidget* ExamAnswer::buildEntry(int position, const examanswer::ExamQuestion& question) {
     Entry e;
     e.id = question.id;
-    e.rawId = question.rawId;
     e.box = new QWidget(m_box);
     e.box->setObjectName(QStringLiteral("question_%1").arg(position));
     auto* column = new QVBoxLayout(e.box);
@@ -514,10 +466,8 @@ QWidget* ExamAnswer::buildEntry(int position, const examanswer::ExamQuestion& qu
     e.fold->setIconSize(QSize(26, 26));
     head->addWidget(e.fold, 0, Qt::AlignTop);
     column->addLayout(head);
-    const qint64 id = e.id;
-    connect(e.fold, &QToolButton::clicked, this, [this, id, position] {
-        setFolded(position, m_fold.value(id, true));  // no entry counts as unfolded
-    });
+    connect(e.fold, &QToolButton::clicked, this,
+            [this, position] { setFolded(position, m_sheet.unfolded(position)); });
 
     e.choices = new QWidget(e.box);
     auto* choices = new QVBoxLayout(e.choices);
@@ -545,11 +495,8 @@ QWidget* ExamAnswer::buildEntry(int position, const examanswer::ExamQuestion& qu
         row->addWidget(letter, 0, Qt::AlignTop);
         row->addWidget(valueView(value, m_images, line), 1);
         choices->addWidget(line);
-        e.values.append(value);
         e.radios.append(radio);
         e.letters.append(letter);
-        e.choiceIds.append(answer.id);
-        e.rawChoiceIds.append(answer.rawId);
         ++j;
     }
     connect(e.group, &QButtonGroup::idClicked, this, [this, position](int choice) {
@@ -562,11 +509,11 @@ QWidget* ExamAnswer::buildEntry(int position, const examanswer::ExamQuestion& qu
 }
 
 void ExamAnswer::redraw() {
-    m_pages->setCurrentIndex(m_questions.empty() ? 0 : 1);
-    int answered = 0;
-    for (const Entry& e : m_entries) {
-        e.box->setVisible(m_examOpen);
-        const bool unfolded = m_fold.value(e.id, true);
+    m_pages->setCurrentIndex(m_sheet.count() == 0 ? 0 : 1);
+    for (int i = 0; i < m_entries.size(); ++i) {
+        const Entry& e = m_entries.at(i);
+        e.box->setVisible(m_sheet.isOpen());
+        const bool unfolded = m_sheet.unfolded(i);
         e.choices->setVisible(unfolded);
         e.fold->setIcon(
             icons::icon(unfolded ? QStringLiteral("expand_less") : QStringLiteral("expand_more"),
@@ -574,12 +521,12 @@ void ExamAnswer::redraw() {
         const QString foldName = unfolded ? tx("Hide the choices") : tx("Show the choices");
         e.fold->setToolTip(foldName);
         e.fold->setAccessibleName(foldName);
-        const auto chosen = m_answers.constFind(e.id);
-        if (chosen != m_answers.cend()) ++answered;
+        const std::optional<qint64> chosen = m_sheet.chosen(i);
+        const QList<examanswer::Choice>& choices = m_sheet.questions().at(i).choices;
         for (int j = 0; j < e.radios.size(); ++j)
-            e.radios[j]->setChecked(chosen != m_answers.cend() && e.choiceIds.at(j) == *chosen);
+            e.radios[j]->setChecked(chosen == choices.at(j).id);
     }
-    m_doneRow->setVisible(m_examOpen && !m_entries.isEmpty() && answered == m_entries.size());
+    m_doneRow->setVisible(m_sheet.isOpen() && !m_entries.isEmpty() && m_sheet.allAnswered());
     redrawMarks();
 }
 
@@ -593,27 +540,23 @@ void ExamAnswer::redrawMarks() {
     const QDateTime now = services().clock->now();
     for (Entry& e : m_entries) {
         QString text;
-        const KeyedSender::Status s = m_saver.status(QString::number(e.id));
-        switch (s.state) {
-            case KeyedSender::State::Saved:
+        switch (m_sheet.markOf(e.id, m_saver.status(QString::number(e.id)), now)) {
+            case AnswerSheet::Mark::None:
                 break;
-            case KeyedSender::State::Sending:
-                // A first attempt is marked only once it takes long.
-                if (s.failures > 0 || !s.sentAt.isValid() || s.sentAt.msecsTo(now) >= kGraceMs)
-                    text = tx("Not saved yet");
-                break;
-            case KeyedSender::State::Waiting:
+            case AnswerSheet::Mark::NotSavedYet:
                 text = tx("Not saved yet");
                 break;
-            case KeyedSender::State::Refused:
-                text = m_closed.value(e.id) ? tx("Not saved: the exam time is over")
-                                            : tx("Not saved: the server refused this answer");
+            case AnswerSheet::Mark::TimeOver:
+                text = tx("Not saved: the exam time is over");
+                break;
+            case AnswerSheet::Mark::Refused:
+                text = tx("Not saved: the server refused this answer");
                 break;
         }
         e.mark->setText(text);
         e.mark->setVisible(!text.isEmpty());
     }
-    const bool unsaved = m_saver.anyUnsaved();
+    const bool unsaved = AnswerSheet::leaving(m_saver).warns;
     if (m_unsavedWarning && m_unsavedWarning->isVisibleTo(m_completion) != unsaved) {
         m_unsavedWarning->setVisible(unsaved);
         m_completion->open();  // fits the dialog to its new height
@@ -662,7 +605,7 @@ void ExamAnswer::AlertDone(const QString& message) {
     connect(more, &QPushButton::clicked, overlay, &Overlay::dismiss);
     m_completion = overlay;
     m_unsavedWarning = warning;
-    warning->setVisible(m_saver.anyUnsaved());
+    warning->setVisible(AnswerSheet::leaving(m_saver).warns);
     overlay->open();
 }
 
@@ -675,7 +618,7 @@ void ExamAnswer::goBack() {
 }
 
 void ExamAnswer::leaveWhenSaved(std::function<void()> go) {
-    if (m_saver.pendingCount() == 0) {
+    if (!AnswerSheet::leaving(m_saver).waits) {
         go();
         return;
     }
