@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include "common/records.h"
+#include "common/send_journal.h"
 #include "exam/answer_requests.h"
 #include "exam/entry_requests.h"
 #include "exam/question_requests.h"
@@ -101,6 +102,17 @@ private Q_SLOTS:
             QCOMPARE(answers->value(7), qint64(70));
             QCOMPARE(answers->value(8), qint64(81));
         }
+    }
+
+    // A journal keeps an answer's fields as texts; the ids come back from them.
+    void anAnswersIdsComeBackFromItsFields() {
+        const api::Form form = examanswer::answerForm(Json("7"), Json(71), Json(5), 3, Json(41));
+        const auto [question, choice] = examanswer::answerIdsOf(SendJournal::Entry::fieldsOf(form));
+        QCOMPARE(question, Json("7"));
+        QCOMPARE(choice, Json("71"));
+        const auto [none, alsoNone] = examanswer::answerIdsOf({{"student_id", "5"}});
+        QVERIFY(none.is_null());
+        QVERIFY(alsoNone.is_null());
     }
 
     void anAnswersReplyIsJudged_data() {

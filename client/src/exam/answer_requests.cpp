@@ -76,6 +76,15 @@ api::Form answerForm(const Json& questionId, const Json& choiceId, const Json& s
         .add(QStringLiteral("exam_id"), examId);
 }
 
+std::pair<Json, Json> answerIdsOf(const QList<QPair<QString, QString>>& fields) {
+    std::pair<Json, Json> ids;
+    for (const auto& [name, value] : fields) {
+        if (name == QStringLiteral("question_id")) ids.first = json::toStd(value);
+        if (name == QStringLiteral("answer_id")) ids.second = json::toStd(value);
+    }
+    return ids;
+}
+
 void sendAnswer(QObject* context, const api::Form& form, api::Callback done) {
     api::post(context, QString::fromLatin1(kAnswerPath), form, std::move(done));
 }

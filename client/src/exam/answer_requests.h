@@ -2,8 +2,10 @@
 
 #include <QList>
 #include <QMap>
+#include <QPair>
 #include <QString>
 #include <optional>
+#include <utility>
 
 #include "common/api.h"
 #include "common/keyed_sender.h"
@@ -50,6 +52,9 @@ void listStudentAnswers(QObject* context, const Json& questions, const Json& stu
 api::Form answerForm(const Json& questionId, const Json& choiceId, const Json& studentId,
                      int questionCount, const Json& examId);
 extern const char* const kAnswerPath;
+// The question's and the choice's ids of an answer's fields as answerForm wrote them (a
+// journal keeps them as texts); null for one that is not there.
+std::pair<Json, Json> answerIdsOf(const QList<QPair<QString, QString>>& fields);
 void sendAnswer(QObject* context, const api::Form& form, api::Callback done);
 
 // What an answer's reply means, as the console is told it.

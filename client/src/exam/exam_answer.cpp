@@ -14,6 +14,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <functional>
+#include <tuple>
 
 #include "app/routes.h"
 #include "common/console.h"
@@ -352,10 +353,7 @@ void ExamAnswer::resumeJournal(SendJournal& journal, QObject* owner) {
             ExamOutbox::acquire(e.examId, e.studentId, e.start, e.end, clock, owner);
         Answer answer;
         answer.question = e.lane.toLongLong();
-        for (const auto& [name, value] : e.fields) {
-            if (name == QStringLiteral("question_id")) answer.questionId = json::toStd(value);
-            if (name == QStringLiteral("answer_id")) answer.choiceId = json::toStd(value);
-        }
+        std::tie(answer.questionId, answer.choiceId) = examanswer::answerIdsOf(e.fields);
         // The student's token and the key it was first sent under, as written down.
         const api::Form form = e.form();
         journal::submit(
