@@ -183,6 +183,21 @@ private Q_SLOTS:
         QCOMPARE(pressed.at(5).action, 0);
     }
 
+    // The keyboard's current cell is drawn so: a ring on it, nothing on the others.
+    void theCurrentActionCellIsShown() {
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        const QRect current = table->visualRect(table->model()->index(0, Room));
+        const QRect other = table->visualRect(table->model()->index(1, Room));
+        const QImage before = table->viewport()->grab().toImage();
+        table->setFocus();
+        table->setCurrentIndex(table->model()->index(0, Room));
+        QVERIFY(ui::waitUntil([&] { return table->hasFocus(); }));
+        const QImage focused = table->viewport()->grab().toImage();
+        QVERIFY(focused.copy(current) != before.copy(current));
+        QCOMPARE(focused.copy(other), before.copy(other));
+    }
+
     // A table of buttons and icons only takes the keyboard's focus too.
     void aTableOfActionsTakesFocus() {
         DataTable only;

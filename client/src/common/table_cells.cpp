@@ -38,6 +38,17 @@ void paintText(QPainter* p, const CellView& c) {
                 c.metrics.elidedText(c.text, Qt::ElideRight, box.width()));
 }
 
+// The current cell of a focused table, for whoever moves through it with the keyboard.
+void paintFocus(QPainter* p, const CellView& c) {
+    if (!c.focused) return;
+    p->save();
+    p->setRenderHint(QPainter::Antialiasing);
+    p->setPen(QPen(theme::blue, 2));
+    p->setBrush(Qt::NoBrush);
+    p->drawRoundedRect(QRectF(c.rect).adjusted(2, 2, -2, -2), 4, 4);
+    p->restore();
+}
+
 QList<QRect> buttonTargets(const CellView& c) { return {c.rect.adjusted(6, 6, -6, -6)}; }
 
 void paintButton(QPainter* p, const CellView& c) {
@@ -59,6 +70,7 @@ void paintButton(QPainter* p, const CellView& c) {
     p->drawText(QRect(textX, face.top(), textWidth, face.height()),
                 Qt::AlignLeft | Qt::AlignVCenter, text);
     p->drawPixmap(iconX, face.center().y() - side / 2, icon);
+    paintFocus(p, c);
 }
 
 int actionIconOf(const CellView& c) {
@@ -121,6 +133,7 @@ void paintActions(QPainter* p, const CellView& c) {
             QRect(t.right() + 1, c.rect.top(), next.left() - t.right() - 1, c.rect.height()),
             Qt::AlignCenter, kSeparator);
     }
+    paintFocus(p, c);
 }
 
 QRect boxIn(const CellView& c) {
@@ -257,6 +270,7 @@ void paintMedia(QPainter* p, const CellView& c) {
             p->setPen(m.icon.color);
             p->drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
                         p->fontMetrics().elidedText(m.text, Qt::ElideRight, text.width()));
+            if (c.column.onActivate) paintFocus(p, c);
             break;
         }
     }
