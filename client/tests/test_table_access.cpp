@@ -1,5 +1,7 @@
 #include <QAccessible>
 #include <QAccessibleTableInterface>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -196,6 +198,24 @@ private Q_SLOTS:
         const QImage focused = table->viewport()->grab().toImage();
         QVERIFY(focused.copy(current) != before.copy(current));
         QCOMPARE(focused.copy(other), before.copy(other));
+    }
+
+    // A mouse resting on an icon is told what it does, in the language shown.
+    void anIconsToolTipSaysWhatItDoes() {
+        env->translation.switchLang("lo");
+        const QRect results = table->actionRect(1, Room, Results);
+        QVERIFY(!results.isEmpty());
+        QHelpEvent help(QEvent::ToolTip, results.center(),
+                        table->viewport()->mapToGlobal(results.center()));
+        QCoreApplication::sendEvent(table->viewport(), &help);
+        QVERIFY(ui::waitUntil([] { return QToolTip::isVisible(); }));
+        QCOMPARE(QToolTip::text(), QStringLiteral("ຜົນການສອບເສັງ"));
+        const QRect copy = table->actionRect(0, Code, 0);
+        QHelpEvent onCopy(QEvent::ToolTip, copy.center(),
+                          table->viewport()->mapToGlobal(copy.center()));
+        QCoreApplication::sendEvent(table->viewport(), &onCopy);
+        QVERIFY(ui::waitUntil([] { return QToolTip::text() == QStringLiteral("ສຳເນົາລະຫັດ"); }));
+        QToolTip::hideText();
     }
 
     // A table of buttons and icons only takes the keyboard's focus too.

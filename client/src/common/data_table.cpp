@@ -1,9 +1,11 @@
 #include "common/data_table.h"
 
 #include <QEvent>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QToolTip>
 
 #include "common/icons.h"
 #include "common/table_delegate.h"
@@ -486,6 +488,25 @@ void DataTable::mouseReleaseEvent(QMouseEvent* event) {
     m_pressedAction = -1;
     if (pressed.isValid()) viewport()->update(visualRect(pressed));
     if (openInput) activate(index.row(), index.column(), 0);
+}
+
+bool DataTable::viewportEvent(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const QModelIndex index = indexAt(help->pos());
+        const int action = actionAt(index, help->pos());
+        const TableColumn* c = index.isValid() ? &m_columns.at(index.column()) : nullptr;
+        const bool icon = c && action >= 0 && action < c->icons.size() &&
+                          (c->kind == TableColumn::Kind::Actions ||
+                           (c->kind == TableColumn::Kind::Button && c->text &&
+                            c->text(record(index.row())).isEmpty()));
+        if (icon && c->icons.at(action).label) {
+            QToolTip::showText(help->globalPos(), tx(c->icons.at(action).label, "action"),
+                               viewport(), actionRect(index.row(), index.column(), action));
+            return true;
+        }
+    }
+    return QTableView::viewportEvent(event);
 }
 
 void DataTable::leaveEvent(QEvent* event) {

@@ -101,6 +101,8 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    // An icon's tool tip is what it does, as a screen reader names it.
+    bool viewportEvent(QEvent* event) override;
 
 private:
     void applyWidths();
