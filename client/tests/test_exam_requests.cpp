@@ -80,6 +80,69 @@ private Q_SLOTS:
         QVERIFY(threw);
     }
 
+    // Asked again is only what may change: a failure worth a resend, an exam not shown
+    // yet, a list still empty.
+    void aQuestionsAnswerSaysWhetherToAskAgain_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("networkError");
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<int>("questions");  // -1: none
+        QTest::addColumn<bool>("again");
+        QTest::addColumn<bool>("told");
+        const QString one = R"([{"id": 1, "question": "q", "answers": []}])";
+        QTest::newRow("a question") << 200 << false << one << 1 << false << false;
+        QTest::newRow("none yet") << 200 << false << "[]" << -1 << true << false;
+        QTest::newRow("not shown yet") << 409 << false << "{}" << -1 << true << true;
+        QTest::newRow("server failed") << 503 << false << "{}" << -1 << true << true;
+        QTest::newRow("unreached") << 0 << true << "null" << -1 << true << true;
+        QTest::newRow("refused") << 403 << false << "{}" << -1 << false << true;
+        QTest::newRow("cannot be shown")
+            << 200 << false << R"([{"id": "x"}])" << -1 << false << true;
+    }
+    void aQuestionsAnswerSaysWhetherToAskAgain() {
+        QFETCH(int, status);
+        QFETCH(bool, networkError);
+        QFETCH(QString, body);
+        QFETCH(int, questions);
+        QFETCH(bool, again);
+        QFETCH(bool, told);
+        api::Reply r = replyOf(status, networkError);
+        r.isJson = true;
+        r.body = Json::parse(body.toStdString());
+        const examanswer::QuestionsReply read = examanswer::questionsOf(r);
+        QCOMPARE(read.questions ? int(read.questions->size()) : -1, questions);
+        QCOMPARE(read.again, again);
+        QCOMPARE(env->console.contains(QStringLiteral("Wrong List Question")), told);
+    }
+
+    void aStoredAnswersReplyIsReadOrAskedAgain_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<bool>("read");
+        QTest::addColumn<bool>("again");
+        QTest::addColumn<bool>("told");
+        QTest::newRow("read") << 200 << R"({"7": 70})" << true << false << false;
+        QTest::newRow("another success status") << 201 << R"({"7": 70})" << false << false << false;
+        QTest::newRow("a record that is no record")
+            << 200 << R"({"7": "x"})" << false << false << false;
+        QTest::newRow("server failed") << 500 << "{}" << false << true << true;
+        QTest::newRow("refused") << 422 << "{}" << false << false << true;
+    }
+    void aStoredAnswersReplyIsReadOrAskedAgain() {
+        QFETCH(int, status);
+        QFETCH(QString, body);
+        QFETCH(bool, read);
+        QFETCH(bool, again);
+        QFETCH(bool, told);
+        api::Reply r = replyOf(status);
+        r.isJson = true;
+        r.body = Json::parse(body.toStdString());
+        const examanswer::StoredAnswersReply stored = examanswer::storedAnswersOf(r);
+        QCOMPARE(stored.answers.has_value(), read);
+        QCOMPARE(stored.again, again);
+        QCOMPARE(env->console.contains(QStringLiteral("Wrong List Student Answer")), told);
+    }
+
     void storedAnswersAreReadOnlyWhole_data() {
         QTest::addColumn<QString>("body");
         QTest::addColumn<bool>("read");

@@ -50,6 +50,34 @@ std::optional<QMap<qint64, qint64>> readStoredAnswers(const Json& body) {
     return out;
 }
 
+QuestionsReply questionsOf(const api::Reply& r) {
+    QuestionsReply out;
+    // 409: the exam is not shown yet, which changes at its start.
+    out.again = r.exchangeFailed() && (KeyedSender::worthRetrying(r) || r.status == 409);
+    api::whenOk(r, QStringLiteral("Wrong List Question"), [&] {
+        QList<ExamQuestion> read = readQuestions(r.body);
+        // An exam of a single question is an exam too; an empty list is none yet.
+        if (read.isEmpty()) {
+            out.again = true;
+            return;
+        }
+        out.questions = std::move(read);
+    });
+    return out;
+}
+
+StoredAnswersReply storedAnswersOf(const api::Reply& r) {
+    StoredAnswersReply out;
+    if (r.localError || r.exchangeFailed()) {
+        console::write(r.errorText);
+        console::write(QStringLiteral("Wrong List Student Answer"));
+        out.again = KeyedSender::worthRetrying(r);
+        return out;
+    }
+    if (r.status == 200) out.answers = readStoredAnswers(r.body);
+    return out;
+}
+
 void studentExam(QObject* context, const Json& exam, api::Callback done) {
     const api::Form form =
         api::Form::withToken()

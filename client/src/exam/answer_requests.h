@@ -39,6 +39,24 @@ QList<ExamQuestion> readQuestions(const Json& list);
 // not an id: a record that cannot be read is no record.
 std::optional<QMap<qint64, qint64>> readStoredAnswers(const Json& body);
 
+// What an answer to "api/studentexam" means: the questions, or none and whether asking
+// again may change that (a failure worth a resend, a 409 before the exam is shown, an
+// empty list). A failure or a list that cannot be shown writes "Wrong List Question".
+struct QuestionsReply {
+    std::optional<QList<ExamQuestion>> questions;
+    bool again = false;
+};
+QuestionsReply questionsOf(const api::Reply& reply);
+
+// What an answer to "api/liststudentanswer" means: the stored answers (none for another
+// success status or a record that cannot be read), or for a failure, which the console is
+// told, whether a resend may help.
+struct StoredAnswersReply {
+    std::optional<QMap<qint64, qint64>> answers;
+    bool again = false;
+};
+StoredAnswersReply storedAnswersOf(const api::Reply& reply);
+
 // "api/studentexam" with the student's token, "exam_id" and "subject_id" (the exam's
 // subject's id).
 void studentExam(QObject* context, const Json& exam, api::Callback done);

@@ -278,29 +278,16 @@ void ExamAnswer::listDataQuestion() {
 void ExamAnswer::questionsArrived(const api::Reply& r) {
     m_questionLoad.underWay = false;
     m_sheet.clock().learn(r);
-    const QDateTime local = services().clock->now();
-    bool loaded = false;
-    // 409: the exam is not shown yet, which changes at its start.
-    bool again = r.exchangeFailed() && (KeyedSender::worthRetrying(r) || r.status == 409);
-    QList<examanswer::ExamQuestion> read;
-    api::whenOk(r, QStringLiteral("Wrong List Question"), [&] {
-        read = examanswer::readQuestions(r.body);
-        // An exam of a single question is an exam too; an empty list is none yet.
-        if (r.body.empty()) {
-            again = true;
-            return;
-        }
-        m_sheet.setQuestions(read, r.body);
-        loaded = true;
-    });
-    if (!loaded) {
+    const examanswer::QuestionsReply reply = examanswer::questionsOf(r);
+    if (!reply.questions) {
         // The spinner stays either way; only what may change is asked again.
-        if (again)
-            m_questionLoad.failed(local);
+        if (reply.again)
+            m_questionLoad.failed(services().clock->now());
         else
             m_questionLoad.done = true;
         return;
     }
+    m_sheet.setQuestions(*reply.questions, r.body);
     m_questionLoad.done = true;
     buildEntries();
     checkTimeEnd();  // now by the server's clock, if the answer told it
@@ -317,20 +304,13 @@ void ExamAnswer::listDataStudentAnswer() {
 void ExamAnswer::answersArrived(const api::Reply& r) {
     m_answerLoad.underWay = false;
     m_sheet.clock().learn(r);
-    if (r.localError || r.exchangeFailed()) {
-        console::write(r.errorText);
-        console::write(QStringLiteral("Wrong List Student Answer"));
-        if (KeyedSender::worthRetrying(r))
-            m_answerLoad.failed(services().clock->now());
-        else
-            m_answerLoad.done = true;
-        return;
-    }
-    m_answerLoad.done = true;
-    if (r.status != 200) return;
-    const auto earlier = examanswer::readStoredAnswers(r.body);
-    if (!earlier) return;
-    m_sheet.takeStored(*earlier);
+    const examanswer::StoredAnswersReply reply = examanswer::storedAnswersOf(r);
+    if (reply.again)
+        m_answerLoad.failed(services().clock->now());
+    else
+        m_answerLoad.done = true;
+    if (!reply.answers) return;
+    m_sheet.takeStored(*reply.answers);
     redraw();
 }
 
