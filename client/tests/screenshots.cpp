@@ -495,7 +495,7 @@ void exams(TestEnv& env, MyApp* app, const QString& dir, const QString& lang) {
     exam->selecteditExam(Json::parse(kExamRooms).at(0));
     ui::waitUntil([&] { return ui::overlays(exam).isEmpty(); });
     shoot(app, dir, "exam-edit-" + lang);
-    ui::find<QAbstractButton>(exam, "copyCode")->click();
+    ui::clickCell(exam->table(), 0, 4, 0);  // the code's copy icon
     shoot(app, dir, "exam-copied-" + lang);
     for (Overlay* o : ui::overlays(exam)) o->dismiss();
     ui::find<DateTimeField>(exam, "startField")->openCalendar();

@@ -1,3 +1,5 @@
+#include <QAccessible>
+#include <QAccessibleTableInterface>
 #include <QCalendarWidget>
 #include <QClipboard>
 #include <QComboBox>
@@ -81,9 +83,39 @@ class TestExam : public QObject {
     DateTimeField* start(Exam* s) { return ui::find<DateTimeField>(s, "startField"); }
     DateTimeField* end(Exam* s) { return ui::find<DateTimeField>(s, "endField"); }
     QAbstractButton* button(Exam* s) { return ui::find<QAbstractButton>(s, "examButton"); }
-    QToolButton* rowButton(Exam* s, int row, int column, const char* name) {
-        QWidget* cell = s->table()->indexWidget(s->table()->model()->index(row, column));
-        return cell ? cell->findChild<QToolButton*>(QString::fromLatin1(name)) : nullptr;
+    // A cell's action as a screen reader finds it: by its name in the cell's hint
+    // ("1: Delete, 2: Edit, 3: Results") in the language shown.
+    struct RowAction {
+        DataTable* table = nullptr;
+        int row = 0;
+        int column = 0;
+        int action = -1;  // the index the table presses it by
+        explicit operator bool() const { return action >= 0; }
+        bool operator!=(std::nullptr_t) const { return action >= 0; }
+    };
+    RowAction rowButton(Exam* s, int row, int column, const char* name) {
+        RowAction found{s->table(), row, column, -1};
+        QAccessibleInterface* t = QAccessible::queryAccessibleInterface(s->table());
+        // Qt tells the table's interface of a reload only while a screen reader runs; the
+        // cells read here must be the rows of now, as the screen reader's would be.
+        if (t && t->tableInterface()) {
+            QAccessibleTableModelChangeEvent reset(s->table(),
+                                                   QAccessibleTableModelChangeEvent::ModelReset);
+            t->tableInterface()->modelChange(&reset);
+        }
+        QAccessibleInterface* cell =
+            t && t->tableInterface() ? t->tableInterface()->cellAt(row, column) : nullptr;
+        if (!cell) return found;
+        const QStringList hint = cell->text(QAccessible::Description).split(QStringLiteral(", "));
+        const QList<int> offered = s->table()->offeredActions(row, column);
+        for (int k = 0; k < hint.size() && k < offered.size(); ++k)
+            if (hint.at(k) == QString::number(k + 1) + QStringLiteral(": ") + tx(name, "action"))
+                found.action = offered.at(k);
+        return found;
+    }
+    void click(const RowAction& a) {
+        QVERIFY2(a, "no such action in that cell");
+        ui::clickCell(a.table, a.row, a.column, a.action);
     }
     bool loadingShown(Exam* s) { return ui::overlay(s, "loadingDialog") != nullptr; }
     // A class room and a subject chosen, and the subjects loaded.
@@ -124,11 +156,8 @@ private Q_SLOTS:
             ui::rows(screen->table()),
             (QList<QStringList>{{"5A", "Maths", "2024-03-05", " 08:00 - 09:30", "", "", ""},
                                 {"6B", "Physics", "2024-03-01", " 13:00 - 14:00", "", "", ""}}));
-        QWidget* codeCell = screen->table()->indexWidget(screen->table()->model()->index(0, 4));
-        QVERIFY(codeCell);
-        QCOMPARE(codeCell->findChild<QLabel*>("code")->text(), QStringLiteral("O0lI1aB7xQ"));
-        QCOMPARE(codeCell->findChild<QLabel*>("code")->font().family(),
-                 QStringLiteral("Inconsolata"));
+        QCOMPARE(screen->table()->accessibleText(0, 4), QStringLiteral("O0lI1aB7xQ"));
+        QCOMPARE(screen->table()->column(4).leadingFont.family(), QStringLiteral("Inconsolata"));
         env->translation.switchLang("en");
         QCOMPARE(screen->appBar()->title(), QStringLiteral("Class exam"));
         QStringList headers;
@@ -444,11 +473,11 @@ private Q_SLOTS:
         env->clock.set(QDateTime(QDate(2024, 3, 5), QTime(9, 30)).addSecs(-secondsAhead));
         Exam* screen = this->open();
         QVERIFY(screen);
-        QCOMPARE(rowButton(screen, 0, 6, "removeExam") != nullptr, open);
-        QCOMPARE(rowButton(screen, 0, 6, "editExam") != nullptr, open);
-        QCOMPARE(rowButton(screen, 0, 6, "duplicateExam") != nullptr, !open);
-        QVERIFY(rowButton(screen, 1, 6, "duplicateExam"));
-        QVERIFY(!rowButton(screen, 1, 6, "editExam"));
+        QCOMPARE(rowButton(screen, 0, 6, "Delete") != nullptr, open);
+        QCOMPARE(rowButton(screen, 0, 6, "Edit") != nullptr, open);
+        QCOMPARE(rowButton(screen, 0, 6, "Duplicate") != nullptr, !open);
+        QVERIFY(rowButton(screen, 1, 6, "Duplicate"));
+        QVERIFY(!rowButton(screen, 1, 6, "Edit"));
     }
 
     // The header cells are centred and bold, whatever their column's alignment.
@@ -471,16 +500,16 @@ private Q_SLOTS:
         env->clock.set(QDateTime(QDate(2024, 3, 5), QTime(9, 27)));
         Exam* screen = open();
         QVERIFY(screen);
-        QVERIFY(rowButton(screen, 0, 6, "editExam"));
+        QVERIFY(rowButton(screen, 0, 6, "Edit"));
         env->clock.advance(2 * 60 * 1000);  // 09:29:00, a whole minute left
-        QVERIFY(rowButton(screen, 0, 6, "removeExam"));
-        QVERIFY(rowButton(screen, 0, 6, "editExam"));
-        QVERIFY(!rowButton(screen, 0, 6, "duplicateExam"));
+        QVERIFY(rowButton(screen, 0, 6, "Delete"));
+        QVERIFY(rowButton(screen, 0, 6, "Edit"));
+        QVERIFY(!rowButton(screen, 0, 6, "Duplicate"));
         env->clock.advance(1);
-        QVERIFY(!rowButton(screen, 0, 6, "removeExam"));
-        QVERIFY(!rowButton(screen, 0, 6, "editExam"));
-        QVERIFY(rowButton(screen, 0, 6, "duplicateExam"));
-        QVERIFY(rowButton(screen, 1, 6, "duplicateExam"));
+        QVERIFY(!rowButton(screen, 0, 6, "Delete"));
+        QVERIFY(!rowButton(screen, 0, 6, "Edit"));
+        QVERIFY(rowButton(screen, 0, 6, "Duplicate"));
+        QVERIFY(rowButton(screen, 1, 6, "Duplicate"));
     }
 
     // Delete, then Undo at once on a slow server: the delete's reload answers last.
@@ -492,7 +521,7 @@ private Q_SLOTS:
                          ScriptedReply::json(Json::array({examRooms().at(1)})).heldBack());
         env->server.once("api/restore", ScriptedReply::json(examRooms().at(0)));
         env->server.once("api/listexam", ScriptedReply::json(examRooms()));
-        ui::click(rowButton(screen, 0, 6, "removeExam"));
+        click(rowButton(screen, 0, 6, "Delete"));
         QVERIFY(env->server.waitFor("api/listexam", 2));
         auto* undo = ui::find<QAbstractButton>(env->app()->notices(), "noticeAction");
         QVERIFY(undo);
@@ -515,7 +544,7 @@ private Q_SLOTS:
         env->random.push({10, 11, 12, 13, 14, 15, 16, 17, 18, 19});
         env->server.once("api/listsubjectbyclassroom",
                          ScriptedReply::json(Json::parse(kSubjects)).after(100));
-        ui::click(rowButton(screen, 0, 6, "editExam"));
+        click(rowButton(screen, 0, 6, "Edit"));
         QVERIFY(loadingShown(screen));
         QCOMPARE(screen->editingId(), 41);
         QCOMPARE(dropdown(screen, "classRoomDropdown")->value(), QStringLiteral("5A"));
@@ -578,7 +607,7 @@ private Q_SLOTS:
         env->random.push({1, 1, 1, 1, 1, 1, 1, 1, 1, 1});
         env->random.push({2, 2, 2, 2, 2, 2, 2, 2, 2, 2});
         env->server.once("api/duplicateexam", ScriptedReply::json(examRooms().at(1)).after(100));
-        ui::click(rowButton(screen, 1, 6, "duplicateExam"));
+        click(rowButton(screen, 1, 6, "Duplicate"));
         QVERIFY(loadingShown(screen));
         QVERIFY(env->server.waitFor("api/duplicateexam"));
         const RecordedRequest r = env->server.last("api/duplicateexam");
@@ -595,7 +624,7 @@ private Q_SLOTS:
         for (Overlay* o : ui::overlays(screen)) o->dismiss();
         env->clock.advance(QGuiApplication::styleHints()->mouseDoubleClickInterval());
         env->server.once("api/duplicateexam", ScriptedReply::networkFailure());
-        ui::click(rowButton(screen, 1, 6, "duplicateExam"));
+        click(rowButton(screen, 1, 6, "Duplicate"));
         QVERIFY(ui::waitUntil([&] { return env->console == QStringList{"Wrong duplicate Exam"}; }));
         QVERIFY(ui::waitUntil([&] { return !loadingShown(screen); }));
         QVERIFY(ui::overlays(screen).isEmpty());
@@ -608,15 +637,15 @@ private Q_SLOTS:
         QVERIFY(screen);
         env->server.on("api/duplicateexam", ScriptedReply::json(examRooms().at(1)));
         env->server.on("api/deleteexam", ScriptedReply::json(examRooms().at(0)));
-        ui::click(rowButton(screen, 1, 6, "duplicateExam"));
-        ui::click(rowButton(screen, 0, 6, "removeExam"));
+        click(rowButton(screen, 1, 6, "Duplicate"));
+        click(rowButton(screen, 0, 6, "Delete"));
         QVERIFY(env->server.waitFor("api/duplicateexam"));
         QVERIFY(env->settle());
         QCOMPARE(env->server.countFor("api/deleteexam"), 0);
         QVERIFY(ui::waitUntil([&] { return !loadingShown(screen); }));
         for (Overlay* o : ui::overlays(screen)) o->dismiss();
         env->clock.advance(QGuiApplication::styleHints()->mouseDoubleClickInterval());
-        ui::click(rowButton(screen, 0, 6, "removeExam"));
+        click(rowButton(screen, 0, 6, "Delete"));
         QVERIFY(env->server.waitFor("api/deleteexam"));
     }
 
@@ -625,7 +654,7 @@ private Q_SLOTS:
         QVERIFY(screen);
         env->server.once("api/deleteexam", ScriptedReply::json(examRooms().at(0)));
         env->server.once("api/listexam", ScriptedReply::json(Json::array({examRooms().at(1)})));
-        ui::click(rowButton(screen, 0, 6, "removeExam"));
+        click(rowButton(screen, 0, 6, "Delete"));
         QVERIFY(env->server.waitFor("api/deleteexam"));
         const RecordedRequest r = env->server.last("api/deleteexam");
         QCOMPARE(r.names(), (QStringList{"tokenID", "teacher_id", "exam_id"}));
@@ -640,7 +669,7 @@ private Q_SLOTS:
         QVERIFY(screen);
         QGuiApplication::clipboard()->setText(QStringLiteral("before"));
         env->translation.switchLang("en");
-        ui::click(rowButton(screen, 1, 4, "copyCode"));
+        click(rowButton(screen, 1, 4, "Copy code"));
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("Zz9Kq2mW0o"));
         Overlay* alert = ui::overlay(screen, "alertDone");
         QVERIFY(alert);
@@ -731,7 +760,7 @@ private Q_SLOTS:
         if (action == "api/listexam") screen->listDataExam();
         if (action == "api/listsubjectbyclassroom") choose(screen, "classRoomDropdown", 1);
         if (action == "api/createexam") ui::click(button(screen));
-        if (action == "api/deleteexam") ui::click(rowButton(screen, 0, 6, "removeExam"));
+        if (action == "api/deleteexam") click(rowButton(screen, 0, 6, "Delete"));
         QVERIFY(ui::waitUntil([&] { return env->console == QStringList{console}; }));
         QVERIFY(ui::waitUntil([&] { return !loadingShown(screen); }));
         QVERIFY(env->settle());
@@ -743,6 +772,47 @@ private Q_SLOTS:
         QCOMPARE(env->top<Exam>(), screen);
     }
 
+    // Through the accessibility interface: the code cell reads the code, every row action
+    // is named in the language shown, and the keyboard reaches each.
+    void theRoomTableIsReadAndUsedWithoutTheMouse() {
+        Exam* screen = open();
+        QVERIFY(screen);
+        env->translation.switchLang("en");
+        QAccessibleInterface* t = QAccessible::queryAccessibleInterface(screen->table());
+        QVERIFY(t && t->tableInterface());
+        QAccessibleInterface* code = t->tableInterface()->cellAt(1, 4);
+        QCOMPARE(code->text(QAccessible::Name), QStringLiteral("Zz9Kq2mW0o"));
+        QCOMPARE(code->text(QAccessible::Description),
+                 QStringLiteral("1: Copy code, 2: Show to class"));
+        QCOMPARE(t->tableInterface()->cellAt(0, 6)->text(QAccessible::Name),
+                 QStringLiteral("Delete, Edit, Results"));
+        QCOMPARE(t->tableInterface()->cellAt(1, 6)->text(QAccessible::Name),
+                 QStringLiteral("Duplicate, Results"));
+        env->translation.switchLang("lo");
+        QCOMPARE(t->tableInterface()->cellAt(0, 6)->text(QAccessible::Name),
+                 QStringLiteral("ລຶບ, ແກ້ໄຂ, ຜົນການສອບເສັງ"));
+        QCOMPARE(code->text(QAccessible::Description),
+                 QStringLiteral("1: ສຳເນົາລະຫັດ, 2: ສະແດງໃຫ້ຫ້ອງຮຽນເບິ່ງ"));
+
+        DataTable* table = screen->table();
+        QCOMPARE(table->focusPolicy(), Qt::StrongFocus);
+        auto key = [&](int row, int column, Qt::Key k) {
+            table->setFocus();
+            table->setCurrentIndex(table->model()->index(row, column));
+            QTest::keyClick(table, k);
+        };
+        QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+        key(1, 4, Qt::Key_1);
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("Zz9Kq2mW0o"));
+        for (Overlay* o : ui::overlays(screen)) o->dismiss();
+        key(0, 6, Qt::Key_2);  // edit
+        QCOMPARE(screen->editingId(), qint64(41));
+        QVERIFY(ui::waitUntil([&] { return !loadingShown(screen); }));
+        key(1, 6, Qt::Key_2);  // results of the ended room
+        QVERIFY(env->server.waitFor("api/examresults"));
+        QCOMPARE(env->server.last("api/examresults").value("exam_id"), QStringLiteral("40"));
+    }
+
     // Open or ended, every row opens its exam room's results: the live view asks for the
     // progress of an open one, the results of an ended one.
     void everyRowOpensItsResults() {
@@ -750,13 +820,13 @@ private Q_SLOTS:
         env->server.on("api/examresults", ScriptedReply::empty(404));
         Exam* screen = open();
         QVERIFY(screen);
-        ui::click(rowButton(screen, 0, 6, "examResults"));
+        click(rowButton(screen, 0, 6, "Results"));
         QVERIFY(env->server.waitFor("api/examprogress"));
         QCOMPARE(env->server.last("api/examprogress").value("exam_id"), QStringLiteral("41"));
         QCOMPARE(env->nav()->top()->objectName(), QStringLiteral("examResults"));
         env->nav()->pop();
         QCOMPARE(env->nav()->top(), screen);
-        ui::click(rowButton(screen, 1, 6, "examResults"));
+        click(rowButton(screen, 1, 6, "Results"));
         QVERIFY(env->server.waitFor("api/examresults"));
         QCOMPARE(env->server.last("api/examresults").value("exam_id"), QStringLiteral("40"));
         QCOMPARE(env->server.countFor("api/examprogress"), 1);

@@ -1,7 +1,8 @@
+#include <QAccessible>
+#include <QAccessibleTableInterface>
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
-#include <QToolButton>
 #include <QtTest>
 
 #include "common/data_table.h"
@@ -42,10 +43,16 @@ class TestShowToClass : public QObject {
         auto* screen = new Exam;
         env->nav()->push(screen);
         if (!ui::waitUntil([&] { return screen->table()->rowCount() == 1; })) return nullptr;
-        QWidget* cell = screen->table()->indexWidget(screen->table()->model()->index(0, 4));
-        auto* show = cell ? cell->findChild<QToolButton*>(QStringLiteral("showToClass")) : nullptr;
-        if (!show) return nullptr;
-        ui::click(show);
+        // The code cell's icon a screen reader names "Show to class", pressed where drawn.
+        QAccessibleInterface* table = QAccessible::queryAccessibleInterface(screen->table());
+        QAccessibleInterface* cell =
+            table && table->tableInterface() ? table->tableInterface()->cellAt(0, 4) : nullptr;
+        const QStringList hint =
+            cell ? cell->text(QAccessible::Description).split(QStringLiteral(", ")) : QStringList();
+        const int show =
+            static_cast<int>(hint.indexOf(QStringLiteral("2: ") + tx("Show to class", "action")));
+        if (show < 0) return nullptr;
+        ui::clickCell(screen->table(), 0, 4, screen->table()->offeredActions(0, 4).at(show));
         ShowToClass* view = nullptr;
         ui::waitUntil([&] {
             for (QWidget* w : QApplication::topLevelWidgets())

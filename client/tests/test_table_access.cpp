@@ -1,5 +1,7 @@
 #include <QAccessible>
 #include <QAccessibleTableInterface>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -14,7 +16,9 @@ struct Press {
     int action;
 };
 
-enum Col { Name, Students, Actions, Retry, Present };
+enum Col { Name, Students, Actions, Retry, Present, Code, Room };
+// The room actions' icons, as the table presses them.
+enum RoomAction { Remove, Duplicate, Results };
 
 }  // namespace
 
@@ -65,12 +69,27 @@ class TestTableAccess : public QObject {
                     [this](const Json& r, bool) {
                         pressed.append({cellValue(r, "name"), Present, 0});
                     }),
+                // A text with its own icons after it, such as an exam code.
+                TableColumn::actions({{"content_copy", Qt::gray, "Copy code"},
+                                      {"qr_code", Qt::gray, "Show to class"}},
+                                     press(Code))
+                    .withLeadingText([](const Json& r) { return cellValue(r, "code"); },
+                                     QFont(QStringLiteral("Inconsolata"), 11), Qt::red),
+                // An open row offers delete, a closed one duplicate; both offer results.
+                TableColumn::actions({{"remove_circle", Qt::red, "Delete"},
+                                      {"control_point_duplicate", Qt::gray, "Duplicate"},
+                                      {"assessment", Qt::green, "Results"}},
+                                     press(Room))
+                    .withOffered([](const Json& r) {
+                        return r.value("open", false) ? QList<int>{Remove, Results}
+                                                      : QList<int>{Duplicate, Results};
+                    }),
             },
             {});
         column->addWidget(table);
         table->setRecords(Json::parse(R"([
-            {"name": "Noy", "count": 3, "sum": 17, "here": true},
-            {"name": "Kham", "count": 0, "sum": null, "here": false}])"));
+            {"name": "Noy", "count": 3, "sum": 17, "here": true, "code": "O0lI1aB7xQ", "open": true},
+            {"name": "Kham", "count": 0, "sum": null, "here": false, "code": "Zz9K", "open": false}])"));
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     }
@@ -107,6 +126,9 @@ private Q_SLOTS:
         QTest::newRow("media text") << 0 << int(Retry) << "17";
         QTest::newRow("mark") << 1 << int(Retry) << "Retry";
         QTest::newRow("check") << 0 << int(Present) << "Present";
+        QTest::newRow("leading text") << 0 << int(Code) << "O0lI1aB7xQ";
+        QTest::newRow("offered, open") << 0 << int(Room) << "Delete, Results";
+        QTest::newRow("offered, closed") << 1 << int(Room) << "Duplicate, Results";
     }
     void everyCellReadsWhatItShows() {
         QFETCH(int, row);
@@ -123,8 +145,89 @@ private Q_SLOTS:
         QCOMPARE(cell(0, Students)->text(QAccessible::Description), QStringLiteral("Press Enter"));
         QCOMPARE(cell(1, Retry)->text(QAccessible::Description), QStringLiteral("Press Enter"));
         QCOMPARE(cell(0, Retry)->text(QAccessible::Description), QString());
+        // Only what the row offers is numbered, and a text's icons are numbered even alone.
+        QCOMPARE(cell(1, Room)->text(QAccessible::Description),
+                 QStringLiteral("1: Duplicate, 2: Results"));
+        QCOMPARE(cell(0, Code)->text(QAccessible::Description),
+                 QStringLiteral("1: Copy code, 2: Show to class"));
         env->translation.switchLang("lo");
         QCOMPARE(cell(0, Actions)->text(QAccessible::Name), QStringLiteral("ລຶບ, ແກ້ໄຂ"));
+        QCOMPARE(cell(1, Room)->text(QAccessible::Name), QStringLiteral("ສຳເນົາ, ຜົນການສອບເສັງ"));
+        QCOMPARE(cell(1, Code)->text(QAccessible::Description),
+                 QStringLiteral("1: ສຳເນົາລະຫັດ, 2: ສະແດງໃຫ້ຫ້ອງຮຽນເບິ່ງ"));
+    }
+
+    // The digits count what the row offers; what it does not offer is pressed by nothing.
+    void aRowOffersOnlyItsOwnActions() {
+        press(1, Room, Qt::Key_1);
+        press(0, Room, Qt::Key_1);
+        press(0, Room, Qt::Key_2);
+        press(0, Room, Qt::Key_3);  // a third it does not have
+        press(0, Code, Qt::Key_2);
+        press(0, Code, Qt::Key_Return);  // the code is no button
+        QCOMPARE(pressed.size(), 4);
+        QCOMPARE(pressed.at(0).name, QStringLiteral("Kham"));
+        QCOMPARE(pressed.at(0).action, int(Duplicate));
+        QCOMPARE(pressed.at(1).action, int(Remove));
+        QCOMPARE(pressed.at(2).action, int(Results));
+        QCOMPARE(pressed.at(3).column, int(Code));
+        QCOMPARE(pressed.at(3).action, 1);
+        QVERIFY(!table->activate(0, Room, Duplicate));
+        QVERIFY(table->actionRect(0, Room, Duplicate).isEmpty());
+        QVERIFY(!table->actionRect(1, Room, Duplicate).isEmpty());
+        QCOMPARE(pressed.size(), 4);
+        // Where the icons are drawn, a click presses them.
+        ui::clickCell(table, 1, Room, Results);
+        ui::clickCell(table, 0, Code, 0);
+        QCOMPARE(pressed.size(), 6);
+        QCOMPARE(pressed.at(4).action, int(Results));
+        QCOMPARE(pressed.at(5).column, int(Code));
+        QCOMPARE(pressed.at(5).action, 0);
+    }
+
+    // The keyboard's current cell is drawn so: a ring on it, nothing on the others.
+    void theCurrentActionCellIsShown() {
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        const QRect current = table->visualRect(table->model()->index(0, Room));
+        const QRect other = table->visualRect(table->model()->index(1, Room));
+        const QImage before = table->viewport()->grab().toImage();
+        table->setFocus();
+        table->setCurrentIndex(table->model()->index(0, Room));
+        QVERIFY(ui::waitUntil([&] { return table->hasFocus(); }));
+        const QImage focused = table->viewport()->grab().toImage();
+        QVERIFY(focused.copy(current) != before.copy(current));
+        QCOMPARE(focused.copy(other), before.copy(other));
+    }
+
+    // A mouse resting on an icon is told what it does, in the language shown.
+    void anIconsToolTipSaysWhatItDoes() {
+        env->translation.switchLang("lo");
+        const QRect results = table->actionRect(1, Room, Results);
+        QVERIFY(!results.isEmpty());
+        QHelpEvent help(QEvent::ToolTip, results.center(),
+                        table->viewport()->mapToGlobal(results.center()));
+        QCoreApplication::sendEvent(table->viewport(), &help);
+        QVERIFY(ui::waitUntil([] { return QToolTip::isVisible(); }));
+        QCOMPARE(QToolTip::text(), QStringLiteral("ຜົນການສອບເສັງ"));
+        const QRect copy = table->actionRect(0, Code, 0);
+        QHelpEvent onCopy(QEvent::ToolTip, copy.center(),
+                          table->viewport()->mapToGlobal(copy.center()));
+        QCoreApplication::sendEvent(table->viewport(), &onCopy);
+        QVERIFY(ui::waitUntil([] { return QToolTip::text() == QStringLiteral("ສຳເນົາລະຫັດ"); }));
+        QToolTip::hideText();
+    }
+
+    // A table of buttons and icons only takes the keyboard's focus too.
+    void aTableOfActionsTakesFocus() {
+        DataTable only;
+        only.setColumns(
+            {TableColumn::actions({{"edit", Qt::blue, "Edit"}}, [](const Json&, int) {})}, {});
+        QCOMPARE(only.focusPolicy(), Qt::StrongFocus);
+        DataTable texts;
+        texts.setColumns({TableColumn::plain("Full name", [](const Json&) { return QString(); })},
+                         {});
+        QCOMPARE(texts.focusPolicy(), Qt::NoFocus);
     }
 
     void aHeaderWithAButtonReadsTheButton() {

@@ -4,7 +4,6 @@
 // sums) and each question's share of right answers.
 #include <QLabel>
 #include <QProgressBar>
-#include <QToolButton>
 #include <QtTest>
 
 #include "app/my_app.h"
@@ -99,9 +98,15 @@ private Q_SLOTS:
         auto* rooms = new Exam;
         env->nav()->push(rooms);
         QVERIFY(ui::waitUntil([&] { return rooms->table()->rowCount() == 1; }, 15000));
-        QWidget* cell = rooms->table()->indexWidget(rooms->table()->model()->index(0, 6));
-        QVERIFY(cell);
-        ui::click(cell->findChild<QToolButton*>("examResults"));
+        // The row's results icon, found by its name as a screen reader reads the cell.
+        const QStringList hint = rooms->table()->accessibleHint(0, 6).split(QStringLiteral(", "));
+        const QList<int> offered = rooms->table()->offeredActions(0, 6);
+        int results = -1;
+        for (int k = 0; k < hint.size() && k < offered.size(); ++k)
+            if (hint.at(k).endsWith(QStringLiteral(": ") + tx("Results", "action")))
+                results = offered.at(k);
+        QVERIFY(results >= 0);
+        ui::clickCell(rooms->table(), 0, 6, results);
         QVERIFY(ui::waitUntil([&] { return env->top<ExamResults>() != nullptr; }));
         ExamResults* screen = env->top<ExamResults>();
         QVERIFY(screen->isLive());

@@ -1,9 +1,11 @@
 #include "common/data_table.h"
 
 #include <QEvent>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QToolTip>
 
 #include "common/icons.h"
 #include "common/table_delegate.h"
@@ -70,8 +72,13 @@ void DataTable::setColumns(QList<TableColumn> columns, const config::ColumnWidth
     m_model->columnsChanged();
     bool interactive = false;
     for (const TableColumn& c : m_columns)
-        interactive |= c.kind == TableColumn::Kind::Check || c.kind == TableColumn::Kind::Input;
-    // Check boxes and inputs can be reached from the keyboard; other tables never take focus.
+        interactive |=
+            c.kind == TableColumn::Kind::Check || c.kind == TableColumn::Kind::Input ||
+            ((c.kind == TableColumn::Kind::Button || c.kind == TableColumn::Kind::Actions ||
+              c.kind == TableColumn::Kind::Media) &&
+             c.onActivate);
+    // Whatever can be pressed or typed into is reached from the keyboard; other tables never
+    // take focus.
     setFocusPolicy(interactive ? Qt::StrongFocus : Qt::NoFocus);
     applyWidths();
 }
@@ -175,9 +182,11 @@ QString DataTable::accessibleText(int row, int column) const {
     const TableColumn& c = m_columns.at(column);
     switch (c.kind) {
         case TableColumn::Kind::Actions: {
+            // A leading text is what the cell shows; its actions are the hint.
+            if (c.text) return c.text(record(row));
             QStringList names;
-            for (const CellIcon& icon : c.icons)
-                if (icon.label) names << tx(icon.label, "action");
+            for (int i : offeredActions(row, column))
+                if (c.icons.at(i).label) names << tx(c.icons.at(i).label, "action");
             return names.join(QStringLiteral(", "));
         }
         case TableColumn::Kind::Check: {
@@ -207,12 +216,16 @@ QString DataTable::accessibleHint(int row, int column) const {
     const bool mark = c.kind == TableColumn::Kind::Media && c.onActivate &&
                       cellMedia(row, column).kind == CellMedia::Kind::Mark;
     if (c.kind == TableColumn::Kind::Button || mark) return tx("Press Enter");
-    if (c.kind != TableColumn::Kind::Actions || c.icons.isEmpty()) return {};
-    if (c.icons.size() == 1) return tx("Press Enter");
+    if (c.kind != TableColumn::Kind::Actions) return {};
+    const QList<int> offered = offeredActions(row, column);
+    if (offered.isEmpty()) return {};
+    if (offered.size() == 1 && !c.text) return tx("Press Enter");
     QStringList keys;
-    for (int i = 0; i < c.icons.size(); ++i)
-        keys << QString::number(i + 1) + QStringLiteral(": ") +
-                    (c.icons.at(i).label ? tx(c.icons.at(i).label, "action") : QString());
+    for (int k = 0; k < offered.size(); ++k) {
+        const CellIcon& icon = c.icons.at(offered.at(k));
+        keys << QString::number(k + 1) + QStringLiteral(": ") +
+                    (icon.label ? tx(icon.label, "action") : QString());
+    }
     return keys.join(QStringLiteral(", "));
 }
 
@@ -267,11 +280,27 @@ CellMedia DataTable::cellMedia(int row, int column) const {
     return c.content(record(row));
 }
 
+QList<int> DataTable::offeredActions(int row, int column) const {
+    if (row < 0 || row >= rowCount() || column < 0 || column >= columnCount()) return {};
+    const TableColumn& c = m_columns.at(column);
+    if (c.kind != TableColumn::Kind::Button && c.kind != TableColumn::Kind::Actions) return {};
+    const int n = static_cast<int>(c.icons.size());
+    QList<int> out;
+    if (c.kind == TableColumn::Kind::Actions && c.offered) {
+        for (int i : c.offered(record(row)))
+            if (i >= 0 && i < n && !out.contains(i)) out.append(i);
+        return out;
+    }
+    for (int i = 0; i < n; ++i) out.append(i);
+    return out;
+}
+
 cells::CellView DataTable::cellView(const QModelIndex& index, const QRect& rect) const {
     const int row = index.row();
     const int col = index.column();
     const TableColumn& c = m_columns.at(col);
-    cells::CellView v{c, record(row), rect, m_pixmaps.at(col), fontMetrics(), {}, {}, false, {}};
+    cells::CellView v{c,     record(row), rect, m_pixmaps.at(col), fontMetrics(), {}, {},
+                      false, {},          {}};
     switch (c.kind) {
         case TableColumn::Kind::Check:
             v.checked = cellChecked(row, col);
@@ -282,6 +311,10 @@ cells::CellView DataTable::cellView(const QModelIndex& index, const QRect& rect)
             break;
         case TableColumn::Kind::Media:
             v.media = cellMedia(row, col);
+            break;
+        case TableColumn::Kind::Actions:
+            v.offered = offeredActions(row, col);
+            if (c.text) v.text = c.text(record(row));
             break;
         default:
             v.text = cellText(row, col);
@@ -328,7 +361,7 @@ bool DataTable::activate(int row, int column, int action) {
     switch (c.kind) {
         case TableColumn::Kind::Button:
         case TableColumn::Kind::Actions:
-            if (action < 0 || action >= c.icons.size()) return false;
+            if (!offeredActions(row, column).contains(action)) return false;
             Q_EMIT activated(row, column, action);
             if (c.onActivate) c.onActivate(rec, action);
             return true;
@@ -406,14 +439,19 @@ void DataTable::keyPressEvent(QKeyEvent* event) {
                            key == Qt::Key_Select;
         const bool mark = c.kind == TableColumn::Kind::Media && c.onActivate &&
                           cellMedia(index.row(), index.column()).kind == CellMedia::Kind::Mark;
-        if (enter && ((pressable && c.icons.size() == 1) || mark)) {
-            activate(index.row(), index.column(), 0);
+        const QList<int> offered =
+            pressable ? offeredActions(index.row(), index.column()) : QList<int>();
+        // A leading text is no button: Enter there would press an icon the hint numbers.
+        const bool leading = c.kind == TableColumn::Kind::Actions && c.text;
+        if (enter && ((offered.size() == 1 && !leading) || mark)) {
+            activate(index.row(), index.column(), mark ? 0 : offered.first());
             return;
         }
+        // The digits count the actions the row offers, as its hint reads them.
         const int n = key - Qt::Key_1;
         if (c.kind == TableColumn::Kind::Actions && event->modifiers() == Qt::NoModifier &&
-            n >= 0 && n < c.icons.size() && n < 9) {
-            activate(index.row(), index.column(), n);
+            n >= 0 && n < offered.size() && n < 9) {
+            activate(index.row(), index.column(), offered.at(n));
             return;
         }
     }
@@ -450,6 +488,25 @@ void DataTable::mouseReleaseEvent(QMouseEvent* event) {
     m_pressedAction = -1;
     if (pressed.isValid()) viewport()->update(visualRect(pressed));
     if (openInput) activate(index.row(), index.column(), 0);
+}
+
+bool DataTable::viewportEvent(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const QModelIndex index = indexAt(help->pos());
+        const int action = actionAt(index, help->pos());
+        const TableColumn* c = index.isValid() ? &m_columns.at(index.column()) : nullptr;
+        const bool icon = c && action >= 0 && action < c->icons.size() &&
+                          (c->kind == TableColumn::Kind::Actions ||
+                           (c->kind == TableColumn::Kind::Button && c->text &&
+                            c->text(record(index.row())).isEmpty()));
+        if (icon && c->icons.at(action).label) {
+            QToolTip::showText(help->globalPos(), tx(c->icons.at(action).label, "action"),
+                               viewport(), actionRect(index.row(), index.column(), action));
+            return true;
+        }
+    }
+    return QTableView::viewportEvent(event);
 }
 
 void DataTable::leaveEvent(QEvent* event) {

@@ -53,6 +53,8 @@ public:
     // Whether the cell is an input cell that holds an input now.
     bool hasInput(int row, int column) const;
     CellMedia cellMedia(int row, int column) const;
+    // The actions a button or actions cell offers now, as indices into its column's icons.
+    QList<int> offeredActions(int row, int column) const;
     // What a screen reader reads of a cell: its shown text, a mark's text, or the names of
     // its actions ("Delete, Edit"); and how to use it from the keyboard, where it can be.
     QString accessibleText(int row, int column) const;
@@ -99,6 +101,8 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    // An icon's tool tip is what it does, as a screen reader names it.
+    bool viewportEvent(QEvent* event) override;
 
 private:
     void applyWidths();

@@ -38,6 +38,17 @@ void paintText(QPainter* p, const CellView& c) {
                 c.metrics.elidedText(c.text, Qt::ElideRight, box.width()));
 }
 
+// The current cell of a focused table, for whoever moves through it with the keyboard.
+void paintFocus(QPainter* p, const CellView& c) {
+    if (!c.focused) return;
+    p->save();
+    p->setRenderHint(QPainter::Antialiasing);
+    p->setPen(QPen(theme::blue, 2));
+    p->setBrush(Qt::NoBrush);
+    p->drawRoundedRect(QRectF(c.rect).adjusted(2, 2, -2, -2), 4, 4);
+    p->restore();
+}
+
 QList<QRect> buttonTargets(const CellView& c) { return {c.rect.adjusted(6, 6, -6, -6)}; }
 
 void paintButton(QPainter* p, const CellView& c) {
@@ -59,19 +70,35 @@ void paintButton(QPainter* p, const CellView& c) {
     p->drawText(QRect(textX, face.top(), textWidth, face.height()),
                 Qt::AlignLeft | Qt::AlignVCenter, text);
     p->drawPixmap(iconX, face.center().y() - side / 2, icon);
+    paintFocus(p, c);
+}
+
+int actionIconOf(const CellView& c) {
+    return c.column.iconPixels > 0 ? c.column.iconPixels : kActionIcon;
 }
 
 QList<QRect> actionTargets(const CellView& c) {
-    QList<QRect> out;
     const int n = static_cast<int>(c.column.icons.size());
-    if (n == 0) return out;
-    const int target = kActionIcon + 4;  // a little larger than the icon, easier to hit
+    QList<QRect> out(n);
+    const int shown = static_cast<int>(c.offered.size());
+    if (shown == 0) return out;
+    const int target = actionIconOf(c) + 4;  // a little larger than the icon, easier to hit
+    if (c.column.text) {
+        // After a leading text the icons stand close together at the cell's end.
+        int x = c.rect.right() - 13 - shown * target - (shown - 1) + 1;
+        const int y = c.rect.center().y() - target / 2;
+        for (int i : c.offered) {
+            if (i >= 0 && i < n) out[i] = QRect(x, y, target, target);
+            x += target + 1;
+        }
+        return out;
+    }
     const int sep = c.metrics.horizontalAdvance(kSeparator) - 4;
-    const int total = n * target + (n - 1) * sep;
+    const int total = shown * target + (shown - 1) * sep;
     int x = c.rect.center().x() - total / 2;
     const int y = c.rect.center().y() - target / 2;
-    for (int i = 0; i < n; ++i) {
-        out.append(QRect(x, y, target, target));
+    for (int i : c.offered) {
+        if (i >= 0 && i < n) out[i] = QRect(x, y, target, target);
         x += target + sep;
     }
     return out;
@@ -79,15 +106,34 @@ QList<QRect> actionTargets(const CellView& c) {
 
 void paintActions(QPainter* p, const CellView& c) {
     const QList<QRect> targets = actionTargets(c);
-    for (int i = 0; i < targets.size(); ++i) {
-        const QRect& t = targets.at(i);
-        p->drawPixmap(t.center().x() - kActionIcon / 2 + 1, t.center().y() - kActionIcon / 2 + 1,
-                      c.icons.value(i));
-        if (i + 1 < targets.size())
-            p->drawText(QRect(t.right() + 1, c.rect.top(), targets.at(i + 1).left() - t.right() - 1,
-                              c.rect.height()),
-                        Qt::AlignCenter, kSeparator);
+    const int side = actionIconOf(c);
+    if (c.column.text) {
+        const int end =
+            c.offered.isEmpty() ? c.rect.right() - 6 : targets.value(c.offered.first()).left() + 2;
+        const QRect box(c.rect.left() + 13, c.rect.top() - 1, qMax(0, end - c.rect.left() - 13),
+                        c.rect.height());
+        p->save();
+        // The font as given, nothing of it taken from the table's.
+        QFont font = c.column.leadingFont;
+        font.setResolveMask(QFont::AllPropertiesResolved);
+        p->setFont(font);
+        if (c.column.leadingColor.isValid()) p->setPen(c.column.leadingColor);
+        p->drawText(box, Qt::AlignLeft | Qt::AlignVCenter,
+                    p->fontMetrics().elidedText(c.text, Qt::ElideRight, box.width()));
+        p->restore();
     }
+    for (int k = 0; k < c.offered.size(); ++k) {
+        const QRect t = targets.value(c.offered.at(k));
+        if (t.isEmpty()) continue;
+        p->drawPixmap(t.center().x() - side / 2 + 1, t.center().y() - side / 2 + 1,
+                      c.icons.value(c.offered.at(k)));
+        if (c.column.text || k + 1 >= c.offered.size()) continue;
+        const QRect next = targets.value(c.offered.at(k + 1));
+        p->drawText(
+            QRect(t.right() + 1, c.rect.top(), next.left() - t.right() - 1, c.rect.height()),
+            Qt::AlignCenter, kSeparator);
+    }
+    paintFocus(p, c);
 }
 
 QRect boxIn(const CellView& c) {
@@ -224,6 +270,7 @@ void paintMedia(QPainter* p, const CellView& c) {
             p->setPen(m.icon.color);
             p->drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
                         p->fontMetrics().elidedText(m.text, Qt::ElideRight, text.width()));
+            if (c.column.onActivate) paintFocus(p, c);
             break;
         }
     }

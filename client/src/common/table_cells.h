@@ -25,6 +25,7 @@ struct CellView {
     std::optional<bool> checked;  // Check: the box's value; nullopt: no box
     bool hasInput = false;        // Input: whether the cell holds an input
     CellMedia media;              // Media
+    QList<int> offered;           // Actions: the icons this row offers
     int hovered = -1;             // the target under the mouse, or -1
     int pressed = -1;             // the target the mouse was pressed on, or -1
     bool focused = false;         // the cell is current in a focused table
@@ -33,7 +34,8 @@ struct CellView {
 
 struct CellKind {
     void (*paint)(QPainter* p, const CellView& cell);
-    // Where the cell's click targets are drawn; target i is action i.
+    // Where the cell's click targets are drawn; target i is action i (empty for an action
+    // the row does not offer).
     QList<QRect> (*targets)(const CellView& cell);
     int iconSize;  // the size the column's icons are drawn at
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QFont>
 #include <QList>
 #include <QPixmap>
 #include <QString>
@@ -47,6 +48,12 @@
 // animates for as long as it is on screen, or a mark (a symbol and a short text in the
 // symbol's colour). A mark is a click target when the column has an action (withAction):
 // a click runs `onActivate(record, 0)`.
+//
+// Actions: withOffered() lets a row offer only some of the column's icons (an exam room's
+// delete and edit while it is open, its duplicate after), and withLeadingText() puts a
+// text before the icons, which then stand at the cell's end (an exam code with its copy
+// icon). The action's index is its icon's index in `icons` whatever a row offers, and a
+// screen reader reads the leading text as the cell's text.
 //
 // Header button: withHeaderButton() puts a button (icon and text, answered anew at every
 // redraw) in the column's header cell, such as the list button of the attendance and score
@@ -123,7 +130,7 @@ struct TableColumn {
     const char* headerContext = nullptr;  // the meaning of a header key used for two things
     QColor headerColor;                   // the header cell's ground; invalid: light blue
     Qt::Alignment align = Qt::AlignLeft;
-    std::function<QString(const Json& record)> text;  // Text, Button
+    std::function<QString(const Json& record)> text;  // Text, Button, Actions (leading)
     QList<CellIcon> icons;                            // Button (one), Actions
     Handler onActivate;                               // Button, Actions, Media marks
 
@@ -143,6 +150,12 @@ struct TableColumn {
     Commit onCommit;
 
     std::function<CellMedia(const Json& record)> content;  // Media
+
+    // Actions: the icons a row offers, as indices into `icons`; unset: all of them.
+    std::function<QList<int>(const Json& record)> offered;
+    // Actions: the text before the icons (`text`), in its own font and colour.
+    QFont leadingFont;
+    QColor leadingColor;
 
     std::function<HeaderButton()> headerButton;
     std::function<void()> onHeaderPress;
@@ -184,6 +197,17 @@ struct TableColumn {
     }
     // Button: the icon before the text, `points` large.
     TableColumn& withLeadingIcon(qreal points);
+    TableColumn& withOffered(std::function<QList<int>(const Json&)> icons) {
+        offered = std::move(icons);
+        return *this;
+    }
+    TableColumn& withLeadingText(std::function<QString(const Json&)> leading, QFont font,
+                                 QColor color) {
+        text = std::move(leading);
+        leadingFont = std::move(font);
+        leadingColor = std::move(color);
+        return *this;
+    }
     // Media: what a click on a mark cell does.
     TableColumn& withAction(Handler onMark) {
         onActivate = std::move(onMark);

@@ -20,7 +20,6 @@
 #include "common/icons.h"
 #include "common/navigator.h"
 #include "common/overlay.h"
-#include "common/records.h"
 #include "common/services.h"
 #include "common/single_press.h"
 #include "common/theme.h"
@@ -30,6 +29,7 @@
 #include "config/config.h"
 #include "exam/date_time_field.h"
 #include "exam/exam_code.h"
+#include "exam/room_requests.h"
 #include "exam/show_to_class.h"
 #include "subject/requests.h"
 
@@ -38,40 +38,13 @@ namespace {
 const QColor kBlueAccent(0x44, 0x8a, 0xff);
 const QColor kDeepPurple(0x67, 0x3a, 0xb7);
 const QColor kBrown(0x79, 0x55, 0x48);
-constexpr int kCodeColumn = 4;  // the code
-constexpr int kActionsColumn = 6;
+// The row actions, by their index in the actions column's icons.
+enum RowAction { kRemove, kEdit, kDuplicate, kResults };
+// The code cell's icons.
+enum CodeAction { kCopy, kShow };
 
-// The row's nested subject and its class room; an exam room record always has both.
-QString subjectTitleOf(const Json& examRoom) {
-    return cellValue(examRoom.value("subject", Json()), "title");
-}
-QString classRoomNameOf(const Json& examRoom) {
-    return cellValue(examRoom.value("subject", Json()).value("classRoom", Json()),
-                     "class_room_name");
-}
-
-QToolButton* cellIcon(const QString& name, const QColor& color, const QString& objectName,
-                      int px = 22) {
-    auto* b = new QToolButton;
-    b->setObjectName(objectName);
-    b->setIcon(icons::icon(name, px, color));
-    b->setIconSize(QSize(px, px));
-    b->setAutoRaise(true);
-    b->setCursor(Qt::PointingHandCursor);
-    b->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
-    return b;
-}
-
-// A cell's widget lets the table's own borders show through.
-QWidget* cellWidget(QHBoxLayout** row) {
-    auto* w = new QWidget;
-    w->setAttribute(Qt::WA_TranslucentBackground);
-    auto* l = new QHBoxLayout(w);
-    l->setContentsMargins(6, 0, 6, 0);
-    l->setSpacing(2);
-    *row = l;
-    return w;
-}
+using examroom::classRoomNameOf;
+using examroom::subjectTitleOf;
 
 // Whole minutes above 0, as the total time must be.
 const char* totalTimeCheck(const QString& v) {
@@ -186,11 +159,34 @@ void Exam::buildForm(QVBoxLayout* column) {
 }
 
 void Exam::tableListExam() {
-    auto start = [](const Json& r) { return cellValue(r, "start_time"); };
+    auto start = examroom::startOf;
     TableColumn quiz = TableColumn::actions(
         {{QStringLiteral("quiz"), kBrown, "Question"}},
         [this](const Json& r, int) { openQuestion(r, subjectTitleOf(r), classRoomNameOf(r)); });
     quiz.headerKey = "Question";
+    TableColumn code =
+        TableColumn::actions({{QStringLiteral("content_copy"), theme::blueGrey, "Copy code"},
+                              {QStringLiteral("qr_code"), theme::blueGrey, "Show to class"}},
+                             [this](const Json& r, int action) {
+                                 if (action == kCopy)
+                                     copyCode(r);
+                                 else
+                                     showToClass(r);
+                             })
+            .withLeadingText(examroom::codeOf, theme::codeFont(11, true), theme::red);
+    code.headerKey = "Code Exam";
+    code.iconPixels = 20;
+    // Delete and edit while the room is open, duplicate after; the results always.
+    TableColumn actions =
+        TableColumn::actions({{QStringLiteral("remove_circle"), theme::red, "Delete"},
+                              {QStringLiteral("edit"), theme::blue, "Edit"},
+                              {QStringLiteral("control_point_duplicate"), theme::grey, "Duplicate"},
+                              {QStringLiteral("assessment"), theme::darkGreen, "Results"}},
+                             [this](const Json& r, int action) { rowAction(r, action); })
+            .withOffered([this](const Json& r) {
+                return isOpen(r) ? QList<int>{kRemove, kEdit, kResults}
+                                 : QList<int>{kDuplicate, kResults};
+            });
     m_table->setColumns(
         {
             TableColumn::plain("Class room", classRoomNameOf),
@@ -199,75 +195,31 @@ void Exam::tableListExam() {
             TableColumn::plain("Time Exam",
                                [start](const Json& r) -> QString {
                                    return start(r).mid(10, 6) + QStringLiteral(" -") +
-                                          cellValue(r, "end_time").mid(10, 6);
+                                          examroom::endOf(r).mid(10, 6);
                                }),
-            // The code and the actions are widgets of their own (addRowWidgets).
-            TableColumn::plain("Code Exam", [](const Json&) { return QString(); }),
+            code,
             quiz,
-            TableColumn::plain(nullptr, [](const Json&) { return QString(); }),
+            actions,
         },
         config::examColumnWidths());
 }
 
-void Exam::addRowWidgets() {
-    for (int row = 0; row < m_table->rowCount(); ++row) {
-        const Json record = m_table->record(row);
-        QHBoxLayout* line = nullptr;
-        QWidget* code = cellWidget(&line);
-        code->setObjectName(QStringLiteral("codeCell"));
-        auto* text = new QLabel(cellValue(record, "url_answer"));
-        text->setObjectName(QStringLiteral("code"));
-        text->setFont(theme::codeFont(11, true));
-        text->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(theme::red)));
-        text->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        auto* copy = cellIcon(QStringLiteral("content_copy"), theme::blueGrey,
-                              QStringLiteral("copyCode"), 20);
-        connect(copy, &QToolButton::clicked, this, [this, record] { copyCode(record); });
-        auto* show =
-            cellIcon(QStringLiteral("qr_code"), theme::blueGrey, QStringLiteral("showToClass"), 20);
-        show->setToolTip(tx("Show to class"));
-        show->setAccessibleName(tx("Show to class"));
-        connect(show, &QToolButton::clicked, this, [this, record] { showToClass(record); });
-        line->addWidget(text, 1);
-        line->addWidget(copy);
-        line->addWidget(show);
-        m_table->setIndexWidget(m_table->model()->index(row, kCodeColumn), code);
-
-        QWidget* actions = cellWidget(&line);
-        actions->setObjectName(QStringLiteral("actionsCell"));
-        line->addStretch();
-        if (isOpen(record)) {
-            auto* remove =
-                cellIcon(QStringLiteral("remove_circle"), theme::red, QStringLiteral("removeExam"));
-            connect(remove, &QToolButton::clicked, this, [this, record] {
-                if (rowActionTaken()) deleteExamRoom(record);
-            });
-            auto* edit = cellIcon(QStringLiteral("edit"), theme::blue, QStringLiteral("editExam"));
-            connect(edit, &QToolButton::clicked, this, [this, record] { selecteditExam(record); });
-            line->addWidget(remove);
-            line->addWidget(new QLabel(QStringLiteral(" | ")));
-            line->addWidget(edit);
-        } else {
-            auto* duplicate = cellIcon(QStringLiteral("control_point_duplicate"), theme::grey,
-                                       QStringLiteral("duplicateExam"));
-            connect(duplicate, &QToolButton::clicked, this, [this, record] {
-                if (rowActionTaken()) duplicateExam(record);
-            });
-            line->addWidget(duplicate);
-        }
-        auto* results =
-            cellIcon(QStringLiteral("assessment"), theme::darkGreen, QStringLiteral("examResults"));
-        results->setToolTip(tx("Results"));
-        connect(results, &QToolButton::clicked, this, [record] {
+void Exam::rowAction(const Json& record, int action) {
+    switch (action) {
+        case kRemove:
+            if (rowActionTaken()) deleteExamRoom(record);
+            break;
+        case kEdit:
+            selecteditExam(record);
+            break;
+        case kDuplicate:
+            if (rowActionTaken()) duplicateExam(record);
+            break;
+        case kResults:
             services().navigator->push(
                 routes::examResults(record, subjectTitleOf(record), classRoomNameOf(record)));
-        });
-        line->addWidget(new QLabel(QStringLiteral(" | ")));
-        line->addWidget(results);
-        line->addStretch();
-        m_table->setIndexWidget(m_table->model()->index(row, kActionsColumn), actions);
+            break;
     }
-    planActionsChange();
 }
 
 void Exam::planActionsChange() {
@@ -279,7 +231,7 @@ void Exam::planActionsChange() {
     for (int row = 0; row < m_table->rowCount(); ++row) {
         const Json record = m_table->record(row);
         if (!isOpen(record)) continue;
-        const auto end = timeutil::parseIsoLocal(cellValue(record, "end_time"));
+        const auto end = timeutil::parseIsoLocal(examroom::endOf(record));
         const qint64 left = now.msecsTo(*end) - 60000 + 1;
         if (!soonest || left < *soonest) soonest = left;
     }
@@ -287,7 +239,9 @@ void Exam::planActionsChange() {
     if (!soonest) return;
     services().clock->after(static_cast<int>(std::clamp<qint64>(*soonest, 1, kMostMs)), this,
                             [this, plan] {
-                                if (plan == m_actionsPlan) addRowWidgets();
+                                if (plan != m_actionsPlan) return;
+                                m_table->refresh();
+                                planActionsChange();
                             });
 }
 
@@ -306,7 +260,7 @@ bool Exam::rowActionTaken() {
 
 bool Exam::isOpen(const Json& examRoom) const {
     // An end that cannot be read offers nothing that changes the exam room.
-    const auto end = timeutil::parseIsoLocal(cellValue(examRoom, "end_time"));
+    const auto end = timeutil::parseIsoLocal(examroom::endOf(examRoom));
     return end && timeutil::wholeMinutes(services().clock->now(), *end) > 0;
 }
 
@@ -364,54 +318,42 @@ std::optional<Json> Exam::subjectId() const {
     return subject.id();
 }
 
-api::Form Exam::examFields() const {
-    return api::Form::withTeacher()
-        .add(QStringLiteral("subject_id"), subjectId().value_or(Json()))
-        .add(QStringLiteral("start_date"), json::toStd(m_start->value()))
-        .add(QStringLiteral("end_date"), json::toStd(m_end->value()))
-        .add(QStringLiteral("url_answer"), json::toStd(m_code->text()))
-        .add(QStringLiteral("time_answer"), json::toStd(m_totalTime->text()));
+examroom::Fields Exam::examFields() const {
+    return {subjectId().value_or(Json()), m_start->value(), m_end->value(), m_code->text(),
+            m_totalTime->text()};
 }
 
 void Exam::listDataExam() {
-    const api::Form form =
-        api::Form::withTeacher().add(QStringLiteral("subject_id"), subjectId().value_or(Json()));
     // A delete's reload may answer after the Undo's: only the latest list is the table.
     const quint64 request = ++m_listRequest;
-    api::post(this, QStringLiteral("api/listexam"), form, [this, request](const api::Reply& r) {
-        if (request != m_listRequest) return;
-        api::whenOk(r, QStringLiteral("Wrong List Exam"), [&] {
-            records::requireRecordList(r.body);
-            m_listExam = r.body;
+    examroom::listExamRooms(
+        this, subjectId().value_or(Json()), [this, request] { return request == m_listRequest; },
+        [this](const Json& rooms) {
+            m_listExam = rooms;
             if (m_listExam.empty()) m_formVisible = true;
             m_table->setRecords(m_listExam);
-            addRowWidgets();
+            planActionsChange();
             redraw();
         });
-    });
 }
 
 void Exam::creatExamRoom() {
-    api::post(this, QStringLiteral("api/createexam"), examFields(), [this](const api::Reply& r) {
+    examroom::createExamRoom(
+        this, examFields(),
         // The notice asks for a new code, and the teacher cannot type one: make it here, so
         // that pressing the button again can succeed.
-        if (r.status == 409 && r.body.is_object() &&
-            r.body.value("code", Json()) == "exam_code_taken")
-            codeGenerateRandomString();
-        api::whenOk(r, QStringLiteral("Wrong Create Exam"), [&] {
-            // The editor reads the new exam room's id and subject from the answer.
-            records::requireRecord(r.body);
+        [this] { codeGenerateRandomString(); },
+        [this](const Json& room) {
             listDataExam();
-            openQuestion(r.body, subjectTitle(), classRoomName());
+            openQuestion(room, subjectTitle(), classRoomName());
         });
-    });
 }
 
 void Exam::editExamRoom() {
-    const api::Form form = examFields().add(QStringLiteral("exam_id"), m_idEdit);
     auto loading = dialogs::Loading(this);
-    api::post(this, QStringLiteral("api/editexam"), form, [this, loading](const api::Reply& r) {
-        api::whenOk(r, QStringLiteral("Wrong Edit Exam.!"), [&] {
+    examroom::editExamRoom(
+        this, examFields(), m_idEdit,
+        [this, loading] {
             listDataExam();
             loading->close();
             dialogs::AlertDone(this, tx("Successfull Edited.!"));
@@ -420,70 +362,57 @@ void Exam::editExamRoom() {
             m_formVisible = true;
             m_idEdit = 0;
             redraw();
-        });
-        loading->close();
-    });
+        },
+        [loading] { loading->close(); });
 }
 
 void Exam::deleteExamRoom(const Json& record) {
-    const api::Form form =
-        api::Form::withTeacher().add(QStringLiteral("exam_id"), record.value("id", Json()));
-    const std::optional<qint64> id = json::normaliseId(record.value("id", Json()));
-    api::post(this, QStringLiteral("api/deleteexam"), form, [this, id](const api::Reply& r) {
-        api::whenOk(r, QStringLiteral("Wrong Delete Exam"), [&] {
-            listDataExam();
-            dialogs::AlertDone(this, tx("Successfull Deleted.!"));
-            if (id)
-                undo::offerRestore(this, "Exam room deleted", QStringLiteral("examroom"), *id,
-                                   [this] { listDataExam(); });
-        });
+    examroom::deleteExamRoom(this, record, [this](std::optional<qint64> id) {
+        listDataExam();
+        dialogs::AlertDone(this, tx("Successfull Deleted.!"));
+        if (id)
+            undo::offerRestore(this, "Exam room deleted", QStringLiteral("examroom"), *id,
+                               [this] { listDataExam(); });
     });
 }
 
 void Exam::duplicateExam(const Json& record) {
     auto loading = dialogs::Loading(this);
     codeGenerateRandomString();
-    const api::Form form = api::Form::withTeacher()
-                               .add(QStringLiteral("exam_id"), record.value("id", Json()))
-                               .add(QStringLiteral("url_answer"), json::toStd(m_code->text()));
-    api::post(this, QStringLiteral("api/duplicateexam"), form,
-              [this, loading](const api::Reply& r) {
-                  api::whenOk(r, QStringLiteral("Wrong duplicate Exam"), [&] {
-                      listDataExam();
-                      loading->close();
-                      dialogs::AlertDone(this, tx("Successfull Duplicated.!"));
-                      codeGenerateRandomString();
-                  });
-                  loading->close();
-              });
+    examroom::duplicateExamRoom(
+        this, record, m_code->text(),
+        [this, loading] {
+            listDataExam();
+            loading->close();
+            dialogs::AlertDone(this, tx("Successfull Duplicated.!"));
+            codeGenerateRandomString();
+        },
+        [loading] { loading->close(); });
 }
 
 void Exam::selecteditExam(const Json& record) {
-    const auto id = json::normaliseId(record.value("id", Json()));
-    const Json subject = record.value("subject", Json());
-    const auto title = records::stringOf(subject, "title");
-    const auto classRoom = records::stringOf(subject.value("classRoom", Json()), "class_room_name");
+    const auto room = examroom::editableOf(record);
     // A record that cannot fill the form leaves the form as it was.
-    if (!id || !title || !classRoom) return;
-    m_picker->preset(*classRoom, *title);
+    if (!room) return;
+    m_picker->preset(room->classRoomName, room->subjectTitle);
     m_formVisible = true;
-    m_idEdit = *id;
-    m_start->setText(cellValue(record, "start_time"));
-    m_end->setText(cellValue(record, "end_time"));
-    m_code->setText(cellValue(record, "url_answer"));
-    m_totalTime->setText(cellValue(record, "time_answer"));
+    m_idEdit = room->id;
+    m_start->setText(room->start);
+    m_end->setText(room->end);
+    m_code->setText(room->code);
+    m_totalTime->setText(room->totalTime);
     redraw();
 }
 
 void Exam::showToClass(const Json& record) {
     auto* view = new ShowToClass(
-        cellValue(record, "url_answer"),
+        examroom::codeOf(record),
         subjectTitleOf(record) + QStringLiteral(" - ") + classRoomNameOf(record), this);
     view->showFullScreen();
 }
 
 void Exam::copyCode(const Json& record) {
-    const QString code = cellValue(record, "url_answer");
+    const QString code = examroom::codeOf(record);
     QGuiApplication::clipboard()->setText(code);
     // The success alert, with the code itself under the message, in the face that tells
     // 0 from O, so that the teacher can read it out or copy it by hand.

@@ -8,6 +8,7 @@
 #include "common/class_room_picker.h"
 #include "common/form.h"
 #include "common/screen.h"
+#include "exam/room_requests.h"
 
 class DataTable;
 class DateTimeField;
@@ -23,22 +24,8 @@ public:
     explicit Exam(QWidget* parent = nullptr);
 
     void listDataExam();
-    void creatExamRoom();
-    void editExamRoom();
     void deleteExamRoom(const Json& record);
-    void duplicateExam(const Json& record);
-
-    void codeGenerateRandomString();
-    void totalTimeExam();
     void selecteditExam(const Json& record);
-    void resetAllFieldToNull();
-    // Opens the question editor above this screen.
-    void openQuestion(const Json& examRoom, const QString& subjectTitle,
-                      const QString& classRoomName);
-
-    // The row actions of an exam room: remove and edit while its end lies at least a whole
-    // minute ahead, only duplicate after that.
-    bool isOpen(const Json& examRoom) const;
 
     qint64 editingId() const { return m_idEdit; }
     QString examCode() const;
@@ -54,15 +41,26 @@ protected:
     void retranslate() override;
 
 private:
+    void creatExamRoom();
+    void editExamRoom();
+    void duplicateExam(const Json& record);
+    void codeGenerateRandomString();
+    void totalTimeExam();
+    void resetAllFieldToNull();
+    // Opens the question editor above this screen.
+    void openQuestion(const Json& examRoom, const QString& subjectTitle,
+                      const QString& classRoomName);
+    // The row actions of an exam room: remove and edit while its end lies at least a whole
+    // minute ahead, only duplicate after that.
+    bool isOpen(const Json& examRoom) const;
     void buildForm(class QVBoxLayout* column);
     void submit();
     void redraw();
     void toggleForm();
     void tableListExam();
-    // Widgets of the cells that are more than text: the code with its copy icon and the
-    // actions, which depend on the row's end time.
-    void addRowWidgets();
-    // Builds the row actions again when the next open room stops being open.
+    // A row action of the table's last column (RowAction in exam.cpp).
+    void rowAction(const Json& record, int action);
+    // Draws the row actions again when the next open room stops being open.
     void planActionsChange();
     void copyCode(const Json& record);
     // The code, the page's address and its QR code, full screen for the class room.
@@ -70,7 +68,7 @@ private:
     // False for a row action that follows the last one within a double click.
     bool rowActionTaken();
     std::optional<Json> subjectId() const;
-    api::Form examFields() const;
+    examroom::Fields examFields() const;
 
     QWidget* m_formBlock;
     QDateTime m_lastRowAction;

@@ -14,6 +14,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <functional>
+#include <tuple>
 
 #include "app/routes.h"
 #include "common/console.h"
@@ -21,13 +22,13 @@
 #include "common/icons.h"
 #include "common/navigator.h"
 #include "common/overlay.h"
-#include "common/records.h"
 #include "common/send_journal.h"
 #include "common/services.h"
 #include "common/text_util.h"
 #include "common/theme.h"
 #include "common/time_util.h"
 #include "common/translation.h"
+#include "exam/answer_requests.h"
 #include "exam/done_exam.h"
 #include "exam/remote_image.h"
 
@@ -37,19 +38,6 @@ const QColor kAmber{0xff, 0xa0, 0x00};
 const QColor kIndigo{0x3f, 0x51, 0xb5};
 const char* const kLetters[] = {"A", "B", "C", "D"};
 constexpr int kImageHeight = 200;
-
-std::optional<QDateTime> timeOf(const Json& exam, const char* key) {
-    if (!exam.is_object()) return std::nullopt;
-    const auto it = exam.find(key);
-    if (it == exam.end() || !it->is_string()) return std::nullopt;
-    return timeutil::parseIsoLocal(json::fromStd(it->get<std::string>()));
-}
-
-Json field(const Json& record, const char* key) {
-    if (!record.is_object()) return nullptr;
-    const auto it = record.find(key);
-    return it == record.end() ? Json(nullptr) : *it;
-}
 
 // A question or choice: its text, or its picture, scaled down to a fixed height and
 // scrollable sideways when wide.
@@ -112,21 +100,6 @@ private:
 const KeyedSender::Resend kResend{KeyedSender::doublingDelays(1000, 10000),
                                   KeyedSender::Resend::Backoff::PerKey};
 
-// The questions must be records with a numeric "id", a "question" and a list of choice
-// records; anything else is a list that cannot be shown.
-void requireQuestions(const Json& list) {
-    records::requireRecordList(list);
-    for (const Json& q : list) {
-        if (!json::normaliseId(q.at("id"))) throw records::WrongShape("question id");
-        (void)json::textOf(q.at("question"));
-        records::requireRecordList(q.at("answers"));
-        for (const Json& a : q.at("answers")) {
-            if (!json::normaliseId(a.at("id"))) throw records::WrongShape("answer id");
-            (void)a.at("answer");
-        }
-    }
-}
-
 }  // namespace
 
 void ExamAnswer::Retry::failed(const QDateTime& now) {
@@ -136,14 +109,9 @@ void ExamAnswer::Retry::failed(const QDateTime& now) {
 
 ExamAnswer::ExamAnswer(Json exam, Json student, ServerClock clock, QWidget* parent)
     : Screen("Start Exam", false, parent),
-      m_exam(std::move(exam)),
-      m_student(std::move(student)),
-      m_clock(clock),
-      m_start(timeOf(m_exam, "start_time")),
-      m_end(timeOf(m_exam, "end_time")),
-      m_outbox(ExamOutbox::acquire(json::textOf(field(m_exam, "id")),
-                                   json::textOf(field(m_student, "id")), m_start, m_end, m_clock,
-                                   this)),
+      m_sheet(exam, student, clock),
+      m_outbox(ExamOutbox::acquire(m_sheet.examKey(), m_sheet.studentKey(), m_sheet.start(),
+                                   m_sheet.end(), m_sheet.clock(), this)),
       m_saver(m_outbox->sender()) {
     setObjectName(QStringLiteral("examAnswer"));
     setForStudent(true);
@@ -191,7 +159,7 @@ ExamAnswer::ExamAnswer(Json exam, Json student, ServerClock clock, QWidget* pare
 
     // Answers wait for the start and stop at the end, both by the server's clock (the
     // outbox's hold).
-    m_outbox->setShownBy(this, [this] { return outsideTheExam(); });
+    m_outbox->setShownBy(this, [this] { return m_sheet.outsideTheExam(); });
     connect(&m_saver, &KeyedSender::changed, this, &ExamAnswer::redrawMarks);
     connect(&m_saver, &KeyedSender::changed, this, &ExamAnswer::redrawLeaving);
 
@@ -222,13 +190,14 @@ void ExamAnswer::buildBadge() {
 
 void ExamAnswer::retranslate() {
     m_answerDone->setText(tx("Answer done"));
-    for (Entry& e : m_entries) {
+    for (int i = 0; i < m_entries.size(); ++i) {
+        Entry& e = m_entries[i];
         for (int j = 0; j < e.letters.size(); ++j) {
             const QString letter =
                 (j < 4 ? tx(kLetters[j]) : QString::number(j + 1)) + QStringLiteral(". ");
             e.letters[j]->setText(letter);
             // The radio button shows no text of its own: name it by what it picks.
-            const QString& value = e.values.at(j);
+            const QString& value = m_sheet.questions().at(i).choices.at(j).value;
             e.radios[j]->setAccessibleName(letter +
                                            (text::isImageName(value) ? tx("Picture") : value));
         }
@@ -239,28 +208,18 @@ void ExamAnswer::retranslate() {
 
 // --- time ------------------------------------------------------------------
 
-qint64 ExamAnswer::minutesLeft() const {
-    // An exam without a readable end cannot be judged open.
-    return m_end ? timeutil::wholeMinutes(m_clock.now(), *m_end) : 0;
-}
-
-bool ExamAnswer::earlyInTheExam() const {
-    if (!m_start) return false;
-    const QDateTime middle = m_end ? m_start->addMSecs(m_start->msecsTo(*m_end) / 2) : *m_start;
-    return m_clock.now() < middle;
-}
-
 void ExamAnswer::checkTimeEnd() {
-    if (minutesLeft() < 1) m_examOpen = false;
+    m_sheet.checkTimeEnd();
     redraw();
 }
 
 void ExamAnswer::timeExam() {
-    const qint64 minutes = minutesLeft();
-    if (minutes < 1) {
+    const AnswerSheet::Badge badge = m_sheet.badge();
+    if (badge.finished) {
         m_badgePages->setCurrentWidget(m_doneExam);
     } else {
-        const bool little = minutes <= 5;
+        const bool little = badge.little;
+        const qint64 minutes = badge.minutes;
         m_badge->setText((little ? tx("Still time") : tx("Time")) + ' ' + QString::number(minutes) +
                          ' ' + tx("Minutes"));
         const QString style =
@@ -305,110 +264,58 @@ void ExamAnswer::tick() {
 void ExamAnswer::pump() {
     const QDateTime local = services().clock->now();
     if (m_questionLoad.due(local)) listDataQuestion();
-    if (!m_questions.empty() && m_answerLoad.due(local)) listDataStudentAnswer(m_questions);
+    if (m_sheet.count() > 0 && m_answerLoad.due(local)) listDataStudentAnswer();
     m_saver.resume();
-}
-
-bool ExamAnswer::outsideTheExam() const {
-    const QDateTime server = m_clock.now();
-    return (m_end && server > *m_end) || (m_start && server < *m_start);
 }
 
 void ExamAnswer::listDataQuestion() {
     m_questionLoad.underWay = true;
-    const api::Form form =
-        api::Form::withToken()
-            .add(QStringLiteral("exam_id"), field(m_exam, "id"))
-            .add(QStringLiteral("subject_id"), field(field(m_exam, "subject"), "id"));
-    api::post(this, QStringLiteral("api/studentexam"), form,
-              [this](const api::Reply& r) { questionsArrived(r); });
+    examanswer::studentExam(this, m_sheet.exam(),
+                            [this](const api::Reply& r) { questionsArrived(r); });
 }
 
 void ExamAnswer::questionsArrived(const api::Reply& r) {
     m_questionLoad.underWay = false;
-    m_clock.learn(r);
-    const QDateTime local = services().clock->now();
-    bool loaded = false;
-    // 409: the exam is not shown yet, which changes at its start.
-    bool again = r.exchangeFailed() && (KeyedSender::worthRetrying(r) || r.status == 409);
-    api::whenOk(r, QStringLiteral("Wrong List Question"), [&] {
-        requireQuestions(r.body);
-        // An exam of a single question is an exam too; an empty list is none yet.
-        if (r.body.empty()) {
-            again = true;
-            return;
-        }
-        m_questions = r.body;
-        m_count = static_cast<int>(m_questions.size());
-        loaded = true;
-    });
-    if (!loaded) {
+    m_sheet.clock().learn(r);
+    const examanswer::QuestionsReply reply = examanswer::questionsOf(r);
+    if (!reply.questions) {
         // The spinner stays either way; only what may change is asked again.
-        if (again)
-            m_questionLoad.failed(local);
+        if (reply.again)
+            m_questionLoad.failed(services().clock->now());
         else
             m_questionLoad.done = true;
         return;
     }
+    m_sheet.setQuestions(*reply.questions, r.body);
     m_questionLoad.done = true;
     buildEntries();
     checkTimeEnd();  // now by the server's clock, if the answer told it
     timeExam();
-    listDataStudentAnswer(m_questions);
+    listDataStudentAnswer();
 }
 
-void ExamAnswer::listDataStudentAnswer(const Json& questions) {
+void ExamAnswer::listDataStudentAnswer() {
     m_answerLoad.underWay = true;
-    const api::Form form = api::Form::withToken()
-                               .add(QStringLiteral("question"), questions)
-                               .add(QStringLiteral("student_id"), field(m_student, "id"));
-    api::post(this, QStringLiteral("api/liststudentanswer"), form,
-              [this](const api::Reply& r) { answersArrived(r); });
+    examanswer::listStudentAnswers(this, m_sheet.questionsAsSent(), m_sheet.studentId(),
+                                   [this](const api::Reply& r) { answersArrived(r); });
 }
 
 void ExamAnswer::answersArrived(const api::Reply& r) {
     m_answerLoad.underWay = false;
-    m_clock.learn(r);
-    if (r.localError || r.exchangeFailed()) {
-        console::write(r.errorText);
-        console::write(QStringLiteral("Wrong List Student Answer"));
-        if (KeyedSender::worthRetrying(r))
-            m_answerLoad.failed(services().clock->now());
-        else
-            m_answerLoad.done = true;
-        return;
-    }
-    m_answerLoad.done = true;
-    if (r.status != 200 || !r.body.is_object()) return;
-    QMap<qint64, qint64> earlier;
-    for (const auto& [key, value] : r.body.items()) {
-        const auto question = json::normaliseId(Json(key));
-        const auto choice = json::normaliseId(value);
-        if (!question || !choice) return;  // a record that cannot be read is no record
-        earlier.insert(*question, *choice);
-    }
-    // The server's record is older than any choice made on this screen.
-    for (auto it = earlier.cbegin(); it != earlier.cend(); ++it)
-        if (!m_chosenHere.contains(it.key())) m_answers.insert(it.key(), it.value());
+    m_sheet.clock().learn(r);
+    const examanswer::StoredAnswersReply reply = examanswer::storedAnswersOf(r);
+    if (reply.again)
+        m_answerLoad.failed(services().clock->now());
+    else
+        m_answerLoad.done = true;
+    if (!reply.answers) return;
+    m_sheet.takeStored(*reply.answers);
     redraw();
 }
 
 ExamAnswer::~ExamAnswer() {
     // Answers still unsent go on without the screen, by the clock it knew last.
-    m_outbox->clock() = m_clock;
-}
-
-void ExamAnswer::answerQuestion(const Answer& answer, const KeyedSender::Attempt& attempt,
-                                KeyedSender::Finish finish) {
-    // Everything the request needs is read now: it may run after the screen has gone.
-    const api::Form form = api::Form::withToken()
-                               .add(QStringLiteral("question_id"), answer.questionId)
-                               .add(QStringLiteral("answer_id"), answer.choiceId)
-                               .add(QStringLiteral("student_id"), field(m_student, "id"))
-                               .add(QStringLiteral("count_question"), m_count)
-                               .add(QStringLiteral("exam_id"), field(m_exam, "id"))
-                               .withIdempotencyKey(attempt.idempotencyKey);
-    sendAnswer(QPointer<ExamAnswer>(this), m_outbox, answer, form, std::move(finish));
+    m_outbox->clock() = m_sheet.clock();
 }
 
 void ExamAnswer::resumeJournal(SendJournal& journal, QObject* owner) {
@@ -425,10 +332,7 @@ void ExamAnswer::resumeJournal(SendJournal& journal, QObject* owner) {
             ExamOutbox::acquire(e.examId, e.studentId, e.start, e.end, clock, owner);
         Answer answer;
         answer.question = e.lane.toLongLong();
-        for (const auto& [name, value] : e.fields) {
-            if (name == QStringLiteral("question_id")) answer.questionId = json::toStd(value);
-            if (name == QStringLiteral("answer_id")) answer.choiceId = json::toStd(value);
-        }
+        std::tie(answer.questionId, answer.choiceId) = examanswer::answerIdsOf(e.fields);
         // The student's token and the key it was first sent under, as written down.
         const api::Form form = e.form();
         journal::submit(
@@ -442,75 +346,52 @@ void ExamAnswer::resumeJournal(SendJournal& journal, QObject* owner) {
 void ExamAnswer::sendAnswer(const QPointer<ExamAnswer>& screen, ExamOutbox* outbox,
                             const Answer& answer, const api::Form& form,
                             KeyedSender::Finish finish) {
-    api::post(outbox, QStringLiteral("api/answerquestion"), form,
-              [screen, outbox, answer, finish = std::move(finish)](const api::Reply& r) {
-                  answerEnded(screen, outbox, answer, r, finish);
-              });
+    examanswer::sendAnswer(
+        outbox, form, [screen, outbox, answer, finish = std::move(finish)](const api::Reply& r) {
+            answerEnded(screen, outbox, answer, r, finish);
+        });
 }
 
 void ExamAnswer::answerEnded(const QPointer<ExamAnswer>& screen, ExamOutbox* outbox,
                              const Answer& sent, const api::Reply& r,
                              const KeyedSender::Finish& finish) {
-    if (screen) screen->m_clock.learn(r);
+    if (screen) screen->m_sheet.clock().learn(r);
     outbox->clock().learn(r);
-    using Outcome = KeyedSender::Outcome;
-    Outcome outcome = Outcome::Retry;
-    if (r.exchangeFailed()) {
-        console::write(r.errorText);
-        console::write(QStringLiteral("Wrong Answer Question"));
-        // A 409 is a refusal outside the exam's time: early on the start is still to come
-        // by the server's clock, and it will take the answer soon; late the end has passed.
-        const bool early = screen ? screen->earlyInTheExam() : outbox->earlyInTheExam();
-        const bool closed = r.status == 409 && !early;
-        if (closed || (r.status != 409 && !KeyedSender::worthRetrying(r))) {
-            outcome = Outcome::Refused;
-            if (screen) screen->m_closed.insert(sent.question, closed);
-        }
-    } else if (!r.localError && r.status == 200) {
-        console::write(QStringLiteral("answer"));
-        outcome = Outcome::Saved;
-    } else if (!r.localError) {
-        // Another success status is no success, says nothing, and would come back the
-        // same on every resend.
-        outcome = Outcome::Refused;
-    }
-    finish(outcome);
+    // Early on the start is still to come by the server's clock, and it will take the
+    // answer soon.
+    const bool early = screen ? screen->m_sheet.earlyInTheExam() : outbox->earlyInTheExam();
+    const examanswer::Verdict verdict = examanswer::judgeAnswer(r, early);
+    if (screen && verdict.closed) screen->m_sheet.refused(sent.question, *verdict.closed);
+    finish(verdict.outcome);
 }
 
 // --- answering -------------------------------------------------------------
 
 void ExamAnswer::choose(int position, int choice) {
-    if (position < 0 || position >= m_entries.size()) return;
-    const Entry& e = m_entries.at(position);
-    if (choice < 0 || choice >= e.choiceIds.size()) return;
-    const qint64 choiceId = e.choiceIds.at(choice);
-    if (m_answers.value(e.id, -1) == choiceId && m_answers.contains(e.id)) return;
-    checkTimeEnd();
-    if (!m_examOpen) return;
-    m_answers.insert(e.id, choiceId);
-    m_chosenHere.insert(e.id);
-    const Answer answer{e.id, e.rawId, e.rawChoiceIds.at(choice)};
+    const std::optional<AnswerSheet::Pick> pick = m_sheet.choose(position, choice);
+    if (!pick) {
+        // An exam whose end has just come hides its questions.
+        if (!m_sheet.isOpen()) redraw();
+        return;
+    }
+    const Answer& answer = *pick;
     // The job outlives the screen: it holds the answer's fields, not the screen.
-    const api::Form form = api::Form::withToken()
-                               .add(QStringLiteral("question_id"), answer.questionId)
-                               .add(QStringLiteral("answer_id"), answer.choiceId)
-                               .add(QStringLiteral("student_id"), field(m_student, "id"))
-                               .add(QStringLiteral("count_question"), m_count)
-                               .add(QStringLiteral("exam_id"), field(m_exam, "id"));
+    const api::Form form = examanswer::answerForm(
+        answer.questionId, answer.choiceId, m_sheet.studentId(), m_sheet.count(), m_sheet.examId());
     QPointer<ExamAnswer> self(this);
     ExamOutbox* outbox = m_outbox;
     // Written down before it goes, so that the answer outlives the client too.
     SendJournal::Entry kept;
     kept.kind = SendJournal::kAnswer;
-    kept.path = QStringLiteral("api/answerquestion");
+    kept.path = QString::fromLatin1(examanswer::kAnswerPath);
     kept.fields = SendJournal::Entry::fieldsOf(form);
-    kept.lane = kept.slot = QString::number(e.id);
-    kept.examId = json::textOf(field(m_exam, "id"));
-    kept.studentId = json::textOf(field(m_student, "id"));
+    kept.lane = kept.slot = QString::number(answer.question);
+    kept.examId = m_sheet.examKey();
+    kept.studentId = m_sheet.studentKey();
     kept.id = ExamOutbox::journalId(kept.examId, kept.studentId, kept.lane);
-    kept.start = m_start;
-    kept.end = m_end;
-    kept.offsetMs = m_clock.offsetMs();
+    kept.start = m_sheet.start();
+    kept.end = m_sheet.end();
+    kept.offsetMs = m_sheet.clock().offsetMs();
     journal::submit(m_saver, kept,
                     [self, outbox, answer, form](const KeyedSender::Attempt& attempt,
                                                  KeyedSender::Finish finish) {
@@ -522,23 +403,22 @@ void ExamAnswer::choose(int position, int choice) {
 }
 
 void ExamAnswer::setFolded(int position, bool folded) {
-    if (position < 0 || position >= m_entries.size()) return;
-    m_fold.insert(m_entries.at(position).id, !folded);
+    m_sheet.setFolded(position, folded);
     redraw();
 }
 
 // --- drawing ---------------------------------------------------------------
 
 void ExamAnswer::buildEntries() {
-    for (int i = 0; i < static_cast<int>(m_questions.size()); ++i)
-        m_entriesLayout->addWidget(buildEntry(i, m_questions.at(static_cast<std::size_t>(i))));
+    const QList<examanswer::ExamQuestion>& questions = m_sheet.questions();
+    for (int i = 0; i < questions.size(); ++i)
+        m_entriesLayout->addWidget(buildEntry(i, questions.at(i)));
     retranslate();
 }
 
-QWidget* ExamAnswer::buildEntry(int position, const Json& question) {
+QWidget* ExamAnswer::buildEntry(int position, const examanswer::ExamQuestion& question) {
     Entry e;
-    e.id = *json::normaliseId(question.at("id"));
-    e.rawId = question.at("id");
+    e.id = question.id;
     e.box = new QWidget(m_box);
     e.box->setObjectName(QStringLiteral("question_%1").arg(position));
     auto* column = new QVBoxLayout(e.box);
@@ -549,7 +429,7 @@ QWidget* ExamAnswer::buildEntry(int position, const Json& question) {
     auto* number = new QLabel(QString::number(position + 1) + QStringLiteral(". "), e.box);
     number->setFont(theme::font(12, true));
     head->addWidget(number, 0, Qt::AlignTop);
-    QWidget* text = valueView(json::textOf(question.at("question")), m_images, e.box);
+    QWidget* text = valueView(question.question, m_images, e.box);
     text->setFont(theme::font(12, true));
     head->addWidget(text, 1);
     e.mark = new QLabel(e.box);
@@ -563,10 +443,8 @@ QWidget* ExamAnswer::buildEntry(int position, const Json& question) {
     e.fold->setIconSize(QSize(26, 26));
     head->addWidget(e.fold, 0, Qt::AlignTop);
     column->addLayout(head);
-    const qint64 id = e.id;
-    connect(e.fold, &QToolButton::clicked, this, [this, id, position] {
-        setFolded(position, m_fold.value(id, true));  // no entry counts as unfolded
-    });
+    connect(e.fold, &QToolButton::clicked, this,
+            [this, position] { setFolded(position, m_sheet.unfolded(position)); });
 
     e.choices = new QWidget(e.box);
     auto* choices = new QVBoxLayout(e.choices);
@@ -575,7 +453,7 @@ QWidget* ExamAnswer::buildEntry(int position, const Json& question) {
     e.group = new QButtonGroup(e.choices);
     e.group->setExclusive(false);  // the answer table decides what is selected
     int j = 0;
-    for (const Json& answer : question.at("answers")) {
+    for (const examanswer::Choice& answer : question.choices) {
         auto* line = new ChoiceRow(
             [this, position, j] {
                 choose(position, j);
@@ -589,16 +467,13 @@ QWidget* ExamAnswer::buildEntry(int position, const Json& question) {
         radio->setObjectName(QStringLiteral("choice_%1_%2").arg(position).arg(j));
         e.group->addButton(radio, j);
         auto* letter = new QLabel(line);
-        const QString value = json::textOf(answer.at("answer"));
+        const QString& value = answer.value;
         row->addWidget(radio, 0, Qt::AlignTop);
         row->addWidget(letter, 0, Qt::AlignTop);
         row->addWidget(valueView(value, m_images, line), 1);
         choices->addWidget(line);
-        e.values.append(value);
         e.radios.append(radio);
         e.letters.append(letter);
-        e.choiceIds.append(*json::normaliseId(answer.at("id")));
-        e.rawChoiceIds.append(answer.at("id"));
         ++j;
     }
     connect(e.group, &QButtonGroup::idClicked, this, [this, position](int choice) {
@@ -611,11 +486,11 @@ QWidget* ExamAnswer::buildEntry(int position, const Json& question) {
 }
 
 void ExamAnswer::redraw() {
-    m_pages->setCurrentIndex(m_questions.empty() ? 0 : 1);
-    int answered = 0;
-    for (const Entry& e : m_entries) {
-        e.box->setVisible(m_examOpen);
-        const bool unfolded = m_fold.value(e.id, true);
+    m_pages->setCurrentIndex(m_sheet.count() == 0 ? 0 : 1);
+    for (int i = 0; i < m_entries.size(); ++i) {
+        const Entry& e = m_entries.at(i);
+        e.box->setVisible(m_sheet.isOpen());
+        const bool unfolded = m_sheet.unfolded(i);
         e.choices->setVisible(unfolded);
         e.fold->setIcon(
             icons::icon(unfolded ? QStringLiteral("expand_less") : QStringLiteral("expand_more"),
@@ -623,12 +498,12 @@ void ExamAnswer::redraw() {
         const QString foldName = unfolded ? tx("Hide the choices") : tx("Show the choices");
         e.fold->setToolTip(foldName);
         e.fold->setAccessibleName(foldName);
-        const auto chosen = m_answers.constFind(e.id);
-        if (chosen != m_answers.cend()) ++answered;
+        const std::optional<qint64> chosen = m_sheet.chosen(i);
+        const QList<examanswer::Choice>& choices = m_sheet.questions().at(i).choices;
         for (int j = 0; j < e.radios.size(); ++j)
-            e.radios[j]->setChecked(chosen != m_answers.cend() && e.choiceIds.at(j) == *chosen);
+            e.radios[j]->setChecked(chosen == choices.at(j).id);
     }
-    m_doneRow->setVisible(m_examOpen && !m_entries.isEmpty() && answered == m_entries.size());
+    m_doneRow->setVisible(m_sheet.isOpen() && !m_entries.isEmpty() && m_sheet.allAnswered());
     redrawMarks();
 }
 
@@ -642,27 +517,23 @@ void ExamAnswer::redrawMarks() {
     const QDateTime now = services().clock->now();
     for (Entry& e : m_entries) {
         QString text;
-        const KeyedSender::Status s = m_saver.status(QString::number(e.id));
-        switch (s.state) {
-            case KeyedSender::State::Saved:
+        switch (m_sheet.markOf(e.id, m_saver.status(QString::number(e.id)), now)) {
+            case AnswerSheet::Mark::None:
                 break;
-            case KeyedSender::State::Sending:
-                // A first attempt is marked only once it takes long.
-                if (s.failures > 0 || !s.sentAt.isValid() || s.sentAt.msecsTo(now) >= kGraceMs)
-                    text = tx("Not saved yet");
-                break;
-            case KeyedSender::State::Waiting:
+            case AnswerSheet::Mark::NotSavedYet:
                 text = tx("Not saved yet");
                 break;
-            case KeyedSender::State::Refused:
-                text = m_closed.value(e.id) ? tx("Not saved: the exam time is over")
-                                            : tx("Not saved: the server refused this answer");
+            case AnswerSheet::Mark::TimeOver:
+                text = tx("Not saved: the exam time is over");
+                break;
+            case AnswerSheet::Mark::Refused:
+                text = tx("Not saved: the server refused this answer");
                 break;
         }
         e.mark->setText(text);
         e.mark->setVisible(!text.isEmpty());
     }
-    const bool unsaved = m_saver.anyUnsaved();
+    const bool unsaved = AnswerSheet::leaving(m_saver).warns;
     if (m_unsavedWarning && m_unsavedWarning->isVisibleTo(m_completion) != unsaved) {
         m_unsavedWarning->setVisible(unsaved);
         m_completion->open();  // fits the dialog to its new height
@@ -711,7 +582,7 @@ void ExamAnswer::AlertDone(const QString& message) {
     connect(more, &QPushButton::clicked, overlay, &Overlay::dismiss);
     m_completion = overlay;
     m_unsavedWarning = warning;
-    warning->setVisible(m_saver.anyUnsaved());
+    warning->setVisible(AnswerSheet::leaving(m_saver).warns);
     overlay->open();
 }
 
@@ -724,7 +595,7 @@ void ExamAnswer::goBack() {
 }
 
 void ExamAnswer::leaveWhenSaved(std::function<void()> go) {
-    if (m_saver.pendingCount() == 0) {
+    if (!AnswerSheet::leaving(m_saver).waits) {
         go();
         return;
     }

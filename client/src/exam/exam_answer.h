@@ -13,6 +13,7 @@
 #include "common/keyed_sender.h"
 #include "common/screen.h"
 #include "common/server_clock.h"
+#include "exam/answer_sheet.h"
 
 class DoneExam;
 class ImageCache;
@@ -43,22 +44,8 @@ public:
     // `owner` keeps the outboxes when the application has no navigator.
     static void resumeJournal(SendJournal& journal, QObject* owner);
 
-    void listDataQuestion();
-    void listDataStudentAnswer(const Json& questions);
     // One choice to save: the ids as the server sent them.
-    struct Answer {
-        qint64 question = 0;
-        Json questionId;
-        Json choiceId;
-    };
-    void answerQuestion(const Answer& answer, const KeyedSender::Attempt& attempt,
-                        KeyedSender::Finish finish);
-    // Clears the exam-open flag once less than a minute is left, then redraws.
-    void checkTimeEnd();
-    // Redraws the countdown badge, or the time-finished panel in its place.
-    void timeExam();
-    // The completion dialog with `message`.
-    void AlertDone(const QString& message);
+    using Answer = AnswerSheet::Pick;
 
     // The student picks choice `choice` (0-3) of the question at `position`, as the radio
     // button does.
@@ -67,15 +54,15 @@ public:
     // Runs every second: the badge, resends that are due, the unsaved marks.
     void tick();
 
-    const Json& questions() const { return m_questions; }
-    int questionCount() const { return m_count; }
-    const QMap<qint64, qint64>& answers() const { return m_answers; }
-    bool examOpen() const { return m_examOpen; }
+    // The questions as they came.
+    const Json& questions() const { return m_sheet.questionsAsSent(); }
+    int questionCount() const { return m_sheet.count(); }
+    const QMap<qint64, qint64>& answers() const { return m_sheet.answers(); }
+    bool examOpen() const { return m_sheet.isOpen(); }
     // The answers on their way, by question id as text.
     const KeyedSender& saver() const { return m_saver; }
-    // A first attempt shows no mark while it is this young.
-    static constexpr int kGraceMs = 3000;
-    const ServerClock& serverClock() const { return m_clock; }
+    static constexpr int kGraceMs = AnswerSheet::kGraceMs;
+    const ServerClock& serverClock() const { return m_sheet.clock(); }
     // What the badge shows ("" while the time-finished panel stands there).
     QString badgeText() const;
     bool showsDoneExam() const;
@@ -89,9 +76,9 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // The widgets of one question; what it holds is the sheet's.
     struct Entry {
         qint64 id = 0;
-        Json rawId;
         QWidget* box = nullptr;
         QToolButton* fold = nullptr;
         QLabel* mark = nullptr;
@@ -99,9 +86,6 @@ private:
         QButtonGroup* group = nullptr;
         QList<QRadioButton*> radios;
         QList<QLabel*> letters;
-        QList<QString> values;  // each choice's text or picture name
-        QList<qint64> choiceIds;
-        QList<Json> rawChoiceIds;
     };
 
     // A timed retry of a list request.
@@ -116,9 +100,17 @@ private:
         }
     };
 
+    void listDataQuestion();
+    void listDataStudentAnswer();
+    // Closes the exam once less than a minute is left, then redraws.
+    void checkTimeEnd();
+    // Redraws the countdown badge, or the time-finished panel in its place.
+    void timeExam();
+    // The completion dialog with `message`.
+    void AlertDone(const QString& message);
     void buildBadge();
     void buildEntries();
-    QWidget* buildEntry(int position, const Json& question);
+    QWidget* buildEntry(int position, const examanswer::ExamQuestion& question);
     void placeBadge();
     void redraw();
     void redrawMarks();
@@ -130,32 +122,15 @@ private:
     static void answerEnded(const QPointer<ExamAnswer>& screen, ExamOutbox* outbox,
                             const Answer& sent, const api::Reply& reply,
                             const KeyedSender::Finish& finish);
-    // Outside the exam's time by the server's clock: the server takes no answer then.
-    bool outsideTheExam() const;
-    qint64 minutesLeft() const;
-    // Nearer the start than the end, by the server's clock.
-    bool earlyInTheExam() const;
     void leave();
     // Leaves by `go` once every answer is sent; meanwhile says how many are still being
     // saved, and offers to leave anyway with the warning.
     void leaveWhenSaved(std::function<void()> go);
     void redrawLeaving();
 
-    Json m_exam;
-    Json m_student;
-    ServerClock m_clock;
-    std::optional<QDateTime> m_start;
-    std::optional<QDateTime> m_end;
-
-    Json m_questions = Json::array();
-    int m_count = 0;
-    QMap<qint64, qint64> m_answers;
-    QMap<qint64, bool> m_fold;
-    QSet<qint64> m_chosenHere;  // questions the student chose on this screen
-    bool m_examOpen = true;
+    AnswerSheet m_sheet;
     ExamOutbox* m_outbox;  // the app's: it outlives the screen
     KeyedSender& m_saver;
-    QHash<qint64, bool> m_closed;  // a refused answer was refused as too late
     Retry m_questionLoad;
     Retry m_answerLoad;
     QTimer m_tick;

@@ -19,37 +19,12 @@
 #include "common/translation.h"
 #include "common/wave_spinner.h"
 #include "config/config.h"
+#include "exam/entry_requests.h"
 
 namespace {
 
 const QColor kAmber{0xff, 0xc1, 0x07};
 const QColor kDarkPink{0xad, 0x14, 0x57};
-
-// What the confirmation dialog shows, read before anything is drawn so that an answer
-// of the wrong shape draws nothing.
-struct Confirmation {
-    QString subject;
-    QDateTime start;
-    QDateTime end;
-    QString name;
-    QString code;
-};
-
-QDateTime timeAt(const Json& exam, const char* key) {
-    const auto t = timeutil::parseIsoLocal(json::stringAt(exam, key));
-    if (!t) throw std::runtime_error("not a date and time");
-    return *t;
-}
-
-Confirmation readConfirmation(const Json& body) {
-    const Json& exam = body.at("exam");
-    const Json& student = body.at("student");
-    if (!exam.is_object() || !student.is_object()) throw std::runtime_error("not records");
-    return {json::textOf(exam.at("subject").at("title")), timeAt(exam, "start_time"),
-            timeAt(exam, "end_time"),
-            json::textOf(student.at("first_name")) + ' ' + json::textOf(student.at("last_name")),
-            json::textOf(student.at("student_code"))};
-}
 
 QLabel* line(const QString& text, const QColor& color, bool bold, const char* name) {
     auto* label = new QLabel(text);
@@ -184,32 +159,26 @@ void ExamStudent::submitCheckExam() {
 }
 
 void ExamStudent::sendCheckExam(bool mayRenewToken) {
-    const api::Form form =
-        api::Form::withToken()
-            .add(QStringLiteral("code_student"), json::toStd(m_studentCode->text()))
-            .add(QStringLiteral("code_exam"), json::toStd(m_examCode->text()));
-    api::post(this, QStringLiteral("api/checkexam"), form,
-              [this, mayRenewToken](const api::Reply& r) {
-                  if (mayRenewToken && r.status == 401) {
-                      renewTokenAndCheck(r);
-                  } else {
-                      checked(r);
-                  }
-              });
+    examentry::checkExam(this, m_studentCode->text(), m_examCode->text(),
+                         [this, mayRenewToken](const api::Reply& r) {
+                             if (mayRenewToken && r.status == 401) {
+                                 renewTokenAndCheck(r);
+                             } else {
+                                 checked(r);
+                             }
+                         });
 }
 
 // The server answers 401 only about the token (wrong codes are 404): one that waited past
 // its idle time, as on a class room computer left at the login screen overnight. Every
 // student would be told that the codes are wrong; a new token and one more check instead.
 void ExamStudent::renewTokenAndCheck(const api::Reply& refused) {
-    api::get(this, QStringLiteral("api/apitoken"), [this, refused](const api::Reply& t) {
-        const bool isText = !t.isJson || t.body.is_string();
-        if (t.failed() || t.status != 200 || !t.hasBody() || !isText) {
-            console::write(QStringLiteral("Errors api token"));
+    examentry::renewToken(this, [this, refused](std::optional<QString> token) {
+        if (!token) {
             checked(refused);
             return;
         }
-        services().prefs->setApiToken(json::fromStd(t.body.get<std::string>()));
+        services().prefs->setApiToken(*token);
         sendCheckExam(false);
     });
 }
@@ -221,33 +190,21 @@ void ExamStudent::checked(const api::Reply& r) {
     m_unreached.reset();
     if (r.networkError || r.status >= 500) m_unreached = r;
     retranslate();
-    if (r.failed() || r.localError) {
-        console::write(QStringLiteral("Wrong check Exam"));
-        m_codeError = true;
-    } else if (r.status != 200 || !r.hasBody() || json::lengthOf(r.body) <= 1) {
-        m_codeError = true;
-    } else {
-        try {
-            AlertDone(r.body);
-            m_codeError = false;
-        } catch (const std::exception&) {
-            console::write(QStringLiteral("Wrong check Exam"));
-            m_codeError = true;
-        }
-    }
+    const std::optional<examentry::Confirmation> c = examentry::confirmationOf(r);
+    m_codeError = !c;
+    if (c) AlertDone(*c);
     redraw();
 }
 
-void ExamStudent::checkTimeStart(const Json& exam) {
-    const qint64 minutes = timeutil::wholeMinutes(m_clock.now(), timeAt(exam, "start_time"));
+void ExamStudent::checkTimeStart(const QDateTime& start) {
+    const qint64 minutes = timeutil::wholeMinutes(m_clock.now(), start);
     console::write(QString::number(minutes));
     m_inTime = minutes < 1;
     redraw();
 }
 
-void ExamStudent::AlertDone(const Json& body) {
-    const Confirmation c = readConfirmation(body);
-    checkTimeStart(body.at("exam"));
+void ExamStudent::AlertDone(const examentry::Confirmation& c) {
+    checkTimeStart(c.start);
 
     QVBoxLayout* layout = nullptr;
     QWidget* panel = dialogs::panel(400, &layout);
@@ -290,8 +247,8 @@ void ExamStudent::AlertDone(const Json& body) {
         buttons->addStretch();
         buttons->addWidget(correct);
         connect(incorrect, &QPushButton::clicked, overlay, &Overlay::dismiss);
-        const Json exam = body.at("exam");
-        const Json student = body.at("student");
+        const Json exam = c.exam;
+        const Json student = c.student;
         connect(correct, &QPushButton::clicked, this, [this, overlay, exam, student] {
             overlay->dismiss();
             openAnswering(exam, student);

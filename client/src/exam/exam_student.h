@@ -9,6 +9,9 @@
 #include "common/screen.h"
 #include "common/server_clock.h"
 
+namespace examentry {
+struct Confirmation;
+}
 class Overlay;
 class QLabel;
 class QPushButton;
@@ -23,10 +26,6 @@ public:
     explicit ExamStudent(QWidget* parent = nullptr);
 
     void submitCheckExam();
-    // Sets the in-time flag for the exam record and redraws.
-    void checkTimeStart(const Json& exam);
-    // The confirmation dialog for a check's answer (its "exam" and "student").
-    void AlertDone(const Json& body);
     // Redraws the clock; runs every second.
     void tick();
 
@@ -40,6 +39,10 @@ protected:
 
 private:
     void buildForm();
+    // Sets the in-time flag for an exam starting at `start` and redraws.
+    void checkTimeStart(const QDateTime& start);
+    // The confirmation dialog for a check's answer.
+    void AlertDone(const examentry::Confirmation& confirmation);
     void redraw();
     void checked(const api::Reply& reply);
     void sendCheckExam(bool mayRenewToken);

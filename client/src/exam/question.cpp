@@ -18,13 +18,13 @@
 #include "common/dialogs.h"
 #include "common/icons.h"
 #include "common/overlay.h"
-#include "common/records.h"
 #include "common/services.h"
 #include "common/text_util.h"
 #include "common/theme.h"
 #include "common/translation.h"
 #include "common/undo.h"
 #include "config/config.h"
+#include "exam/question_requests.h"
 #include "exam/remote_image.h"
 
 namespace {
@@ -103,13 +103,6 @@ QToolButton* iconTool(const QString& name, const QColor& color, const QString& o
     b->setAutoRaise(true);
     b->setCursor(Qt::PointingHandCursor);
     return b;
-}
-
-// A question or answer as the server keeps it: its text, which may name a picture.
-QString storedText(const Json& record, const char* key) {
-    if (!record.is_object()) return QString();
-    const auto it = record.find(key);
-    return it == record.end() ? QString() : json::textOf(*it);
 }
 
 // Where `record` sits in `list`. The table hands its cells references into its own
@@ -312,7 +305,7 @@ void Question::questionRow() {
     TableColumn text = TableColumn::media(
         "Question",
         [this](const Json& r) {
-            const QString q = storedText(r, "question");
+            const QString q = examquestion::questionOf(r);
             if (!text::isImageName(q)) return CellMedia::textOf(q);
             switch (m_images->state(q)) {
                 case ImageCache::State::Ready:
@@ -343,13 +336,13 @@ void Question::questionRow() {
 
 void Question::loadRowImages() {
     for (const Json& record : m_listQuestion) {
-        const QString q = storedText(record, "question");
+        const QString q = examquestion::questionOf(record);
         if (text::isImageName(q)) m_images->request(q);
     }
 }
 
 QString Question::headerText() const {
-    return headerLabels() + storedText(m_examRoom, "url_answer");
+    return headerLabels() + examquestion::examCodeOf(m_examRoom);
 }
 
 // The header up to the code; separators and values are not translated.
@@ -363,7 +356,7 @@ void Question::retranslate() {
     // The code is shown in the face that tells 0 from O and 1 from l.
     m_header->setText(
         htmlSpan(headerLabels()) +
-        htmlSpan(storedText(m_examRoom, "url_answer"),
+        htmlSpan(examquestion::examCodeOf(m_examRoom),
                  QStringLiteral("font-family: '%1';").arg(QString::fromLatin1(theme::codeFamily))));
     m_listHeading->setText(tx("List question and answer"));
     for (int i = 0; i < m_letterLabels.size(); ++i)
@@ -456,72 +449,48 @@ int Question::answerCorrect() const {
     return 0;
 }
 
-api::Form Question::questionFields() const {
-    api::Form form =
-        api::Form::withTeacher()
-            .add(QStringLiteral("subject_id"), m_examRoom.value("subject_id", Json()))
-            .add(QStringLiteral("exam_id"), m_examRoom.value("id", Json()))
-            .add(QStringLiteral("question"), json::toStd(inputText(QStringLiteral("qt"))));
-    for (int i = 1; i <= 4; ++i)
-        form.add(QStringLiteral("answer") + QString::number(i),
-                 json::toStd(inputText(slotNames()[i])));
-    form.add(QStringLiteral("answer_correct"), answerCorrect());
-    return form;
+examquestion::Fields Question::questionFields() const {
+    QStringList answers;
+    for (int i = 1; i <= 4; ++i) answers << inputText(slotNames()[i]);
+    return examquestion::fieldsFor(m_examRoom, inputText(QStringLiteral("qt")), answers,
+                                   answerCorrect());
 }
 
 void Question::ListQuestion() {
-    const api::Form form =
-        api::Form::withTeacher()
-            .add(QStringLiteral("subject_id"), m_examRoom.value("subject_id", Json()))
-            .add(QStringLiteral("exam_id"), m_examRoom.value("id", Json()));
-    api::post(this, QStringLiteral("api/listquestion"), form, [this](const api::Reply& r) {
-        api::whenOk(r, QStringLiteral("Wrong List Question"), [&] {
-            records::requireRecordList(r.body);
-            m_listQuestion = r.body;
-            m_table->setRecords(m_listQuestion);
-            loadRowImages();
-            redraw();
-        });
+    examquestion::listQuestions(this, m_examRoom, [this](const Json& list) {
+        m_listQuestion = list;
+        m_table->setRecords(m_listQuestion);
+        loadRowImages();
+        redraw();
     });
 }
 
 void Question::creatQuestion() {
     auto loading = dialogs::Loading(this);
-    api::post(this, QStringLiteral("api/creatquestion"), questionFields(),
-              [this, loading](const api::Reply& r) {
-                  api::whenOk(r, QStringLiteral("Wrong Create Question"), [&] {
-                      ListQuestion();
-                      resetAllFieldToNull();
-                  });
-                  loading->close();
-              });
+    examquestion::createQuestion(
+        this, questionFields(),
+        [this] {
+            ListQuestion();
+            resetAllFieldToNull();
+        },
+        [loading] { loading->close(); });
 }
 
 void Question::editQuestion() {
-    const api::Form form = questionFields()
-                               .add(QStringLiteral("question_id"), m_idEdit)
-                               .add(QStringLiteral("answers"), m_listAnswers);
-    api::post(this, QStringLiteral("api/editquestion"), form, [this](const api::Reply& r) {
-        api::whenOk(r, QStringLiteral("Wrong Create Question"), [&] {
-            ListQuestion();
-            resetAllFieldToNull();
-            dialogs::AlertDone(this, tx("Successfull Edited.!"));
-        });
+    examquestion::editQuestion(this, questionFields(), m_idEdit, m_listAnswers, [this] {
+        ListQuestion();
+        resetAllFieldToNull();
+        dialogs::AlertDone(this, tx("Successfull Edited.!"));
     });
 }
 
 void Question::deleteQuestion(const Json& record) {
-    const api::Form form =
-        api::Form::withTeacher().add(QStringLiteral("question_id"), record.value("id", Json()));
-    const std::optional<qint64> id = json::normaliseId(record.value("id", Json()));
-    api::post(this, QStringLiteral("api/deletequestion"), form, [this, id](const api::Reply& r) {
-        api::whenOk(r, QStringLiteral("Wrong Delete Question"), [&] {
-            ListQuestion();
-            dialogs::AlertDone(this, tx("Successfull Deleted.!"));
-            if (id)
-                undo::offerRestore(this, "Question deleted", QStringLiteral("question"), *id,
-                                   [this] { ListQuestion(); });
-        });
+    examquestion::deleteQuestion(this, record, [this](std::optional<qint64> id) {
+        ListQuestion();
+        dialogs::AlertDone(this, tx("Successfull Deleted.!"));
+        if (id)
+            undo::offerRestore(this, "Question deleted", QStringLiteral("question"), *id,
+                               [this] { ListQuestion(); });
     });
 }
 
@@ -546,22 +515,13 @@ void Question::uploadImage(const QString& slot) {
         uploadError(tx("Your picture is larger than 5 MB\nPlease choose a smaller picture"));
         return;
     }
-    const api::Form form = api::Form::withToken()
-                               .add(QStringLiteral("class_room_id"), m_examRoom.value("id", Json()))
-                               .addFile(QStringLiteral("uploadimg"), file->name, file->path);
-    api::post(
-        this, QStringLiteral("api/uploadimage"), form, [this, loading, slot](const api::Reply& r) {
-            if (r.localError || r.failed() || (r.isOk() && r.hasBody() && !r.body.is_string())) {
-                console::write(r.errorText);
-                console::write(QStringLiteral("Wrong Upload images"));
-            } else if (r.isOk() && r.hasBody()) {
-                const QString name = json::fromStd(r.body.get<std::string>());
-                setInputText(slot, name);
-                setSlot(slot, name);
-                console::write(name);
-            }
-            loading->close();
-        });
+    examquestion::uploadImage(
+        this, m_examRoom, file->name, file->path,
+        [this, slot](const QString& name) {
+            setInputText(slot, name);
+            setSlot(slot, name);
+        },
+        [loading] { loading->close(); });
 }
 
 void Question::removeImage(const QString& slot) {
@@ -570,32 +530,24 @@ void Question::removeImage(const QString& slot) {
 }
 
 void Question::selecteditExam(const Json& question) {
-    const auto id = json::normaliseId(question.value("id", Json()));
-    const Json answers = question.value("answers", Json());
+    const auto stored = examquestion::editableOf(question);
     // A record that cannot fill the form leaves the form as it was.
-    if (!id || !answers.is_array()) return;
-    m_idEdit = *id;
-    const QString text = storedText(question, "question");
+    if (!stored) return;
+    m_idEdit = stored->id;
+    const QString& text = stored->question;
     setInputText(QStringLiteral("qt"), text);
     setSlot(QStringLiteral("qt"), text::isImageName(text) ? text : QString());
-    m_listAnswers = answers;
+    m_listAnswers = stored->answers;
     // A question without a marked answer must not keep the letter of the one edited before:
     // saving it would store that position as correct.
     m_correct.clear();
     m_correctField->setSelected(QString());
     for (int i = 0; i < 4; ++i) {
         const QString key = slotNames()[i + 1];
-        const Json answer = i < static_cast<int>(answers.size()) ? answers[i] : Json();
-        const QString value = storedText(answer, "answer");
-        setInputText(key, value);
-        setSlot(key, text::isImageName(value) ? value : QString());
-        bool marked = false;
-        try {
-            marked = answer.is_object() && answer.contains("answer_true") &&
-                     json::toInt(answer.at("answer_true")) == 1;
-        } catch (const std::exception&) {
-        }
-        if (marked) {
+        const examquestion::StoredChoice& choice = stored->choices.at(i);
+        setInputText(key, choice.value);
+        setSlot(key, text::isImageName(choice.value) ? choice.value : QString());
+        if (choice.marked) {
             m_correct = m_letters.value(i);
             m_correctField->setSelected(m_correct);
         }
@@ -620,7 +572,7 @@ Overlay* Question::uploadError(const QString& message) { return dialogs::fileErr
 Overlay* Question::Answer(const Json& question) {
     QVBoxLayout* layout = nullptr;
     QWidget* body = dialogs::panel(520, &layout);
-    const QString text = storedText(question, "question");
+    const QString text = examquestion::questionOf(question);
     if (text::isImageName(text)) {
         layout->addWidget(new RemoteImage(m_images, text, kViewPicture), 0, Qt::AlignHCenter);
     } else {
@@ -633,18 +585,16 @@ Overlay* Question::Answer(const Json& question) {
         layout->addWidget(label);
     }
     layout->addWidget(theme::divider(theme::red));
-    const Json answers = question.value("answers", Json());
-    if (answers.is_array()) {
-        int position = 0;
-        for (const Json& answer : answers) layout->addWidget(answerChoice(answer, position++));
-    }
+    int position = 0;
+    for (const examquestion::StoredChoice& choice : examquestion::choicesOf(question))
+        layout->addWidget(answerChoice(choice, position++));
     auto* overlay = new Overlay(this, body);
     overlay->setObjectName(QStringLiteral("answerView"));
     overlay->open();
     return overlay;
 }
 
-QWidget* Question::answerChoice(const Json& answer, int position) {
+QWidget* Question::answerChoice(const examquestion::StoredChoice& answer, int position) {
     auto* line = new QWidget;
     line->setObjectName(QStringLiteral("answerChoice"));
     auto* h = new QHBoxLayout(line);
@@ -655,13 +605,13 @@ QWidget* Question::answerChoice(const Json& answer, int position) {
     letter->setFont(theme::font(14, true));
     letter->setAlignment(Qt::AlignCenter);
     letter->setFixedSize(40, 40);
-    const bool correct = storedText(answer, "answer_true") != QLatin1String("0");
+    const bool correct = answer.shownRight;
     letter->setProperty("correct", correct);
     letter->setStyleSheet(correct ? QStringLiteral("border: 3px solid %1; border-radius: 20px;")
                                         .arg(theme::css(theme::green))
                                   : QString());
     h->addWidget(letter, 0, Qt::AlignTop);
-    const QString value = storedText(answer, "answer");
+    const QString& value = answer.value;
     if (text::isImageName(value)) {
         h->addWidget(new RemoteImage(m_images, value, kViewPicture), 0, Qt::AlignLeft);
     } else {

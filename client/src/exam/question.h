@@ -7,6 +7,7 @@
 #include "common/api.h"
 #include "common/form.h"
 #include "common/screen.h"
+#include "exam/question_requests.h"
 
 class DataTable;
 class ImageCache;
@@ -30,16 +31,12 @@ public:
     Question(Json examRoom, QString subjectTitle, QString classRoomName, QWidget* parent = nullptr);
 
     void ListQuestion();
-    void creatQuestion();
-    void editQuestion();
     void deleteQuestion(const Json& record);
     void uploadImage(const QString& slot);
-    void removeImage(const QString& slot);
     void selecteditExam(const Json& question);
     void resetAllFieldToNull();
-    // The answer view of a question, and one of its answer lines.
+    // The answer view of a question.
     Overlay* Answer(const Json& question);
-    QWidget* answerChoice(const Json& answer, int position);
     Overlay* uploadError(const QString& message);
 
     // The text input of a slot, and the image name it holds ("" when empty).
@@ -59,6 +56,12 @@ protected:
     void retranslate() override;
 
 private:
+    void creatQuestion();
+    void editQuestion();
+    void removeImage(const QString& slot);
+    // One answer line of the answer view.
+    QWidget* answerChoice(const examquestion::StoredChoice& answer, int position);
+
     struct SlotView {
         QString key;
         const char* labelKey = nullptr;
@@ -84,7 +87,7 @@ private:
     // Starts fetching the pictures of listed questions; the table redraws as they arrive.
     void loadRowImages();
     int answerCorrect() const;
-    api::Form questionFields() const;
+    examquestion::Fields questionFields() const;
 
     Json m_examRoom;
     QString m_subjectTitle;

@@ -6,13 +6,11 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include "common/api.h"
-#include "common/console.h"
-#include "common/json_util.h"
 #include "common/theme.h"
 #include "common/translation.h"
 #include "config/config.h"
 #include "exam/qr_code.h"
+#include "exam/room_requests.h"
 
 ShowToClass::ShowToClass(const QString& code, const QString& title, QWidget* parent)
     : QWidget(parent, Qt::Window), m_code(code) {
@@ -81,18 +79,7 @@ QString ShowToClass::pageAddress(const QString& fromServer, const QString& code)
 const QImage& ShowToClass::qrImage() const { return m_qr->image(); }
 
 void ShowToClass::exampage() {
-    api::get(this, QStringLiteral("api/exampage"), [this](const api::Reply& r) {
-        QString fromServer;
-        if (r.isOk() && r.body.is_object()) {
-            const auto url = r.body.find("url");
-            if (url != r.body.end() && url->is_string())
-                fromServer = json::fromStd(url->get<std::string>());
-        } else {
-            // An older server has no such action: this client's own address is the best guess.
-            console::write(QStringLiteral("Wrong exam page address"));
-        }
-        showAddress(fromServer);
-    });
+    examroom::examPageAddress(this, [this](const QString& address) { showAddress(address); });
 }
 
 void ShowToClass::showAddress(const QString& fromServer) {
