@@ -126,7 +126,7 @@ private:
 // after its first runs and keeps that plan until it next takes the table's
 // statistics, so a plan made at a few rows (a sequential scan) went on being
 // used at tens of thousands. Such a text is planned for its values at every run
-// on PostgreSQL (one round trip still, a few tens of microseconds of planning);
+// on PostgreSQL (one round trip still, 0.03 to 0.2 ms of planning);
 // SQLite keeps it like any other.
 struct PlannedEachRun {
     std::string text;
