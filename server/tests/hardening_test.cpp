@@ -125,6 +125,46 @@ TEST_P(Hardening, OversizedTargetsAndHeadersAreAnsweredOrCut) {
     EXPECT_EQ(statusOf(raw("GET /health HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n")), 200);
 }
 
+// The parser refuses these before any of the server's code runs; the client
+// still gets an answer it can show instead of a dropped connection.
+TEST_P(Hardening, HeadersWithControlCharactersAreAnswered) {
+    const std::string post = "POST /index.php?r=api/addclassroom HTTP/1.1\r\n";
+    const std::string form =
+        "Connection: close\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+        "Content-Length: 11\r\n\r\n"
+        "tokenID=abc";
+    const std::vector<std::pair<const char*, std::string>> cases = {
+        {"\\x01 in an Idempotency-Key", post +
+                                            "Idempotency-Key: 12\x01"
+                                            "34\r\n" +
+                                            form},
+        // The parser lets a control character first in a value through; the
+        // service refuses the key itself.
+        {"\\x1b in an Idempotency-Key", post + "Idempotency-Key: \x1b[2J\r\n" + form},
+        {"DEL in an Idempotency-Key", post + "Idempotency-Key: ab\x7f\r\n" + form},
+        {"a control character after good headers",
+         post + "Host: x\r\nAccept: */*\r\nX-Note: a\x02z\r\n" + form},
+        {"a control character in a header name",
+         "GET /health HTTP/1.1\r\nX-A\x01z: 1\r\nConnection: close\r\n\r\n"},
+    };
+    for (const auto& [what, request] : cases) {
+        SCOPED_TRACE(what);
+        const std::string answer = raw(request);
+        ASSERT_EQ(statusOf(answer), 400) << answer.substr(0, 200);
+        const std::size_t end = answer.find("\r\n\r\n");
+        ASSERT_NE(end, std::string::npos);
+        const std::string head = answer.substr(0, end);
+        SCOPED_TRACE(head);
+        EXPECT_THAT(head, HasSubstr("Content-Type: application/json"));
+        EXPECT_THAT(head, HasSubstr("Date: "));
+        const auto body = nlohmann::json::parse(answer.substr(end + 4));
+        EXPECT_EQ(body["code"], "bad_request");
+        EXPECT_TRUE(body["error"].is_string());
+        expectAlive();
+    }
+    EXPECT_THAT(logText(), HasSubstr("(unreadable header) 400"));
+}
+
 TEST_P(Hardening, AnswersTellBrowsersNotToSniffOrKeepThem) {
     const ClassFixture c = makeClass({.examRoom = true});
     const Teacher& t = c.t;

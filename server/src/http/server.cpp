@@ -22,13 +22,28 @@ struct Traits : restinio::default_traits_t {
 
 namespace {
 
-// The settings whose log hears of a failed accept, and when it last did.
+// The settings whose log hears of a failed accept or an unreadable header, and
+// when it last heard of a failed accept.
 std::atomic<const Settings*> g_acceptLog{nullptr};
 std::atomic<long long> g_lastAcceptLog{0};
 constexpr std::chrono::seconds kAcceptLogInterval{10};
 constexpr std::chrono::milliseconds kAcceptRetry{50};
 
 }  // namespace
+
+std::string unreadableHeaderAnswer(std::string_view method) {
+    // The code the service gives the same fault where the parser lets it through
+    // (a control character first in a value).
+    const Response refusal =
+        error(400, "A request header holds a character that is not allowed there.");
+    const Settings* settings = g_acceptLog.load();
+    if (settings) settings->log(fmt::format("{} (unreadable header) 400 0.0ms", method));
+    std::string answer = "HTTP/1.1 400 Bad Request\r\nContent-Type: " + refusal.contentType +
+                         "\r\nContent-Length: " + std::to_string(refusal.body.size());
+    if (settings) answer += "\r\nDate: " + httpDate(settings->now());
+    answer += "\r\nX-Content-Type-Options: nosniff\r\nConnection: close\r\n\r\n";
+    return answer + refusal.body;
+}
 
 // A failed accept (EMFILE, ENFILE, ENOBUFS ...), logged at most once per interval.
 void acceptFailed(const std::string& why) {
@@ -70,6 +85,44 @@ void restinio::impl::acceptor_t<sorvane::http::Traits>::call_accept_now(
                         if (!waited && ctx->m_acceptor.is_open()) ctx->call_accept_now(index);
                     }));
             }));
+}
+
+// RESTinio 0.6 closes the connection without a word when its parser refuses a
+// request. A header with a character HTTP does not allow in it (a control
+// character in an Idempotency-Key, say) is the client's mistake, not an
+// attack on the parser: it gets a 400 the client can show, then the close.
+// The rest is RESTinio's own consume_data.
+template <>
+void restinio::impl::connection_t<sorvane::http::Traits>::consume_data(const char* data,
+                                                                       std::size_t length) {
+    auto& parser = m_input.m_parser;
+    const auto nparsed =
+        http_parser_execute(&parser, &(m_settings->m_parser_settings), data, length);
+    m_input.m_buf.consumed_bytes(nparsed);
+
+    if (HPE_OK != parser.http_errno && HPE_PAUSED != parser.http_errno) {
+        const auto err = HTTP_PARSER_ERRNO(&parser);
+        // Written straight to the socket, so only when no answer to an earlier
+        // request on this connection is waiting or being written.
+        if (err == HPE_INVALID_HEADER_TOKEN && m_response_coordinator.empty() &&
+            !m_write_output_ctx.transmitting()) {
+            const std::string answer = sorvane::http::unreadableHeaderAnswer(
+                http_method_str(static_cast<http_method>(parser.method)));
+            asio_ns::error_code ignored;
+            asio_ns::write(m_socket, asio_ns::buffer(answer), ignored);
+        }
+        trigger_error_and_close([&] {
+            return fmt::format("[connection:{}] parser error {}: {}", connection_id(),
+                               http_errno_name(err), http_errno_description(err));
+        });
+        return;
+    }
+
+    if (m_input.m_parser_ctx.m_message_complete) {
+        on_request_message_complete();
+    } else {
+        consume_message();
+    }
 }
 
 namespace sorvane::http {

@@ -99,7 +99,8 @@ public:
     // Before the connection is reopened: the kept statements belong to the old one.
     void clear() { m_statements.clear(); }
 
-    CachedStatement* acquire(const std::string& text) {
+    CachedStatement* acquire(const std::string& text, bool plannedEachRun) {
+        if (plannedEachRun && m_dialect == Dialect::Postgres) return nullptr;
         auto found = m_statements.find(text);
         if (found == m_statements.end()) {
             // Texts are the program's own, so they are few; the bound keeps a
@@ -133,7 +134,8 @@ std::unordered_map<const soci::details::session_backend*, StatementCache*>& regi
 }
 }  // namespace
 
-CachedStatement* acquireStatement(soci::session& sql, const std::string& text) {
+CachedStatement* acquireStatement(soci::session& sql, const std::string& text,
+                                  bool plannedEachRun) {
     StatementCache* cache = nullptr;
     {
         std::shared_lock lock(registryMutex);
@@ -141,7 +143,7 @@ CachedStatement* acquireStatement(soci::session& sql, const std::string& text) {
         if (found == registry().end()) return nullptr;
         cache = found->second;
     }
-    return cache->acquire(text);
+    return cache->acquire(text, plannedEachRun);
 }
 
 soci::statement& statementOf(CachedStatement& cached) { return *cached.statement; }

@@ -120,12 +120,26 @@ private:
     bool m_done = false;
 };
 
+// A statement whose best plan depends on how many rows its table holds at the
+// time: a table that starts nearly empty and grows while the server runs (the
+// attempt counters, the tokens). PostgreSQL plans a kept statement generically
+// after its first runs and keeps that plan until it next takes the table's
+// statistics, so a plan made at a few rows (a sequential scan) went on being
+// used at tens of thousands. Such a text is planned for its values at every run
+// on PostgreSQL (one round trip still, 0.03 to 0.2 ms of planning);
+// SQLite keeps it like any other.
+struct PlannedEachRun {
+    std::string text;
+};
+
 namespace detail {
 struct CachedStatement;
 // The kept statement for this text on this session, marked busy; nullptr
-// when the session keeps none (outside the pool), the cache is full or the
-// same text is already running on this session.
-CachedStatement* acquireStatement(soci::session& sql, const std::string& text);
+// when the session keeps none (outside the pool), the cache is full, the
+// same text is already running on this session, or the text is planned at
+// each run on this session's database.
+CachedStatement* acquireStatement(soci::session& sql, const std::string& text,
+                                  bool plannedEachRun = false);
 soci::statement& statementOf(CachedStatement& cached);
 void releaseStatement(CachedStatement& cached) noexcept;
 }  // namespace detail
@@ -169,6 +183,12 @@ public:
         : m_first(detail::startRoundTrip() && detail::onlyReads(text)) {
         init(sql, text, binds.exchange);
     }
+    template <typename... Elements>
+    Query(soci::session& sql, const PlannedEachRun& text, Elements&&... elements)
+        : m_first(detail::startRoundTrip() && detail::onlyReads(text.text)) {
+        init(
+            sql, text.text, [&](soci::statement& st) { (st.exchange(elements), ...); }, true);
+    }
     ~Query() { release(); }
     Query(const Query&) = delete;
     Query& operator=(const Query&) = delete;
@@ -187,9 +207,10 @@ public:
 
 private:
     template <typename F>
-    void init(soci::session& sql, const std::string& text, F&& exchangeAll) {
+    void init(soci::session& sql, const std::string& text, F&& exchangeAll,
+              bool plannedEachRun = false) {
         try {
-            m_cached = detail::acquireStatement(sql, text);
+            m_cached = detail::acquireStatement(sql, text, plannedEachRun);
             if (m_cached) {
                 m_st = &detail::statementOf(*m_cached);
             } else {
@@ -223,6 +244,11 @@ private:
 // the first row, if any; true when there was one.
 template <typename... Elements>
 bool run(soci::session& sql, const std::string& text, Elements&&... elements) {
+    Query q(sql, text, elements...);
+    return q.execute(true);
+}
+template <typename... Elements>
+bool run(soci::session& sql, const PlannedEachRun& text, Elements&&... elements) {
     Query q(sql, text, elements...);
     return q.execute(true);
 }

@@ -9,6 +9,8 @@ namespace sorvane::store {
 using soci::into;
 using soci::use;
 
+// The counters' table grows from nothing as logins and check-ins arrive (one
+// row per token and address), so its statements are planned at each run.
 Taken takeAttempt(soci::session& sql, const AttemptLimit& limit, long long now) {
     long long zero = 0;
     run(sql,
@@ -20,31 +22,33 @@ Taken takeAttempt(soci::session& sql, const AttemptLimit& limit, long long now) 
     // its lock, so the count cannot be passed by racing it.
     const long long ended = now - limit.windowSeconds;
     Query update(sql,
-                 "UPDATE attempt_limits SET"
-                 " attempts = CASE WHEN window_start <= :e1 THEN 1 ELSE attempts + 1 END,"
-                 " window_start = CASE WHEN window_start <= :e2 THEN :now ELSE window_start END"
-                 " WHERE limit_key = :k AND (window_start <= :e3 OR attempts < :limit)",
+                 PlannedEachRun{
+                     "UPDATE attempt_limits SET"
+                     " attempts = CASE WHEN window_start <= :e1 THEN 1 ELSE attempts + 1 END,"
+                     " window_start = CASE WHEN window_start <= :e2 THEN :now ELSE window_start END"
+                     " WHERE limit_key = :k AND (window_start <= :e3 OR attempts < :limit)"},
                  use(ended), use(ended), use(now), use(limit.key), use(ended), use(limit.limit));
     update.execute(true);
     if (update.affectedRows() > 0) return {true, 0};
     long long started = now;
-    run(sql, "SELECT window_start FROM attempt_limits WHERE limit_key = :k", use(limit.key),
-        into(started));
+    run(sql, PlannedEachRun{"SELECT window_start FROM attempt_limits WHERE limit_key = :k"},
+        use(limit.key), into(started));
     return {false, std::max(1LL, started + limit.windowSeconds - now)};
 }
 
 void giveBackAttempt(soci::session& sql, const std::string& key) {
     run(sql,
-        "UPDATE attempt_limits SET attempts = attempts - 1 WHERE limit_key = :k AND attempts > 0",
+        PlannedEachRun{"UPDATE attempt_limits SET attempts = attempts - 1 WHERE limit_key = :k AND "
+                       "attempts > 0"},
         use(key));
 }
 
 void forgetAttempts(soci::session& sql, const std::string& key) {
-    run(sql, "DELETE FROM attempt_limits WHERE limit_key = :k", use(key));
+    run(sql, PlannedEachRun{"DELETE FROM attempt_limits WHERE limit_key = :k"}, use(key));
 }
 
 void pruneAttempts(soci::session& sql, long long before) {
-    run(sql, "DELETE FROM attempt_limits WHERE window_start < :t", use(before));
+    run(sql, PlannedEachRun{"DELETE FROM attempt_limits WHERE window_start < :t"}, use(before));
 }
 
 }  // namespace sorvane::store

@@ -98,7 +98,9 @@ void endToken(soci::session& sql, const std::string& tokenHash, long long now) {
 }
 
 void deleteTokensIdleSince(soci::session& sql, long long lastUsedBefore) {
-    run(sql, "DELETE FROM api_tokens WHERE last_used_at < :t", use(lastUsedBefore));
+    // Planned for the value: few tokens are idle that long, where a plan made
+    // without it expects a third of the table, and one made at a few rows a scan.
+    run(sql, PlannedEachRun{"DELETE FROM api_tokens WHERE last_used_at < :t"}, use(lastUsedBefore));
 }
 
 void endTeacherTokens(soci::session& sql, long long teacherId, long long now) {
