@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "activity/score_requests.h"
 #include "classroom/requests.h"
 #include "common/console.h"
 #include "common/data_table.h"
@@ -127,7 +128,9 @@ Activity::Activity(QWidget* parent)
     : Screen("Activities", true, parent),
       m_ownScores(this),
       m_scores(services().scoreSaves ? *services().scoreSaves : m_ownScores),
-      m_answers(this) {
+      m_ownAnswers(this),
+      m_answers(services().scoreSaves ? *services().scoreSaves : m_ownAnswers),
+      m_answerTag(QString::fromLatin1(KeyedSender::newKey())) {
     setObjectName(QStringLiteral("activity"));
     QVBoxLayout* page = theme::scrollPanel(content());
     QWidget* card = theme::card(QStringLiteral("activityCard"), 10);
@@ -164,7 +167,7 @@ Activity::Activity(QWidget* parent)
     // A save that fails for a passing reason goes again after 1, 2, 4, ... at most 30 s.
     const KeyedSender::Resend resend{KeyedSender::doublingDelays(1000, 30000)};
     m_ownScores.setResend(resend);
-    m_answers.setResend(resend);
+    m_ownAnswers.setResend(resend);
     connect(&m_scores, &KeyedSender::changed, this, [this] { m_scoreTable->refresh(); });
     connect(&m_answers, &KeyedSender::changed, this, [this](const QString& key) {
         if (m_answers.state(key) == KeyedSender::State::Saved) m_typedAnswers.remove(key);
@@ -438,8 +441,9 @@ QString Activity::scoreKey(const Json& student) const {
 }
 
 QString Activity::answerKey(const Json& student) const {
-    return QString::number(m_qaSet) + '|' + json::textOf(m_subjectId) + '|' +
-           json::textOf(m_activityId) + '|' + idText(student);
+    // The app's sender holds other screens' saves too, and earlier screens' of this kind.
+    return QStringLiteral("qa|") + m_answerTag + '|' + QString::number(m_qaSet) + '|' +
+           json::textOf(m_subjectId) + '|' + json::textOf(m_activityId) + '|' + idText(student);
 }
 
 bool Activity::scoreUnsaved(const Json& student) const {
@@ -669,106 +673,126 @@ void Activity::editInputScore(const QString& text, const Json& student) {
 void Activity::InputQAScore(const QString& text, const Json& student) {
     const QString key = answerKey(student);
     m_typedAnswers.insert(key, text);
-    const Json studentId = student.value("id", Json());
-    const Json subjectId = m_subjectId;
-    const Json activityId = m_activityId;
-    const quint64 set = m_qaSet;
-    m_answers.submit(key, [this, key, text, studentId, subjectId, activityId, set](
-                              const KeyedSender::Attempt& attempt, KeyedSender::Finish finish) {
-        m_answerRefusal = api::Reply{};
-        // The requests of one attempt run in turn, so the reason of its refusal, if any,
-        // is the one told last.
-        KeyedSender::Finish noted = [this, key, finish](KeyedSender::Outcome outcome) {
-            if (outcome == KeyedSender::Outcome::Refused)
-                m_refusals.insert(key, m_answerRefusal);
-            else
-                m_refusals.remove(key);
-            finish(outcome);
-        };
-        runAnswerSave(text, studentId, subjectId, activityId, set, attempt.idempotencyKey,
-                      std::move(noted));
-    });
+    auto save = std::make_shared<AnswerSave>();
+    save->studentId = student.value("id", Json());
+    save->subjectId = m_subjectId;
+    save->activityId = m_activityId;
+    save->set = m_qaSet;
+    // Written down before it goes, so that it outlives the screen and the client; the
+    // journal's copy always lists the records still to delete before the score.
+    save->entry =
+        score::qaScoreEntry(key, save->subjectId, save->studentId, save->activityId, text);
+    QPointer<Activity> self(this);
+    KeyedSender* sender = &m_answers;
+    journal::submit(
+        m_answers, save->entry,
+        [self, sender, save, key](const KeyedSender::Attempt& attempt, KeyedSender::Finish finish) {
+            save->entry.key = attempt.idempotencyKey;
+            if (!self) {
+                runAnswerSave(self, sender, save, std::move(finish));
+                return;
+            }
+            self->m_answerRefusal = api::Reply{};
+            // The requests of one attempt run in turn, so the reason of its
+            // refusal, if any, is the one told last.
+            KeyedSender::Finish noted = [self, key, finish](KeyedSender::Outcome o) {
+                if (self && o == KeyedSender::Outcome::Refused)
+                    self->m_refusals.insert(key, self->m_answerRefusal);
+                else if (self)
+                    self->m_refusals.remove(key);
+                finish(o);
+            };
+            runAnswerSave(self, sender, save, std::move(noted));
+        });
     m_qaTable->refresh();
 }
 
-void Activity::runAnswerSave(const QString& text, const Json& studentId, Json subjectId,
-                             Json activityId, quint64 set, const QByteArray& key,
-                             KeyedSender::Finish finish) {
+Json& Activity::answerRecords(quint64 set) {
     // Records of an ended set are no longer shown, but a save typed before "End" still
     // replaces that set's own record.
-    Json& records = set == m_qaSet ? m_qaScores : m_endedQa[set];
-    const QString student = json::textOf(studentId);
-    for (const Json& record : records) {
-        if (!sameScoreOwner(record, student, subjectId, activityId)) continue;
+    return set == m_qaSet ? m_qaScores : m_endedQa[set];
+}
+
+void Activity::runAnswerSave(QPointer<Activity> self, KeyedSender* sender,
+                             std::shared_ptr<AnswerSave> save, KeyedSender::Finish finish) {
+    if (self) {
+        // While the screen is open its records say what the score replaces.
+        QList<Json> deletes;
+        const QString student = json::textOf(save->studentId);
+        for (const Json& record : self->answerRecords(save->set))
+            if (sameScoreOwner(record, student, save->subjectId, save->activityId))
+                deletes.append(record.value("id", Json()));
+        save->deletes = deletes;
+    }
+    SendJournal::Entry& entry = save->entry;
+    QList<SendJournal::Entry::Step> steps;
+    for (const Json& id : save->deletes) steps.append(score::deleteQAScoreStep(id));
+    bool stepsChanged = steps.size() != entry.before.size();
+    for (qsizetype i = 0; !stepsChanged && i < steps.size(); ++i)
+        stepsChanged = steps.at(i).fields != entry.before.at(i).fields;
+    entry.before = steps;
+    if (stepsChanged && services().journal) services().journal->update(entry);
+    const bool gone = !self;
+    const bool elsewhere =
+        gone || (services().navigator && services().navigator->top() != self.data());
+
+    if (!save->deletes.isEmpty()) {
         // The earlier record goes first; the next one (or the new score) follows its answer.
-        const Json deleteId = record.value("id", Json());
+        const Json deleteId = save->deletes.first();
         console::write(json::textOf(deleteId));
-        deleteQAScore(deleteId, [=, this](KeyedSender::Outcome outcome) {
-            if (outcome != KeyedSender::Outcome::Saved) {
-                finish(outcome);
-                return;
-            }
-            Json& now = set == m_qaSet ? m_qaScores : m_endedQa[set];
-            Json kept = Json::array();
-            for (const Json& rec : now)
-                if (rec.value("id", Json()) != deleteId) kept.push_back(rec);
-            now = std::move(kept);
-            runAnswerSave(text, studentId, subjectId, activityId, set, key, finish);
-        });
+        api::Form form = score::deleteQAScoreForm(deleteId);
+        if (elsewhere) form.toldByScreen();
+        score::deleteQAScore(sender, form,
+                             [self, sender, save, deleteId, finish](KeyedSender::Outcome outcome,
+                                                                    const api::Reply& r) {
+                                 if (outcome != KeyedSender::Outcome::Saved) {
+                                     if (self && r.failed() && r.status != 404)
+                                         self->m_answerRefusal = r;
+                                     finish(outcome);
+                                     return;
+                                 }
+                                 save->deletes.removeFirst();
+                                 if (self) {
+                                     Json& now = self->answerRecords(save->set);
+                                     Json kept = Json::array();
+                                     for (const Json& rec : now)
+                                         if (rec.value("id", Json()) != deleteId)
+                                             kept.push_back(rec);
+                                     now = std::move(kept);
+                                 }
+                                 runAnswerSave(self, sender, save, finish);
+                             });
         return;
     }
-    const api::Form form = api::Form::withTeacher()
-                               .add(QStringLiteral("subject_id"), subjectId)
-                               .add(QStringLiteral("student_id"), studentId)
-                               .add(QStringLiteral("activity_id"), activityId)
-                               .add(QStringLiteral("score"), json::toStd(text))
-                               // Each attempt of one score under one key: a resend whose
-                               // first answer was lost gets the record already made.
-                               .withIdempotencyKey(key);
-    api::post(
-        this, QStringLiteral("api/inputqascore"), form,
-        [this, set, finish, subjectId, activityId](const api::Reply& r) {
-            KeyedSender::Outcome outcome = KeyedSender::outcomeOf(r);
-            if (outcome == KeyedSender::Outcome::Saved) {
-                const bool usable = r.body.is_object() && r.body.contains("id") &&
-                                    !r.body.at("id").is_null() &&
-                                    records::stringOf(r.body, "score");
-                if (usable) {
-                    // The record is matched by its subject and activity later on,
-                    // which an answer without them still has: they were sent.
-                    Json record = r.body;
-                    if (!record.contains("subject_id")) record["subject_id"] = subjectId;
-                    if (!record.contains("activity_id")) record["activity_id"] = activityId;
-                    (set == m_qaSet ? m_qaScores : m_endedQa[set]).push_back(std::move(record));
-                } else {
-                    console::write(QStringLiteral("Wrong input Q&A score"));
-                    outcome = KeyedSender::Outcome::Refused;
-                }
-            } else if (r.failed()) {
-                console::write(QStringLiteral("Wrong input Q&A score"));
-                m_answerRefusal = r;
+    // Each attempt of one score under one key: a resend whose first answer was lost gets
+    // the record already made.
+    api::Form form = SendJournal::formOf(entry.fields).withIdempotencyKey(entry.key);
+    if (elsewhere) form.toldByScreen();
+    score::inputQAScore(
+        sender, form,
+        [self, save, finish](KeyedSender::Outcome outcome, const Json& made, const api::Reply& r) {
+            if (self && outcome == KeyedSender::Outcome::Saved) {
+                // The record is matched by its subject and activity later on, which an
+                // answer without them still has: they were sent.
+                Json record = made;
+                if (!record.contains("subject_id")) record["subject_id"] = save->subjectId;
+                if (!record.contains("activity_id")) record["activity_id"] = save->activityId;
+                self->answerRecords(save->set).push_back(std::move(record));
+            } else if (self && r.failed()) {
+                self->m_answerRefusal = r;
             }
             finish(outcome);
-            redraw();
+            if (self) self->redraw();
         });
 }
 
 void Activity::deleteQAScore(const Json& recordId, KeyedSender::Finish done) {
-    const api::Form form = api::Form::withTeacher().add(QStringLiteral("delete_id"), recordId);
-    api::post(this, QStringLiteral("api/deleteqascore"), form,
-              [this, done = std::move(done)](const api::Reply& r) {
-                  KeyedSender::Outcome outcome = KeyedSender::outcomeOf(r);
-                  if (outcome == KeyedSender::Outcome::Saved) {
-                      console::write(QStringLiteral("delete"));
-                  } else if (r.status == 404) {
-                      // It is deleted already, which is all that was asked.
-                      outcome = KeyedSender::Outcome::Saved;
-                  } else if (r.failed()) {
-                      console::write(QStringLiteral("Wrong Delete Q&A score"));
-                      m_answerRefusal = r;
-                  }
-                  done(outcome);
-              });
+    score::deleteQAScore(
+        this, score::deleteQAScoreForm(recordId),
+        [this, done = std::move(done)](KeyedSender::Outcome o, const api::Reply& r) {
+            if (r.failed() && r.status != 404) m_answerRefusal = r;
+            done(o);
+        });
 }
 
 void Activity::randomStudent() {

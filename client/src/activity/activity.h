@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QHash>
+#include <QPointer>
 #include <QStringList>
 #include <QTimer>
+#include <memory>
 #include <optional>
 
 #include "activity/activity_histort.h"
@@ -10,6 +12,7 @@
 #include "common/form.h"
 #include "common/keyed_sender.h"
 #include "common/screen.h"
+#include "common/send_journal.h"
 
 class DataTable;
 struct TableColumn;
@@ -99,8 +102,20 @@ private:
     QString answerKey(const Json& student) const;
     // Forgets the picked students and their records; saves on their way still finish.
     void startNewSet();
-    void runAnswerSave(const QString& text, const Json& student, Json subjectId, Json activityId,
-                       quint64 set, const QByteArray& key, KeyedSender::Finish finish);
+    // One answer score on its way: the journal's entry (the records still to delete first,
+    // the score) and where the screen, while it is open, keeps the records of its set.
+    struct AnswerSave {
+        SendJournal::Entry entry;
+        Json studentId;
+        Json subjectId;
+        Json activityId;
+        quint64 set = 0;
+        QList<Json> deletes;  // the records the score replaces, not yet deleted
+    };
+    Json& answerRecords(quint64 set);
+    // Deletes what the score replaces, then stores it; goes on after the screen has closed.
+    static void runAnswerSave(QPointer<Activity> self, KeyedSender* sender,
+                              std::shared_ptr<AnswerSave> save, KeyedSender::Finish finish);
 
     DropdownField* m_classRoom;
     DropdownField* m_subject;
@@ -148,7 +163,9 @@ private:
     // until the server's own rows say otherwise.
     KeyedSender m_ownScores;  // only without the app's (services().scoreSaves)
     KeyedSender& m_scores;
-    KeyedSender m_answers;
+    KeyedSender m_ownAnswers;  // only without the app's (services().scoreSaves)
+    KeyedSender& m_answers;
+    QString m_answerTag;  // tells this screen's answer saves from an earlier one's
     QHash<QString, QString> m_typedScores;
     QHash<QString, QString> m_typedAnswers;
     QHash<QString, api::Reply> m_refusals;  // the server's answer to each refused save

@@ -1,0 +1,130 @@
+#include "activity/score_requests.h"
+
+#include <memory>
+
+#include "common/console.h"
+#include "common/json_util.h"
+#include "common/prefs.h"
+#include "common/records.h"
+#include "common/send_journal.h"
+#include "common/services.h"
+
+namespace score {
+
+namespace {
+const QString kDeleteQa = QStringLiteral("api/deleteqascore");
+const QString kInputQa = QStringLiteral("api/inputqascore");
+}  // namespace
+
+api::Form deleteQAScoreForm(const Json& recordId) {
+    return api::Form::withTeacher().add(QStringLiteral("delete_id"), recordId);
+}
+
+void deleteQAScore(QObject* owner, const api::Form& form, DeleteDone done) {
+    api::post(owner, kDeleteQa, form, [done = std::move(done)](const api::Reply& r) {
+        KeyedSender::Outcome outcome = KeyedSender::outcomeOf(r);
+        if (outcome == KeyedSender::Outcome::Saved) {
+            console::write(QStringLiteral("delete"));
+        } else if (r.status == 404) {
+            // It is deleted already, which is all that was asked.
+            outcome = KeyedSender::Outcome::Saved;
+        } else if (r.failed()) {
+            console::write(QStringLiteral("Wrong Delete Q&A score"));
+        }
+        done(outcome, r);
+    });
+}
+
+api::Form qaScoreForm(const Json& subjectId, const Json& studentId, const Json& activityId,
+                      const QString& score) {
+    return api::Form::withTeacher()
+        .add(QStringLiteral("subject_id"), subjectId)
+        .add(QStringLiteral("student_id"), studentId)
+        .add(QStringLiteral("activity_id"), activityId)
+        .add(QStringLiteral("score"), json::toStd(score));
+}
+
+void inputQAScore(QObject* owner, const api::Form& form, StoreDone done) {
+    api::post(owner, kInputQa, form, [done = std::move(done)](const api::Reply& r) {
+        KeyedSender::Outcome outcome = KeyedSender::outcomeOf(r);
+        Json record;
+        if (outcome == KeyedSender::Outcome::Saved) {
+            const bool usable = r.body.is_object() && r.body.contains("id") &&
+                                !r.body.at("id").is_null() && records::stringOf(r.body, "score");
+            if (usable) {
+                record = r.body;
+            } else {
+                console::write(QStringLiteral("Wrong input Q&A score"));
+                outcome = KeyedSender::Outcome::Refused;
+            }
+        } else if (r.failed()) {
+            console::write(QStringLiteral("Wrong input Q&A score"));
+        }
+        done(outcome, record, r);
+    });
+}
+
+SendJournal::Entry qaScoreEntry(const QString& key, const Json& subjectId, const Json& studentId,
+                                const Json& activityId, const QString& score) {
+    SendJournal::Entry e;
+    e.id = QStringLiteral("qa:") + key;
+    e.kind = SendJournal::kQaScore;
+    e.path = kInputQa;
+    e.fields = SendJournal::Entry::fieldsOf(qaScoreForm(subjectId, studentId, activityId, score));
+    e.lane = e.slot = key;
+    e.teacher = services().prefs->userId().value_or(0);
+    return e;
+}
+
+SendJournal::Entry::Step deleteQAScoreStep(const Json& recordId) {
+    return {kDeleteQa, SendJournal::Entry::fieldsOf(deleteQAScoreForm(recordId))};
+}
+
+namespace {
+
+// The steps left of one resent score, then the score itself.
+void runResumed(QObject* owner, std::shared_ptr<SendJournal::Entry> entry, QString token,
+                KeyedSender::Finish finish) {
+    if (!entry->before.isEmpty()) {
+        const SendJournal::Entry::Step step = entry->before.first();
+        const api::Form form = api::Form(SendJournal::formOf(step.fields, token)).toldByScreen();
+        for (const auto& [name, value] : step.fields)
+            if (name == QStringLiteral("delete_id")) console::write(value);
+        deleteQAScore(owner, form,
+                      [owner, entry, token, finish](KeyedSender::Outcome o, const api::Reply&) {
+                          if (o != KeyedSender::Outcome::Saved) {
+                              finish(o);
+                              return;
+                          }
+                          // Done: a later start must not delete that id again, which the
+                          // server may have given to another record since.
+                          entry->before.removeFirst();
+                          if (services().journal) services().journal->update(*entry);
+                          runResumed(owner, entry, token, finish);
+                      });
+        return;
+    }
+    // No screen shows these; a failure is the console's only.
+    inputQAScore(owner, api::Form(entry->form(token)).toldByScreen(),
+                 [finish](KeyedSender::Outcome o, const Json&, const api::Reply&) { finish(o); });
+}
+
+}  // namespace
+
+void resumeQaScores(SendJournal& journal, KeyedSender& sender) {
+    const std::optional<qint64> teacher = services().prefs->userId();
+    const std::optional<QString> token = services().prefs->apiToken();
+    if (!teacher || !token) return;
+    for (const SendJournal::Entry& e : journal.entries()) {
+        if (e.kind != SendJournal::kQaScore || e.teacher != *teacher) continue;
+        auto entry = std::make_shared<SendJournal::Entry>(e);
+        QObject* owner = &sender;
+        journal::submit(sender, e,
+                        [owner, entry, token = *token](const KeyedSender::Attempt&,
+                                                       const KeyedSender::Finish& finish) {
+                            runResumed(owner, entry, token, finish);
+                        });
+    }
+}
+
+}  // namespace score
