@@ -1,11 +1,9 @@
 #include "absent/absent.h"
 
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPointer>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 #include "absent/absent_history.h"
@@ -14,12 +12,10 @@
 #include "common/data_table.h"
 #include "common/dialogs.h"
 #include "common/form.h"
-#include "common/icons.h"
 #include "common/prefs.h"
 #include "common/records.h"
 #include "common/send_journal.h"
 #include "common/services.h"
-#include "common/single_press.h"
 #include "common/theme.h"
 #include "common/translation.h"
 #include "config/config.h"
@@ -129,20 +125,7 @@ Absent::Absent(QWidget* parent)
     list->addWidget(m_table);
     column->addWidget(m_listBlock);
 
-    m_listButton = new QPushButton(m_table->horizontalHeader());
-    m_listButton->setObjectName(QStringLiteral("listButton"));
-    m_listButton->setFlat(true);
-    m_listButton->setCursor(Qt::PointingHandCursor);
-    m_listButton->setFont(theme::font(11, true));
-    m_listButton->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
-    connect(m_listButton, &QPushButton::clicked, this, &Absent::pressListButton);
-    SinglePress::guard(m_listButton);
     tableListStudent();
-    m_table->horizontalHeader()->installEventFilter(this);
-    connect(m_table->horizontalHeader(), &QHeaderView::sectionResized, this,
-            &Absent::placeListButton);
-    connect(m_table->horizontalHeader(), &QHeaderView::geometriesChanged, this,
-            &Absent::placeListButton);
 
     retranslate();
     listDataClassRoom();
@@ -164,7 +147,17 @@ void Absent::tableListStudent() {
         nullptr, [](const Json&) { return tx("History"); },
         {QStringLiteral("history"), theme::blueGrey},
         [this](const Json& r, int) { openHistory(r); });
-    history.withHeaderColor(theme::green).withLeadingIcon(20);
+    // The list button is the header cell's own: read by a screen reader as the header,
+    // pressed from the keyboard in the column's cells.
+    history.withHeaderColor(theme::green)
+        .withLeadingIcon(20)
+        .withHeaderButton(
+            [this] {
+                if (m_generated)
+                    return HeaderButton{{QStringLiteral("restore"), theme::white}, "Remove Form"};
+                return HeaderButton{{QStringLiteral("add"), theme::white}, "Generate From"};
+            },
+            [this] { pressListButton(); });
     m_table->setColumns({present, reason, TableColumn::plain("Full name", fullName), history},
                         config::abSentColumnWidths());
 }
@@ -184,25 +177,12 @@ void Absent::redraw() {
     m_listBlock->setVisible(any);
     if (m_table->records() != m_listStudent) m_table->setRecords(m_listStudent);
     m_table->refresh();
-    m_listButton->setText(m_generated ? tx("Remove Form") : tx("Generate From"));
-    m_listButton->setIcon(icons::icon(
-        m_generated ? QStringLiteral("restore") : QStringLiteral("add"), 18, theme::white));
-    placeListButton();
+    m_table->horizontalHeader()->viewport()->update();
 }
 
-bool Absent::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_table->horizontalHeader() && event->type() == QEvent::Resize)
-        placeListButton();
-    return Screen::eventFilter(watched, event);
-}
+QString Absent::listButtonText() const { return m_table->headerText(kListColumn); }
 
-void Absent::placeListButton() {
-    QHeaderView* header = m_table->horizontalHeader();
-    if (header->count() <= kListColumn) return;
-    const int x = header->sectionViewportPosition(kListColumn);
-    m_listButton->setGeometry(x + 2, 2, header->sectionSize(kListColumn) - 4, header->height() - 4);
-    m_listButton->raise();
-}
+QRect Absent::listButtonRect() const { return m_table->headerButtonRect(kListColumn); }
 
 std::optional<bool> Absent::present(qint64 studentId) const {
     const auto it = m_present.constFind(studentId);

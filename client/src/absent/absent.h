@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QRect>
 #include <QStringList>
 #include <optional>
 
@@ -11,7 +12,6 @@
 class DataTable;
 class DropdownField;
 class QLabel;
-class QPushButton;
 
 // Today's attendance of one subject: the teacher picks a class room and one of its
 // subjects, has the server make the day's list, and ticks for each student whether he or
@@ -59,7 +59,10 @@ public:
     std::optional<bool> present(qint64 studentId) const;
     std::optional<bool> reason(qint64 studentId) const;
     DataTable* table() const { return m_table; }
-    QPushButton* listButton() const { return m_listButton; }
+    // The list button of the table's header: its text, and where it is drawn in the
+    // header's coordinates.
+    QString listButtonText() const;
+    QRect listButtonRect() const;
     // The notice of a change the server refused; hidden while there is none.
     QLabel* notice() const { return m_notice; }
     DropdownField* classRoomDropdown() const { return m_classRoom; }
@@ -67,12 +70,10 @@ public:
 
 protected:
     void retranslate() override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void tableListStudent();
     void redraw();
-    void placeListButton();
     void editFailed(const QString& studentName);
     void hideNotice();
     // Outstanding checks answer for an older state of the list: their answers are dropped.
@@ -89,7 +90,6 @@ private:
     QLabel* m_listHeading;
     QLabel* m_notice;
     DataTable* m_table;
-    QPushButton* m_listButton;
 
     Json m_listClassRoom = Json::array();
     QStringList m_classRoomNames;
