@@ -68,7 +68,6 @@ private:
         // that stay quick in a large class.
         std::optional<QHash<QString, Json>> table;
         bool failed = false;
-        void arrive(const Json& body);
     };
     void sendSum(Sum sum, const Json& students);
     void redraw();
