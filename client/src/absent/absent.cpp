@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "absent/absent_history.h"
+#include "absent/attendance_requests.h"
 #include "classroom/requests.h"
 #include "common/console.h"
 #include "common/data_table.h"
@@ -49,27 +50,10 @@ QString fullName(const Json& student) {
     return cellValue(student, "first_name") + QLatin1Char(' ') + cellValue(student, "last_name");
 }
 
-// Whether an edit's answer confirms the change: status 200 with a body.
-bool stored(const api::Reply& r) { return r.isOk() && r.hasBody(); }
-
 // The sender sends nothing again here: a change that did not land is told to the teacher,
 // and the list is reloaded to show what the server holds.
-KeyedSender::Outcome outcomeOf(const api::Reply& r) {
-    return stored(r) ? KeyedSender::Outcome::Saved : KeyedSender::Outcome::Refused;
-}
-
-// What the journal keeps of a mark until the server has answered it.
-SendJournal::Entry markEntry(const QString& lane, const QString& slot, const QString& path,
-                             const api::Form& form) {
-    SendJournal::Entry e;
-    e.id = QStringLiteral("mark:") + lane + ':' + slot;
-    e.kind = SendJournal::kMark;
-    e.path = path;
-    e.fields = SendJournal::Entry::fieldsOf(form);
-    e.lane = lane;
-    e.slot = slot;
-    e.teacher = services().prefs->userId().value_or(0);
-    return e;
+KeyedSender::Outcome outcomeOf(bool stored) {
+    return stored ? KeyedSender::Outcome::Saved : KeyedSender::Outcome::Refused;
 }
 
 }  // namespace
@@ -258,69 +242,47 @@ void Absent::listDataStudent(const QString& title) {
                                      });
 }
 
-api::Form Absent::attendanceFields() const {
-    return api::Form::withTeacher()
-        .add(QStringLiteral("subject_id"), m_subjectId)
-        .add(QStringLiteral("students"), m_listStudent);
-}
-
 void Absent::checkGenerateDate(const Json& students) {
     redraw();
     const quint64 sentAt = ++m_clock;
     m_latestCheck = sentAt;
-    const api::Form form = api::Form::withTeacher()
-                               .add(QStringLiteral("subject_id"), m_subjectId)
-                               .add(QStringLiteral("students"), students);
-    api::post(this, QStringLiteral("api/absentcheckgeneratedate"), form,
-              [this, sentAt](const api::Reply& r) {
-                  const QString failure = QStringLiteral("Wrong check generadate date");
-                  if (r.failed()) {
-                      console::write(r.errorText);
-                      console::write(failure);
-                      return;
-                  }
-                  if (!r.isOk() || !r.hasBody() || sentAt != m_latestCheck) return;
-                  try {
-                      records::requireRecordList(r.body);
-                      if (json::lengthOf(r.body) > 0) {
-                          m_listAbsent = r.body;
-                          const Json rows = rowsNewerThan(r.body, sentAt);
-                          checkedData(rows);
-                          checkedReasonData(rows);
-                          m_generated = true;
-                      } else {
-                          m_generated = false;
-                      }
-                  } catch (const std::exception& e) {
-                      console::write(QString::fromUtf8(e.what()));
-                      console::write(failure);
-                  }
-                  redraw();
-              });
+    QPointer<Absent> self(this);
+    attendance::checkList(
+        this, m_subjectId, students,
+        [self, sentAt] { return self && sentAt == self->m_latestCheck; },
+        [this, sentAt](std::optional<attendance::Check> check) {
+            if (check && check->generated) {
+                m_listAbsent = check->rows;
+                const QList<attendance::AttendanceMark> marks =
+                    marksNewerThan(check->marks, sentAt);
+                checkedData(marks);
+                checkedReasonData(marks);
+                m_generated = true;
+            } else if (check) {
+                m_generated = false;
+            }
+            redraw();
+        });
 }
 
-Json Absent::rowsNewerThan(const Json& rows, quint64 sentAt) const {
-    Json kept = Json::array();
-    for (const Json& row : rows) {
-        const auto id = json::normaliseId(row.value("student_id", Json()));
-        if (!id) continue;
-        if (m_changedAt.value(*id, 0) > sentAt || m_sender.busy(laneOf(m_subjectId, *id))) continue;
-        kept.push_back(row);
+QList<attendance::AttendanceMark> Absent::marksNewerThan(
+    const QList<attendance::AttendanceMark>& marks, quint64 sentAt) const {
+    QList<attendance::AttendanceMark> kept;
+    for (const attendance::AttendanceMark& mark : marks) {
+        const qint64 id = mark.studentId;
+        if (m_changedAt.value(id, 0) > sentAt || m_sender.busy(laneOf(m_subjectId, id))) continue;
+        kept.append(mark);
     }
     return kept;
 }
 
-void Absent::checkedData(const Json& rows) {
-    for (const Json& row : rows)
-        if (const auto id = json::normaliseId(row.value("student_id", Json())))
-            m_present[*id] = json::isFlag(row.value("absent", Json()));
+void Absent::checkedData(const QList<attendance::AttendanceMark>& marks) {
+    for (const attendance::AttendanceMark& mark : marks) m_present[mark.studentId] = mark.came;
     redraw();
 }
 
-void Absent::checkedReasonData(const Json& rows) {
-    for (const Json& row : rows)
-        if (const auto id = json::normaliseId(row.value("student_id", Json())))
-            m_reason[*id] = json::isFlag(row.value("reason", Json()));
+void Absent::checkedReasonData(const QList<attendance::AttendanceMark>& marks) {
+    for (const attendance::AttendanceMark& mark : marks) m_reason[mark.studentId] = mark.reason;
     redraw();
 }
 
@@ -333,27 +295,24 @@ void Absent::pressListButton() {
 
 void Absent::generateDate() {
     const dialogs::LoadingHandle loading = dialogs::Loading(this);
-    api::post(this, QStringLiteral("api/absentgeneratedate"), attendanceFields(),
-              [this, loading](const api::Reply& r) {
-                  api::whenOk(r, QStringLiteral("Wrong generadate date"),
-                              [&] { checkGenerateDate(m_listStudent); });
-                  loading->close();
-              });
+    attendance::generateList(this, m_subjectId, m_listStudent, [this, loading](bool made) {
+        if (made) checkGenerateDate(m_listStudent);
+        loading->close();
+    });
 }
 
 void Absent::deleteGenerateDate() {
     const dialogs::LoadingHandle loading = dialogs::Loading(this);
-    api::post(this, QStringLiteral("api/deleteabsentgeneratedate"), attendanceFields(),
-              [this, loading](const api::Reply& r) {
-                  api::whenOk(r, QStringLiteral("Wrong delete generadate date"), [&] {
-                      // A check sent before the removal would bring the removed list back.
-                      forgetChecks();
-                      m_generated = false;
-                      m_listAbsent = Json::array();
-                      redraw();
-                  });
-                  loading->close();
-              });
+    attendance::removeList(this, m_subjectId, m_listStudent, [this, loading](bool removed) {
+        if (removed) {
+            // A check sent before the removal would bring the removed list back.
+            forgetChecks();
+            m_generated = false;
+            m_listAbsent = Json::array();
+            redraw();
+        }
+        loading->close();
+    });
 }
 
 void Absent::markAbsent(const Json& student, bool value) {
@@ -380,55 +339,41 @@ void Absent::markReason(const Json& student, bool value) {
 void Absent::editAbsent(bool value, const Json& student) {
     const auto id = idOf(student);
     if (!id) return;
-    const api::Form form = api::Form::withTeacher()
-                               .add(QStringLiteral("subject_id"), m_subjectId)
-                               .add(QStringLiteral("student_id"), student.value("id", Json()))
-                               .add(QStringLiteral("absent"), value ? 1 : 0);
+    const attendance::MarkSave save = attendance::cameSave(laneOf(m_subjectId, *id), m_subjectId,
+                                                           student.value("id", Json()), value);
     const QString name = fullName(student);
     // The change is the app's: it is sent also when the screen has closed meanwhile.
     QPointer<Absent> self(this);
     journal::submit(
-        m_sender,
-        markEntry(laneOf(m_subjectId, *id), QStringLiteral("absent"),
-                  QStringLiteral("api/editabsent"), form),
-        [self, form, name](const KeyedSender::Attempt& attempt, const KeyedSender::Finish& finish) {
-            api::post(saveOwner(self), QStringLiteral("api/editabsent"),
-                      api::Form(form).withIdempotencyKey(attempt.idempotencyKey),
-                      [self, name, finish](const api::Reply& r) {
-                          finish(outcomeOf(r));
-                          if (stored(r)) return;
-                          if (r.failed()) console::write(QStringLiteral("Wrong Edit Absent"));
-                          if (self) self->editFailed(name);
-                      });
+        m_sender, save.entry,
+        [self, save, name](const KeyedSender::Attempt& attempt, const KeyedSender::Finish& finish) {
+            attendance::sendMark(saveOwner(self), save, attempt.idempotencyKey,
+                                 [self, name, finish](bool stored) {
+                                     finish(outcomeOf(stored));
+                                     if (!stored && self) self->editFailed(name);
+                                 });
         });
 }
 
 void Absent::editAbsentReason(bool value, const Json& student) {
     const auto id = idOf(student);
     if (!id) return;
-    const api::Form form = api::Form::withTeacher()
-                               .add(QStringLiteral("subject_id"), m_subjectId)
-                               .add(QStringLiteral("student_id"), student.value("id", Json()))
-                               .add(QStringLiteral("reason"), value ? 1 : 0);
+    const attendance::MarkSave save = attendance::reasonSave(laneOf(m_subjectId, *id), m_subjectId,
+                                                             student.value("id", Json()), value);
     const QString name = fullName(student);
     QPointer<Absent> self(this);
     journal::submit(
-        m_sender,
-        markEntry(laneOf(m_subjectId, *id), QStringLiteral("reason"),
-                  QStringLiteral("api/editabsentreason"), form),
-        [self, form, name](const KeyedSender::Attempt& attempt, const KeyedSender::Finish& finish) {
-            api::post(saveOwner(self), QStringLiteral("api/editabsentreason"),
-                      api::Form(form).withIdempotencyKey(attempt.idempotencyKey),
-                      [self, name, finish](const api::Reply& r) {
-                          finish(outcomeOf(r));
-                          if (!self) return;
-                          if (stored(r)) {
-                              self->checkGenerateDate(self->m_listStudent);
-                              return;
-                          }
-                          if (r.failed()) console::write(QStringLiteral("Wrong Edit Absent"));
-                          self->editFailed(name);
-                      });
+        m_sender, save.entry,
+        [self, save, name](const KeyedSender::Attempt& attempt, const KeyedSender::Finish& finish) {
+            attendance::sendMark(saveOwner(self), save, attempt.idempotencyKey,
+                                 [self, name, finish](bool stored) {
+                                     finish(outcomeOf(stored));
+                                     if (!self) return;
+                                     if (stored)
+                                         self->checkGenerateDate(self->m_listStudent);
+                                     else
+                                         self->editFailed(name);
+                                 });
         });
 }
 

@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <optional>
 
+#include "absent/attendance_requests.h"
 #include "common/api.h"
 #include "common/keyed_sender.h"
 #include "common/screen.h"
@@ -32,9 +33,6 @@ public:
     void editAbsent(bool value, const Json& student);
     void editAbsentReason(bool value, const Json& student);
 
-    // Fill the present and reason maps from attendance rows; the number 1 counts as yes.
-    void checkedData(const Json& rows);
-    void checkedReasonData(const Json& rows);
     // What the "Check Name" and "Reason" cells of a student show: a box and its value, or
     // nothing.
     std::optional<bool> checkBoxField(const Json& student) const;
@@ -78,10 +76,13 @@ private:
     void hideNotice();
     // Outstanding checks answer for an older state of the list: their answers are dropped.
     void forgetChecks() { m_latestCheck = 0; }
-    // Rows of a check's answer whose student the teacher changed after it was sent, or
+    // Fill the present and reason maps from a check's marks.
+    void checkedData(const QList<attendance::AttendanceMark>& marks);
+    void checkedReasonData(const QList<attendance::AttendanceMark>& marks);
+    // Marks of a check's answer whose student the teacher changed after it was sent, or
     // still has a change on the way for, are left out: the screen shows the newer value.
-    Json rowsNewerThan(const Json& rows, quint64 sentAt) const;
-    api::Form attendanceFields() const;
+    QList<attendance::AttendanceMark> marksNewerThan(const QList<attendance::AttendanceMark>& marks,
+                                                     quint64 sentAt) const;
 
     DropdownField* m_classRoom;
     DropdownField* m_subject;

@@ -511,20 +511,15 @@ void Activity::listDataActivity() {
     m_activityId = Json();
     m_activity->setSelected(QString());
     redraw();
-    // The activities are the same for every class room and subject: no teacher_id.
-    api::post(this, QStringLiteral("api/listactivity"), api::Form::withToken(),
-              [this, loading](const api::Reply& r) {
-                  api::whenOk(r, QStringLiteral("Wrong List Activity"), [&] {
-                      if (!r.body.is_array()) throw records::WrongShape("a list was expected");
-                      m_listActivity = r.body;
-                      for (const Json& activity : r.body) {
-                          m_activityNames.append(json::stringAt(activity, "name"));
-                          m_activity->setItems(m_activityNames);
-                      }
-                      redraw();
-                  });
-                  loading->close();
-              });
+    score::listActivities(this, [this, loading](const score::ActivityList& got) {
+        if (got.arrived) {
+            m_listActivity = got.list;
+            m_activityNames.append(got.names);
+            m_activity->setItems(m_activityNames);
+            if (got.complete) redraw();
+        }
+        loading->close();
+    });
 }
 
 void Activity::listDataStudent(const QString& subjectTitle) {
@@ -535,9 +530,7 @@ void Activity::listDataStudent(const QString& subjectTitle) {
     for (const Json& subject : m_listSubject)
         if (subject.value("title", Json()) == json::toStd(subjectTitle))
             m_subjectId = subject.value("id", Json());
-    for (const Json& activity : m_listActivity)
-        if (activity.value("name", Json()) == json::toStd(m_activityName))
-            m_activityId = activity.value("id", Json());
+    if (const auto id = score::activityIdOf(m_listActivity, m_activityName)) m_activityId = *id;
     // The loading dialog closes when the request ends, however it ends.
     student::listStudentsOfClassRoom(this, m_classRoomId, QStringLiteral("Wrong List Student"),
                                      [this, loading](const Json& list) {
@@ -550,101 +543,68 @@ void Activity::listDataStudent(const QString& subjectTitle) {
 void Activity::checkGenerateScore(const Json& students) {
     const Json subjectId = m_subjectId;
     const Json activityId = m_activityId;
-    const api::Form form = api::Form::withTeacher()
-                               .add(QStringLiteral("subject_id"), subjectId)
-                               .add(QStringLiteral("students"), students)
-                               .add(QStringLiteral("activity_id"), activityId);
-    api::post(this, QStringLiteral("api/activitycheckgeneratescore"), form,
-              [this, subjectId, activityId](const api::Reply& r) {
-                  api::whenOk(r, QStringLiteral("Wrong check generadate date"), [&] {
-                      records::requireRecordList(r.body);
-                      // The rows of a subject or activity that is no longer chosen would
-                      // show another list's marks.
-                      if (subjectId != m_subjectId || activityId != m_activityId) return;
-                      if (!r.body.empty()) {
-                          m_listScore = r.body;
-                          m_generated = true;
-                          // The server's rows now hold every score whose save has ended.
-                          for (auto it = m_typedScores.begin(); it != m_typedScores.end();) {
-                              if (m_scores.state(it.key()) == KeyedSender::State::Saved)
-                                  it = m_typedScores.erase(it);
-                              else
-                                  ++it;
-                          }
-                      } else {
-                          m_generated = false;
-                      }
-                      redraw();
-                  });
-              });
+    score::checkScores(this, subjectId, students, activityId,
+                       [this, subjectId, activityId](const Json& rows) {
+                           // The rows of a subject or activity that is no longer chosen would
+                           // show another list's marks.
+                           if (subjectId != m_subjectId || activityId != m_activityId) return;
+                           if (!rows.empty()) {
+                               m_listScore = rows;
+                               m_generated = true;
+                               // The server's rows now hold every score whose save has ended.
+                               for (auto it = m_typedScores.begin(); it != m_typedScores.end();) {
+                                   if (m_scores.state(it.key()) == KeyedSender::State::Saved)
+                                       it = m_typedScores.erase(it);
+                                   else
+                                       ++it;
+                               }
+                           } else {
+                               m_generated = false;
+                           }
+                           redraw();
+                       });
 }
 
 void Activity::generateScore() {
     const dialogs::LoadingHandle loading = dialogs::Loading(this);
-    const api::Form form = api::Form::withTeacher()
-                               .add(QStringLiteral("subject_id"), m_subjectId)
-                               .add(QStringLiteral("students"), m_listStudent)
-                               .add(QStringLiteral("activity_id"), m_activityId);
-    api::post(this, QStringLiteral("api/activitygeneratescore"), form,
-              [this, loading](const api::Reply& r) {
-                  api::whenOk(r, QStringLiteral("Wrong generadate score"),
-                              [&] { checkGenerateScore(m_listStudent); });
-                  loading->close();
-              });
+    score::generateScores(this, m_subjectId, m_listStudent, m_activityId,
+                          [this, loading](bool made) {
+                              if (made) checkGenerateScore(m_listStudent);
+                              loading->close();
+                          });
 }
 
 void Activity::deleteGenerateScore() {
     const dialogs::LoadingHandle loading = dialogs::Loading(this);
-    const api::Form form = api::Form::withTeacher()
-                               .add(QStringLiteral("subject_id"), m_subjectId)
-                               .add(QStringLiteral("students"), m_listStudent)
-                               .add(QStringLiteral("activity_id"), m_activityId);
-    api::post(this, QStringLiteral("api/deletegeneratescore"), form,
-              [this, loading](const api::Reply& r) {
-                  api::whenOk(r, QStringLiteral("Wrong reamve homwork"), [&] {
-                      m_generated = false;
-                      m_listScore = Json::array();
-                      redraw();
-                  });
-                  loading->close();
-              });
+    score::removeScores(this, m_subjectId, m_listStudent, m_activityId,
+                        [this, loading](bool removed) {
+                            if (removed) {
+                                m_generated = false;
+                                m_listScore = Json::array();
+                                redraw();
+                            }
+                            loading->close();
+                        });
 }
 
 void Activity::editNotSendHomwork(bool value, const Json& student) {
     const dialogs::LoadingHandle loading = dialogs::Loading(this);
-    const QString flag = value ? QStringLiteral("1") : QStringLiteral("0");
-    const api::Form form = api::Form::withTeacher()
-                               .add(QStringLiteral("subject_id"), m_subjectId)
-                               .add(QStringLiteral("student_id"), student.value("id", Json()))
-                               .add(QStringLiteral("activity_id"), m_activityId)
-                               .add(QStringLiteral("send"), json::toStd(flag))
-                               .add(QStringLiteral("score"), json::toStd(flag));
-    api::post(this, QStringLiteral("api/editnotsendhomwork"), form,
-              [this, loading](const api::Reply& r) {
-                  api::whenOk(r, QStringLiteral("Wrong Edit not send home work"),
-                              [&] { checkGenerateScore(m_listStudent); });
-                  loading->close();
-              });
+    score::editSent(this, m_subjectId, student.value("id", Json()), m_activityId, value,
+                    [this, loading](bool stored) {
+                        if (stored) checkGenerateScore(m_listStudent);
+                        loading->close();
+                    });
 }
 
 void Activity::editInputScore(const QString& text, const Json& student) {
     const QString key = scoreKey(student);
     m_typedScores.insert(key, text);
     // The save belongs to the subject and activity chosen now, whatever is chosen later.
-    const api::Form form = api::Form::withTeacher()
-                               .add(QStringLiteral("subject_id"), m_subjectId)
-                               .add(QStringLiteral("student_id"), student.value("id", Json()))
-                               .add(QStringLiteral("activity_id"), m_activityId)
-                               .add(QStringLiteral("score"), json::toStd(text));
-    // The save is the app's: it goes on, and is sent again, after the screen has closed.
+    // It is the app's: it goes on, and is sent again, after the screen has closed.
+    const SendJournal::Entry kept =
+        score::scoreEntry(key, m_subjectId, student.value("id", Json()), m_activityId, text);
+    const api::Form form = SendJournal::formOf(kept.fields);
     QPointer<Activity> self(this);
-    SendJournal::Entry kept;
-    kept.id = QStringLiteral("score:") + key;
-    kept.kind = SendJournal::kScore;
-    kept.path = QStringLiteral("api/editinpuscore");
-    kept.fields = SendJournal::Entry::fieldsOf(form);
-    kept.lane = kept.slot = key;
-    kept.teacher = services().prefs->userId().value_or(0);
     journal::submit(
         m_scores, kept,
         [self, form, key](const KeyedSender::Attempt& attempt, const KeyedSender::Finish& finish) {
@@ -655,16 +615,12 @@ void Activity::editInputScore(const QString& text, const Json& student) {
                 keyed.toldByScreen();
             QObject* owner = services().scoreSaves ? static_cast<QObject*>(services().scoreSaves)
                                                    : static_cast<QObject*>(self.data());
-            api::post(owner, QStringLiteral("api/editinpuscore"), keyed,
-                      [self, finish, key](const api::Reply& r) {
-                          const KeyedSender::Outcome outcome = KeyedSender::outcomeOf(r);
-                          if (self) self->noteOutcome(key, outcome, r);
-                          if (outcome == KeyedSender::Outcome::Saved)
-                              console::write(QStringLiteral("done"));
-                          else if (r.failed())
-                              console::write(QStringLiteral("Wrong Edit input score"));
-                          finish(outcome);
-                      });
+            score::sendScore(
+                owner, keyed,
+                [self, finish, key](KeyedSender::Outcome outcome, const api::Reply& r) {
+                    if (self) self->noteOutcome(key, outcome, r);
+                    finish(outcome);
+                });
         });
 }
 

@@ -16,6 +16,129 @@ const QString kDeleteQa = QStringLiteral("api/deleteqascore");
 const QString kInputQa = QStringLiteral("api/inputqascore");
 }  // namespace
 
+namespace {
+
+api::Form sheetFields(const Json& subjectId, const Json& students, const Json& activityId) {
+    return api::Form::withTeacher()
+        .add(QStringLiteral("subject_id"), subjectId)
+        .add(QStringLiteral("students"), students)
+        .add(QStringLiteral("activity_id"), activityId);
+}
+
+void whetherDone(QObject* context, const QString& path, const api::Form& form,
+                 const QString& failure, std::function<void(bool)> done) {
+    api::post(context, path, form, [failure, done = std::move(done)](const api::Reply& r) {
+        bool ok = false;
+        api::whenOk(r, failure, [&] { ok = true; });
+        done(ok);
+    });
+}
+
+}  // namespace
+
+void listActivities(QObject* context, std::function<void(const ActivityList&)> done) {
+    api::post(context, QStringLiteral("api/listactivity"), api::Form::withToken(),
+              [done = std::move(done)](const api::Reply& r) {
+                  bool told = false;
+                  api::whenOk(r, QStringLiteral("Wrong List Activity"), [&] {
+                      if (!r.body.is_array()) throw records::WrongShape("a list was expected");
+                      ActivityList got{true, r.body, {}, false};
+                      try {
+                          for (const Json& activity : r.body)
+                              got.names.append(json::stringAt(activity, "name"));
+                      } catch (...) {
+                          // The names before a bad one are still offered.
+                          told = true;
+                          done(got);
+                          throw;
+                      }
+                      got.complete = told = true;
+                      done(got);
+                  });
+                  if (!told) done(ActivityList{});
+              });
+}
+
+std::optional<Json> activityIdOf(const Json& list, const QString& name) {
+    std::optional<Json> id;
+    for (const Json& activity : list)
+        if (activity.value("name", Json()) == json::toStd(name)) id = activity.value("id", Json());
+    return id;
+}
+
+void checkScores(QObject* context, const Json& subjectId, const Json& students,
+                 const Json& activityId, api::ListDone done) {
+    api::postForList(context, QStringLiteral("api/activitycheckgeneratescore"),
+                     sheetFields(subjectId, students, activityId),
+                     QStringLiteral("Wrong check generadate date"), std::move(done));
+}
+
+void generateScores(QObject* context, const Json& subjectId, const Json& students,
+                    const Json& activityId, std::function<void(bool done)> done) {
+    whetherDone(context, QStringLiteral("api/activitygeneratescore"),
+                sheetFields(subjectId, students, activityId),
+                QStringLiteral("Wrong generadate score"), std::move(done));
+}
+
+void removeScores(QObject* context, const Json& subjectId, const Json& students,
+                  const Json& activityId, std::function<void(bool done)> done) {
+    whetherDone(context, QStringLiteral("api/deletegeneratescore"),
+                sheetFields(subjectId, students, activityId),
+                QStringLiteral("Wrong reamve homwork"), std::move(done));
+}
+
+void editSent(QObject* context, const Json& subjectId, const Json& studentId,
+              const Json& activityId, bool sent, std::function<void(bool done)> done) {
+    const QString flag = sent ? QStringLiteral("1") : QStringLiteral("0");
+    const api::Form form = api::Form::withTeacher()
+                               .add(QStringLiteral("subject_id"), subjectId)
+                               .add(QStringLiteral("student_id"), studentId)
+                               .add(QStringLiteral("activity_id"), activityId)
+                               .add(QStringLiteral("send"), json::toStd(flag))
+                               .add(QStringLiteral("score"), json::toStd(flag));
+    whetherDone(context, QStringLiteral("api/editnotsendhomwork"), form,
+                QStringLiteral("Wrong Edit not send home work"), std::move(done));
+}
+
+SendJournal::Entry scoreEntry(const QString& key, const Json& subjectId, const Json& studentId,
+                              const Json& activityId, const QString& score) {
+    const api::Form form = api::Form::withTeacher()
+                               .add(QStringLiteral("subject_id"), subjectId)
+                               .add(QStringLiteral("student_id"), studentId)
+                               .add(QStringLiteral("activity_id"), activityId)
+                               .add(QStringLiteral("score"), json::toStd(score));
+    SendJournal::Entry e;
+    e.id = QStringLiteral("score:") + key;
+    e.kind = SendJournal::kScore;
+    e.path = QStringLiteral("api/editinpuscore");
+    e.fields = SendJournal::Entry::fieldsOf(form);
+    e.lane = e.slot = key;
+    e.teacher = services().prefs->userId().value_or(0);
+    return e;
+}
+
+void sendScore(QObject* owner, const api::Form& form, ScoreDone done) {
+    api::post(owner, QStringLiteral("api/editinpuscore"), form,
+              [done = std::move(done)](const api::Reply& r) {
+                  const KeyedSender::Outcome outcome = KeyedSender::outcomeOf(r);
+                  if (outcome == KeyedSender::Outcome::Saved)
+                      console::write(QStringLiteral("done"));
+                  else if (r.failed())
+                      console::write(QStringLiteral("Wrong Edit input score"));
+                  done(outcome, r);
+              });
+}
+
+void listHistory(QObject* context, const Json& subjectId, const Json& studentId,
+                 const Json& activityId, api::ListDone done) {
+    const api::Form form = api::Form::withTeacher()
+                               .add(QStringLiteral("subject_id"), subjectId)
+                               .add(QStringLiteral("student_id"), studentId)
+                               .add(QStringLiteral("activity_id"), activityId);
+    api::postForList(context, QStringLiteral("api/listhistoryactivity"), form,
+                     QStringLiteral("Wrong List History Activity Score"), std::move(done));
+}
+
 api::Form deleteQAScoreForm(const Json& recordId) {
     return api::Form::withTeacher().add(QStringLiteral("delete_id"), recordId);
 }
