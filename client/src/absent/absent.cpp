@@ -137,7 +137,7 @@ void Absent::tableListStudent() {
         .withLeadingIcon(20)
         .withHeaderButton(
             [this] {
-                if (m_generated)
+                if (m_sheet.generated())
                     return HeaderButton{{QStringLiteral("restore"), theme::white}, "Remove Form"};
                 return HeaderButton{{QStringLiteral("add"), theme::white}, "Generate From"};
             },
@@ -168,29 +168,13 @@ QString Absent::listButtonText() const { return m_table->headerText(kListColumn)
 
 QRect Absent::listButtonRect() const { return m_table->headerButtonRect(kListColumn); }
 
-std::optional<bool> Absent::present(qint64 studentId) const {
-    const auto it = m_present.constFind(studentId);
-    if (it == m_present.constEnd()) return std::nullopt;
-    return *it;
-}
-
-std::optional<bool> Absent::reason(qint64 studentId) const {
-    const auto it = m_reason.constFind(studentId);
-    if (it == m_reason.constEnd()) return std::nullopt;
-    return *it;
-}
-
 std::optional<bool> Absent::checkBoxField(const Json& student) const {
-    const auto id = idOf(student);
     // A student whose id cannot be matched to an attendance row gets no box.
-    if (!m_generated || !id) return std::nullopt;
-    return m_present.value(*id, false);
+    return m_sheet.presentBox(idOf(student));
 }
 
 std::optional<bool> Absent::checkBoxFieldReason(const Json& student) const {
-    const auto id = idOf(student);
-    if (!m_generated || !id || present(*id) != false) return std::nullopt;
-    return m_reason.value(*id, false);
+    return m_sheet.reasonBox(idOf(student));
 }
 
 void Absent::listDataClassRoom() {
@@ -213,7 +197,7 @@ void Absent::listDataSubject(const QString& name) {
         m_classRoomName = name;
         m_listStudent = Json::array();
     }
-    forgetChecks();
+    m_sheet.forgetChecks();
     redraw();
     subject::listSubjectsOfClassRoom(this, m_classRoomId, QStringLiteral("Wrong List subject"),
                                      [this, loading](const Json& list) {
@@ -227,7 +211,7 @@ void Absent::listDataStudent(const QString& title) {
     const dialogs::LoadingHandle loading = dialogs::Loading(this);
     m_listStudent = Json::array();
     hideNotice();
-    forgetChecks();
+    m_sheet.forgetChecks();
     redraw();
     for (const Json& subject : m_listSubject) {
         if (records::stringOf(subject, "title") != title) continue;
@@ -244,50 +228,24 @@ void Absent::listDataStudent(const QString& title) {
 
 void Absent::checkGenerateDate(const Json& students) {
     redraw();
-    const quint64 sentAt = ++m_clock;
-    m_latestCheck = sentAt;
+    const quint64 sentAt = m_sheet.checkSent();
     QPointer<Absent> self(this);
     attendance::checkList(
         this, m_subjectId, students,
-        [self, sentAt] { return self && sentAt == self->m_latestCheck; },
+        [self, sentAt] { return self && self->m_sheet.latest(sentAt); },
         [this, sentAt](std::optional<attendance::Check> check) {
-            if (check && check->generated) {
-                m_listAbsent = check->rows;
-                const QList<attendance::AttendanceMark> marks =
-                    marksNewerThan(check->marks, sentAt);
-                checkedData(marks);
-                checkedReasonData(marks);
-                m_generated = true;
-            } else if (check) {
-                m_generated = false;
+            if (check) {
+                const Json subjectId = m_subjectId;
+                m_sheet.checkAnswered(sentAt, *check, [this, subjectId](qint64 id) {
+                    return m_sender.busy(laneOf(subjectId, id));
+                });
             }
             redraw();
         });
 }
 
-QList<attendance::AttendanceMark> Absent::marksNewerThan(
-    const QList<attendance::AttendanceMark>& marks, quint64 sentAt) const {
-    QList<attendance::AttendanceMark> kept;
-    for (const attendance::AttendanceMark& mark : marks) {
-        const qint64 id = mark.studentId;
-        if (m_changedAt.value(id, 0) > sentAt || m_sender.busy(laneOf(m_subjectId, id))) continue;
-        kept.append(mark);
-    }
-    return kept;
-}
-
-void Absent::checkedData(const QList<attendance::AttendanceMark>& marks) {
-    for (const attendance::AttendanceMark& mark : marks) m_present[mark.studentId] = mark.came;
-    redraw();
-}
-
-void Absent::checkedReasonData(const QList<attendance::AttendanceMark>& marks) {
-    for (const attendance::AttendanceMark& mark : marks) m_reason[mark.studentId] = mark.reason;
-    redraw();
-}
-
 void Absent::pressListButton() {
-    if (m_generated)
+    if (m_sheet.generated())
         deleteGenerateDate();
     else
         generateDate();
@@ -306,9 +264,7 @@ void Absent::deleteGenerateDate() {
     attendance::removeList(this, m_subjectId, m_listStudent, [this, loading](bool removed) {
         if (removed) {
             // A check sent before the removal would bring the removed list back.
-            forgetChecks();
-            m_generated = false;
-            m_listAbsent = Json::array();
+            m_sheet.removed();
             redraw();
         }
         loading->close();
@@ -318,21 +274,18 @@ void Absent::deleteGenerateDate() {
 void Absent::markAbsent(const Json& student, bool value) {
     const auto id = idOf(student);
     if (!id) return;
-    m_changedAt[*id] = ++m_clock;
+    m_sheet.came(*id, value);
     hideNotice();
     editAbsent(value, student);
-    m_present[*id] = value;
-    m_reason[*id] = false;
     redraw();
 }
 
 void Absent::markReason(const Json& student, bool value) {
     const auto id = idOf(student);
     if (!id) return;
-    m_changedAt[*id] = ++m_clock;
+    m_sheet.excused(*id, value);
     hideNotice();
     editAbsentReason(value, student);
-    m_reason[*id] = value;
     redraw();
 }
 

@@ -5,7 +5,7 @@
 #include <QStringList>
 #include <optional>
 
-#include "absent/attendance_requests.h"
+#include "absent/attendance_sheet.h"
 #include "common/api.h"
 #include "common/keyed_sender.h"
 #include "common/screen.h"
@@ -26,25 +26,8 @@ public:
     void listDataSubject(const QString& name);
     void listDataStudent(const QString& title);
     void checkGenerateDate(const Json& students);
-    void generateDate();
-    void deleteGenerateDate();
-    // The requests behind the two boxes. A student's changes are sent one at a time (see
-    // markAbsent); a refused one reloads the list from the server and says so on screen.
-    void editAbsent(bool value, const Json& student);
-    void editAbsentReason(bool value, const Json& student);
-
-    // What the "Check Name" and "Reason" cells of a student show: a box and its value, or
-    // nothing.
-    std::optional<bool> checkBoxField(const Json& student) const;
-    std::optional<bool> checkBoxFieldReason(const Json& student) const;
-    // The boxes' fill: blue while pressed, hovered or focused, red otherwise.
-    static QColor getColor(bool active);
-
-    // The teacher's ticks: the screen shows them at once and sends them behind.
+    // The teacher's tick of "came": the screen shows it at once and sends it behind.
     void markAbsent(const Json& student, bool value);
-    void markReason(const Json& student, bool value);
-    // The list button of the table's header: generate or remove, by the generated flag.
-    void pressListButton();
     void openHistory(const Json& student);
 
     const QStringList& classRoomNames() const { return m_classRoomNames; }
@@ -52,10 +35,10 @@ public:
     const Json& selectedClassRoomId() const { return m_classRoomId; }
     const Json& selectedSubjectId() const { return m_subjectId; }
     const Json& listStudent() const { return m_listStudent; }
-    const Json& listAbsent() const { return m_listAbsent; }
-    bool generated() const { return m_generated; }
-    std::optional<bool> present(qint64 studentId) const;
-    std::optional<bool> reason(qint64 studentId) const;
+    const Json& listAbsent() const { return m_sheet.rows(); }
+    bool generated() const { return m_sheet.generated(); }
+    std::optional<bool> present(qint64 studentId) const { return m_sheet.present(studentId); }
+    std::optional<bool> reason(qint64 studentId) const { return m_sheet.reason(studentId); }
     DataTable* table() const { return m_table; }
     // The list button of the table's header: its text, and where it is drawn in the
     // header's coordinates.
@@ -74,15 +57,21 @@ private:
     void redraw();
     void editFailed(const QString& studentName);
     void hideNotice();
-    // Outstanding checks answer for an older state of the list: their answers are dropped.
-    void forgetChecks() { m_latestCheck = 0; }
-    // Fill the present and reason maps from a check's marks.
-    void checkedData(const QList<attendance::AttendanceMark>& marks);
-    void checkedReasonData(const QList<attendance::AttendanceMark>& marks);
-    // Marks of a check's answer whose student the teacher changed after it was sent, or
-    // still has a change on the way for, are left out: the screen shows the newer value.
-    QList<attendance::AttendanceMark> marksNewerThan(const QList<attendance::AttendanceMark>& marks,
-                                                     quint64 sentAt) const;
+    void generateDate();
+    void deleteGenerateDate();
+    // The requests behind the two boxes. A student's changes are sent one at a time (see
+    // markAbsent); a refused one reloads the list from the server and says so on screen.
+    void editAbsent(bool value, const Json& student);
+    void editAbsentReason(bool value, const Json& student);
+    // What the "Check Name" and "Reason" cells of a student show: a box and its value, or
+    // nothing.
+    std::optional<bool> checkBoxField(const Json& student) const;
+    std::optional<bool> checkBoxFieldReason(const Json& student) const;
+    // The boxes' fill: blue while pressed, hovered or focused, red otherwise.
+    static QColor getColor(bool active);
+    void markReason(const Json& student, bool value);
+    // The list button of the table's header: generate or remove, by the generated flag.
+    void pressListButton();
 
     DropdownField* m_classRoom;
     DropdownField* m_subject;
@@ -101,15 +90,9 @@ private:
     Json m_subjectId;
     QString m_subjectTitle;
     Json m_listStudent = Json::array();
-    Json m_listAbsent = Json::array();
-    bool m_generated = false;
-    QHash<qint64, bool> m_present;
-    QHash<qint64, bool> m_reason;
+    AttendanceSheet m_sheet;
 
-    KeyedSender m_ownSender;    // only without the app's (services().markSaves)
-    KeyedSender& m_sender;      // no resends: a change that fails is told
-    quint64 m_clock = 0;        // counts checks sent and box changes, in order
-    quint64 m_latestCheck = 0;  // the check whose answer counts; 0: none
-    QHash<qint64, quint64> m_changedAt;
-    QString m_failedName;  // the student of the last refused change
+    KeyedSender m_ownSender;  // only without the app's (services().markSaves)
+    KeyedSender& m_sender;    // no resends: a change that fails is told
+    QString m_failedName;     // the student of the last refused change
 };
