@@ -77,14 +77,6 @@ private:
 
 QString idText(const Json& student) { return json::textOf(student.value("id", Json())); }
 
-// The server names ids as numbers or texts of digits; both name the same record.
-bool sameScoreOwner(const Json& record, const QString& student, const Json& subjectId,
-                    const Json& activityId) {
-    return json::textOf(record.value("student_id", Json())) == student &&
-           json::textOf(record.value("subject_id", Json())) == json::textOf(subjectId) &&
-           json::textOf(record.value("activity_id", Json())) == json::textOf(activityId);
-}
-
 QLabel* blockHeading(QVBoxLayout* column, const char* objectName) {
     QLabel* heading = theme::heading(QString(), 16);
     heading->setObjectName(QString::fromLatin1(objectName));
@@ -170,7 +162,7 @@ Activity::Activity(QWidget* parent)
     m_ownAnswers.setResend(resend);
     connect(&m_scores, &KeyedSender::changed, this, [this] { m_scoreTable->refresh(); });
     connect(&m_answers, &KeyedSender::changed, this, [this](const QString& key) {
-        if (m_answers.state(key) == KeyedSender::State::Saved) m_typedAnswers.remove(key);
+        if (m_answers.state(key) == KeyedSender::State::Saved) m_round.forgetTyped(key);
         m_qaTable->refresh();
     });
     m_tick.setInterval(1000);
@@ -288,14 +280,14 @@ void Activity::tableListStudent() {
                 .withHeaderColor(theme::green)
                 .withHeaderButton(
                     [this] {
-                        if (m_generated)
+                        if (m_sheet.generated())
                             return HeaderButton{{QStringLiteral("restore"), theme::white},
                                                 "Remove Homework"};
                         return HeaderButton{{QStringLiteral("add"), theme::white},
                                             "Score Homework"};
                     },
                     [this] {
-                        if (m_generated)
+                        if (m_sheet.generated())
                             deleteGenerateScore();
                         else
                             generateScore();
@@ -350,8 +342,8 @@ void Activity::redraw() {
         m_scoreTable->setRecords(m_listStudent);
     else
         m_scoreTable->refresh();
-    if (m_qaTable->records() != m_randomStudents)
-        m_qaTable->setRecords(m_randomStudents);
+    if (m_qaTable->records() != m_round.picks())
+        m_qaTable->setRecords(m_round.picks());
     else
         m_qaTable->refresh();
     m_randomFace->setVisible(!m_randomRunning);
@@ -369,39 +361,16 @@ bool Activity::questionAndAnswer() const { return m_activityId.is_number() && m_
 // --- cells
 
 std::optional<bool> Activity::checkBoxField(const Json& student) const {
-    if (!m_generated) return std::nullopt;
-    const Json& id = student.value("id", Json());
-    for (const Json& row : m_listScore)
-        if (row.value("student_id", Json()) == id && json::isFlag(row.value("send", Json())))
-            return true;
-    return false;
+    return m_sheet.sentBox(student.value("id", Json()));
 }
 
 std::optional<QString> Activity::textFieldScore(const Json& student) const {
-    const Json& id = student.value("id", Json());
-    const Json* sent = nullptr;
-    for (const Json& row : m_listScore)
-        if (row.value("student_id", Json()) == id && json::isFlag(row.value("send", Json())))
-            sent = &row;
-    if (!sent) return std::nullopt;
-    const auto typed = m_typedScores.constFind(scoreKey(student));
-    if (typed != m_typedScores.constEnd()) return *typed;
-    const Json& score = sent->value("score", Json());
-    if (score.is_number_integer()) return QString::number(score.get<qint64>());
-    // A score that two digits cannot show leaves the input empty rather than wrong.
-    const QString text = json::textOf(score);
-    return InputRules::digits(2).accepts(text) && score.is_string() ? text : QString();
+    return m_sheet.scoreText(student.value("id", Json()), scoreKey(student));
 }
 
 std::optional<QString> Activity::textFieldAnswerScore(const Json& student) const {
-    const auto typed = m_typedAnswers.constFind(answerKey(student));
-    if (typed != m_typedAnswers.constEnd()) return *typed;
-    const QString id = idText(student);
-    QString text;
-    for (const Json& record : m_qaScores)
-        if (sameScoreOwner(record, id, m_subjectId, m_activityId))
-            text = json::textOf(record.value("score", Json()));
-    return text;
+    return m_round.answerText(answerKey(student), student.value("id", Json()), m_subjectId,
+                              m_activityId);
 }
 
 QString Activity::fullName(const Json& student, const KeyedSender& sender,
@@ -442,7 +411,7 @@ QString Activity::scoreKey(const Json& student) const {
 
 QString Activity::answerKey(const Json& student) const {
     // The app's sender holds other screens' saves too, and earlier screens' of this kind.
-    return QStringLiteral("qa|") + m_answerTag + '|' + QString::number(m_qaSet) + '|' +
+    return QStringLiteral("qa|") + m_answerTag + '|' + QString::number(m_round.set()) + '|' +
            json::textOf(m_subjectId) + '|' + json::textOf(m_activityId) + '|' + idText(student);
 }
 
@@ -525,7 +494,7 @@ void Activity::listDataActivity() {
 void Activity::listDataStudent(const QString& subjectTitle) {
     const dialogs::LoadingHandle loading = dialogs::Loading(this);
     m_listStudent = Json::array();
-    m_listScore = Json::array();
+    m_sheet.clearRows();
     redraw();
     for (const Json& subject : m_listSubject)
         if (subject.value("title", Json()) == json::toStd(subjectTitle))
@@ -548,19 +517,9 @@ void Activity::checkGenerateScore(const Json& students) {
                            // The rows of a subject or activity that is no longer chosen would
                            // show another list's marks.
                            if (subjectId != m_subjectId || activityId != m_activityId) return;
-                           if (!rows.empty()) {
-                               m_listScore = rows;
-                               m_generated = true;
-                               // The server's rows now hold every score whose save has ended.
-                               for (auto it = m_typedScores.begin(); it != m_typedScores.end();) {
-                                   if (m_scores.state(it.key()) == KeyedSender::State::Saved)
-                                       it = m_typedScores.erase(it);
-                                   else
-                                       ++it;
-                               }
-                           } else {
-                               m_generated = false;
-                           }
+                           m_sheet.answered(rows, [this](const QString& key) {
+                               return m_scores.state(key) == KeyedSender::State::Saved;
+                           });
                            redraw();
                        });
 }
@@ -579,8 +538,7 @@ void Activity::deleteGenerateScore() {
     score::removeScores(this, m_subjectId, m_listStudent, m_activityId,
                         [this, loading](bool removed) {
                             if (removed) {
-                                m_generated = false;
-                                m_listScore = Json::array();
+                                m_sheet.removed();
                                 redraw();
                             }
                             loading->close();
@@ -598,7 +556,7 @@ void Activity::editNotSendHomwork(bool value, const Json& student) {
 
 void Activity::editInputScore(const QString& text, const Json& student) {
     const QString key = scoreKey(student);
-    m_typedScores.insert(key, text);
+    m_sheet.typed(key, text);
     // The save belongs to the subject and activity chosen now, whatever is chosen later.
     // It is the app's: it goes on, and is sent again, after the screen has closed.
     const SendJournal::Entry kept =
@@ -628,12 +586,12 @@ void Activity::editInputScore(const QString& text, const Json& student) {
 
 void Activity::InputQAScore(const QString& text, const Json& student) {
     const QString key = answerKey(student);
-    m_typedAnswers.insert(key, text);
+    m_round.typed(key, text);
     auto save = std::make_shared<AnswerSave>();
     save->studentId = student.value("id", Json());
     save->subjectId = m_subjectId;
     save->activityId = m_activityId;
-    save->set = m_qaSet;
+    save->set = m_round.set();
     // Written down before it goes, so that it outlives the screen and the client; the
     // journal's copy always lists the records still to delete before the score.
     save->entry =
@@ -663,22 +621,12 @@ void Activity::InputQAScore(const QString& text, const Json& student) {
     m_qaTable->refresh();
 }
 
-Json& Activity::answerRecords(quint64 set) {
-    // Records of an ended set are no longer shown, but a save typed before "End" still
-    // replaces that set's own record.
-    return set == m_qaSet ? m_qaScores : m_endedQa[set];
-}
-
 void Activity::runAnswerSave(QPointer<Activity> self, KeyedSender* sender,
                              std::shared_ptr<AnswerSave> save, KeyedSender::Finish finish) {
     if (self) {
         // While the screen is open its records say what the score replaces.
-        QList<Json> deletes;
-        const QString student = json::textOf(save->studentId);
-        for (const Json& record : self->answerRecords(save->set))
-            if (sameScoreOwner(record, student, save->subjectId, save->activityId))
-                deletes.append(record.value("id", Json()));
-        save->deletes = deletes;
+        save->deletes =
+            self->m_round.replacedBy(save->set, save->studentId, save->subjectId, save->activityId);
     }
     SendJournal::Entry& entry = save->entry;
     QList<SendJournal::Entry::Step> steps;
@@ -708,14 +656,7 @@ void Activity::runAnswerSave(QPointer<Activity> self, KeyedSender* sender,
                                      return;
                                  }
                                  save->deletes.removeFirst();
-                                 if (self) {
-                                     Json& now = self->answerRecords(save->set);
-                                     Json kept = Json::array();
-                                     for (const Json& rec : now)
-                                         if (rec.value("id", Json()) != deleteId)
-                                             kept.push_back(rec);
-                                     now = std::move(kept);
-                                 }
+                                 if (self) self->m_round.deleted(save->set, deleteId);
                                  runAnswerSave(self, sender, save, finish);
                              });
         return;
@@ -728,12 +669,7 @@ void Activity::runAnswerSave(QPointer<Activity> self, KeyedSender* sender,
         sender, form,
         [self, save, finish](KeyedSender::Outcome outcome, const Json& made, const api::Reply& r) {
             if (self && outcome == KeyedSender::Outcome::Saved) {
-                // The record is matched by its subject and activity later on, which an
-                // answer without them still has: they were sent.
-                Json record = made;
-                if (!record.contains("subject_id")) record["subject_id"] = save->subjectId;
-                if (!record.contains("activity_id")) record["activity_id"] = save->activityId;
-                self->answerRecords(save->set).push_back(std::move(record));
+                self->m_round.stored(save->set, made, save->subjectId, save->activityId);
             } else if (self && r.failed()) {
                 self->m_answerRefusal = r;
             }
@@ -763,20 +699,13 @@ void Activity::finishPick() {
     if (!m_listStudent.empty()) {
         const int count = static_cast<int>(m_listStudent.size());
         const int index = services().random->bounded(count);
-        m_randomStudents.push_back(m_listStudent.at(static_cast<std::size_t>(index)));
+        m_round.picked(m_listStudent.at(static_cast<std::size_t>(index)));
     }
     m_randomRunning = false;
     redraw();
 }
 
-void Activity::startNewSet() {
-    // Saves still on their way finish against the records of the set they were typed in.
-    if (m_answers.anyUnsaved()) m_endedQa[m_qaSet] = m_qaScores;
-    ++m_qaSet;
-    m_randomStudents = Json::array();
-    m_qaScores = Json::array();
-    m_typedAnswers.clear();
-}
+void Activity::startNewSet() { m_round.startNewSet(m_answers.anyUnsaved()); }
 
 void Activity::randomStudentEnd() {
     startNewSet();
