@@ -414,6 +414,45 @@ private Q_SLOTS:
         QCOMPARE(stored.value("student_id"), QStringLiteral("12"));
     }
 
+    // A newer score typed while the one before it is still deleting the stored record takes
+    // that one's journal entry: it lists the record to delete too, so that a start after a
+    // crash does not store the score next to it.
+    void aWaitingAnswerScoreIsJournalledWithTheRecordItReplaces() {
+        env->server.once("api/inputqascore", ScriptedReply::json(qaRecord(41, 12, "4")));
+        env->server.once("api/deleteqascore",
+                         ScriptedReply::json(qaRecord(41, 12, "4")).heldBack());
+        env->server.once("api/inputqascore", ScriptedReply::json(qaRecord(42, 12, "6")));
+        env->server.on("api/deleteqascore", ScriptedReply::json(qaRecord(42, 12, "6")));
+        env->server.on("api/inputqascore", ScriptedReply::json(qaRecord(43, 12, "7")));
+        Activity* a = open();
+        QVERIFY(a);
+        QVERIFY(reach(a, QA));
+        pick(a, 1);
+        QVERIFY(ui::waitUntil([&] { return a->pickedStudents().size() == 1; }));
+        const Json student = a->pickedStudents().at(0);
+        a->InputQAScore(QStringLiteral("4"), student);
+        QVERIFY(ui::waitUntil([&] { return a->qaScores().size() == 1; }));
+        a->InputQAScore(QStringLiteral("6"), student);
+        QVERIFY(env->server.waitFor("api/deleteqascore"));
+        a->InputQAScore(QStringLiteral("7"), student);
+        const QList<SendJournal::Entry> kept = SendJournal(SendJournal::defaultPath()).entries();
+        QCOMPARE(kept.size(), 1);
+        QCOMPARE(kept.at(0).fields.last(), (QPair<QString, QString>{"score", "7"}));
+        QCOMPARE(kept.at(0).before.size(), 1);
+        QCOMPARE(kept.at(0).before.at(0).fields.last(),
+                 (QPair<QString, QString>{"delete_id", "41"}));
+        // Once the earlier one is stored, the newer one replaces the record it made.
+        QVERIFY(env->server.releaseOne("api/deleteqascore"));
+        QVERIFY(ui::waitUntil([&] { return services().scoreSaves->pendingCount() == 0; }));
+        QCOMPARE(qaActions(),
+                 (QStringList{"api/inputqascore", "api/deleteqascore", "api/inputqascore",
+                              "api/deleteqascore", "api/inputqascore"}));
+        QCOMPARE(env->server.last("api/deleteqascore").value("delete_id"), QStringLiteral("42"));
+        QCOMPARE(env->server.last("api/inputqascore").value("score"), QStringLiteral("7"));
+        QCOMPARE(a->qaScores().size(), std::size_t(1));
+        QVERIFY(SendJournal(SendJournal::defaultPath()).entries().isEmpty());
+    }
+
     void logoutWithSavesPendingWarnsFirst() {
         env->server.once("api/editinpuscore", ScriptedReply::json(Json{{"error", "x"}}, 503));
         env->server.on("api/logout", ScriptedReply::json(Json::object()));

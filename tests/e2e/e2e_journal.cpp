@@ -56,6 +56,12 @@ QStringList storedAnswers(const QString& database, qint64 student) {
     return out;
 }
 
+// The entries of the journal file; none while there is no file to read.
+std::optional<QList<SendJournal::Entry>> onDisk(const QString& file) {
+    if (!QFile::exists(file)) return std::nullopt;
+    return SendJournal(file).entries();
+}
+
 // The live answer scores the server holds of a student, in the order they were made.
 QStringList storedQaScores(const QString& database, qint64 student) {
     QStringList out;
@@ -247,11 +253,19 @@ private Q_SLOTS:
         again.start();
         QVERIFY(again.waitForStarted(10000));
         QVERIFY(heard(again, "started"));
-        QVERIFY(ui::waitUntil([&] { return SendJournal(journalFile).entries().isEmpty(); }, 30000));
+        // The corrected score alone: the first one was deleted before it was stored; and
+        // then the entry is cleared.
+        QVERIFY(ui::waitUntil(
+            [&] { return storedQaScores(dir.filePath("e2e.db"), student) == QStringList{"7"}; },
+            30000));
+        QVERIFY(ui::waitUntil(
+            [&] {
+                const auto left = onDisk(journalFile);
+                return left && left->isEmpty();
+            },
+            30000));
         again.kill();
         again.waitForFinished(10000);
-
-        // The corrected score alone: the first one was deleted before it was stored.
         QCOMPARE(storedQaScores(dir.filePath("e2e.db"), student), QStringList{"7"});
     }
 };

@@ -596,6 +596,11 @@ void Activity::InputQAScore(const QString& text, const Json& student) {
     // journal's copy always lists the records still to delete before the score.
     save->entry =
         score::qaScoreEntry(key, save->subjectId, save->studentId, save->activityId, text);
+    // What it replaces as known now: a value waiting behind an earlier one of the student
+    // replaces that one's entry, and a start after a crash must still delete the record.
+    save->deletes =
+        m_round.replacedBy(save->set, save->studentId, save->subjectId, save->activityId);
+    for (const Json& id : save->deletes) save->entry.before.append(score::deleteQAScoreStep(id));
     QPointer<Activity> self(this);
     KeyedSender* sender = &m_answers;
     journal::submit(
