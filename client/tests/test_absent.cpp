@@ -1,3 +1,4 @@
+#include <QAccessible>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -92,6 +93,22 @@ class TestAbsent : public QObject {
         return out;
     }
     int checks() { return env->server.countFor("api/absentcheckgeneratedate"); }
+    // A click on the list button where the header draws it.
+    void clickListButton(Absent* s) {
+        QTest::mouseClick(s->table()->horizontalHeader()->viewport(), Qt::LeftButton, {},
+                          s->listButtonRect().center());
+    }
+    // What a screen reader reads of the table's header cells, and their hints.
+    QStringList headerCells(Absent* s, QAccessible::Text text) {
+        QStringList out;
+        QAccessibleInterface* t = QAccessible::queryAccessibleInterface(s->table());
+        if (!t) return out;
+        for (int i = 0; i < t->childCount(); ++i) {
+            QAccessibleInterface* c = t->child(i);
+            if (c && c->role() == QAccessible::ColumnHeader) out << c->text(text);
+        }
+        return out;
+    }
 
 private Q_SLOTS:
     void init() {
@@ -173,12 +190,41 @@ private Q_SLOTS:
         QStringList headers;
         for (int i = 0; i < screen->table()->columnCount(); ++i)
             headers << screen->table()->headerText(i);
-        QCOMPARE(headers, (QStringList{"Present", "Excused", "Full name", ""}));
+        // The fourth header cell reads its list button.
+        QCOMPARE(headers,
+                 (QStringList{"Present", "Excused", "Full name", "Remove today's attendance"}));
         QCOMPARE(screen->table()->cellText(1, FullName), QStringLiteral("Noy Phom"));
         QCOMPARE(screen->table()->cellText(1, History), QStringLiteral("History"));
-        QCOMPARE(screen->listButton()->text(), QStringLiteral("Remove today's attendance"));
-        QVERIFY(screen->listButton()->isVisible());
+        QCOMPARE(screen->listButtonText(), QStringLiteral("Remove today's attendance"));
+        QVERIFY(screen->table()->isVisible() && !screen->listButtonRect().isEmpty());
         QVERIFY(env->console.isEmpty());
+    }
+
+    // The list button is the header cell itself: named for a screen reader, with how to
+    // press it, and pressed with Ctrl+Enter from a cell of its column.
+    void theListButtonIsReadAndPressedWithoutTheMouse() {
+        Absent* screen = openWithList();
+        QVERIFY(screen);
+        env->translation.switchLang("en");
+        QCOMPARE(headerCells(screen, QAccessible::Name),
+                 (QStringList{"Present", "Excused", "Full name", "Remove today's attendance"}));
+        QCOMPARE(headerCells(screen, QAccessible::Description),
+                 (QStringList{"", "", "", "Press Ctrl+Enter"}));
+        env->server.once("api/deleteabsentgeneratedate", ScriptedReply::json(Json::parse(kRows)));
+        DataTable* table = screen->table();
+        table->setFocus();
+        table->setCurrentIndex(table->model()->index(1, History));
+        QTest::keyClick(table, Qt::Key_Return, Qt::ControlModifier);
+        QVERIFY(env->server.waitFor("api/deleteabsentgeneratedate"));
+        QVERIFY(ui::waitUntil([&] { return !screen->generated() && !loadingOpen(screen); }));
+        QCOMPARE(headerCells(screen, QAccessible::Name).value(History),
+                 QStringLiteral("Start today's attendance"));
+        // Ctrl+Enter in a column without a header button does nothing.
+        table->setCurrentIndex(table->model()->index(1, FullName));
+        QTest::keyClick(table, Qt::Key_Return, Qt::ControlModifier);
+        QVERIFY(env->settle());
+        QCOMPARE(env->server.countFor("api/absentgeneratedate"), 0);
+        QVERIFY(ui::overlays(screen).isEmpty());
     }
 
     // Only the number 1 counts, and "12" and 12 name the same student.
@@ -209,9 +255,9 @@ private Q_SLOTS:
         using B = std::optional<bool>;
         QCOMPARE(column(screen, CheckName), (QList<B>(4, std::nullopt)));
         QCOMPARE(column(screen, Reason), (QList<B>(4, std::nullopt)));
-        QCOMPARE(screen->listButton()->text(), QStringLiteral("ສ້າງໃບຂານຊື່"));
+        QCOMPARE(screen->listButtonText(), QStringLiteral("ສ້າງໃບຂານຊື່"));
         env->translation.switchLang("en");
-        QCOMPARE(screen->listButton()->text(), QStringLiteral("Start today's attendance"));
+        QCOMPARE(screen->listButtonText(), QStringLiteral("Start today's attendance"));
         QCOMPARE(env->server.last("api/absentcheckgeneratedate").value("subject_id"),
                  QStringLiteral("22"));
     }
@@ -231,7 +277,7 @@ private Q_SLOTS:
         env->server.once("api/absentgeneratedate", ScriptedReply::json(Json::parse(kRows)));
         env->server.once("api/absentcheckgeneratedate",
                          ScriptedReply::json(Json::parse(kRows)).heldBack());
-        ui::click(screen->listButton());
+        clickListButton(screen);
         QVERIFY(loadingOpen(screen));
         QVERIFY(env->server.waitFor("api/absentgeneratedate"));
         const RecordedRequest r = env->server.last("api/absentgeneratedate");
@@ -261,8 +307,8 @@ private Q_SLOTS:
         // Window-system clicks carry their own times: the server answers between the two
         // clicks of one double click, which turns the button into "Remove Form".
         auto clickAt = [&](quint64 ms) {
-            QPushButton* b = screen->listButton();
-            const QPointF at = QRectF(b->rect()).center();
+            QWidget* b = screen->table()->horizontalHeader()->viewport();
+            const QPointF at = QRectF(screen->listButtonRect()).center();
             QMouseEvent press(QEvent::MouseButtonPress, at, b->mapToGlobal(at), Qt::LeftButton,
                               Qt::LeftButton, Qt::NoModifier);
             press.setTimestamp(ms);
@@ -288,7 +334,7 @@ private Q_SLOTS:
     void anEmptyCheckTurnsTheButtonBack() {
         Absent* screen = openWithList();
         QVERIFY(screen);
-        QCOMPARE(screen->listButton()->text(), QStringLiteral("ລຶບໃບຂານຊື່"));
+        QCOMPARE(screen->listButtonText(), QStringLiteral("ລຶບໃບຂານຊື່"));
         // An answer without a body keeps the flag as it was.
         env->server.once("api/absentcheckgeneratedate", ScriptedReply::empty(200));
         screen->checkGenerateDate(screen->listStudent());
@@ -298,7 +344,7 @@ private Q_SLOTS:
         env->server.once("api/absentcheckgeneratedate", ScriptedReply::json(Json::array()));
         screen->checkGenerateDate(screen->listStudent());
         QVERIFY(ui::waitUntil([&] { return !screen->generated(); }));
-        QCOMPARE(screen->listButton()->text(), QStringLiteral("ສ້າງໃບຂານຊື່"));
+        QCOMPARE(screen->listButtonText(), QStringLiteral("ສ້າງໃບຂານຊື່"));
         QCOMPARE(box(screen, 0, CheckName), std::nullopt);
         QVERIFY(env->console.isEmpty());
     }
@@ -312,21 +358,21 @@ private Q_SLOTS:
         QVERIFY(ui::waitUntil([&] { return screen->subjectTitles().size() == 3; }));
         choose(screen->subjectDropdown(), 0);
         QVERIFY(ui::waitUntil([&] { return checks() == 1 && !loadingOpen(screen); }));
-        ui::click(screen->listButton());
+        clickListButton(screen);
         QVERIFY(ui::waitUntil([&] { return !env->console.isEmpty(); }));
         QCOMPARE(env->console, QStringList{"Wrong generadate date"});
         QVERIFY(!loadingOpen(screen));
         QVERIFY(env->settle());
         QCOMPARE(checks(), 1);
         QVERIFY(!screen->generated());
-        QCOMPARE(screen->listButton()->text(), QStringLiteral("ສ້າງໃບຂານຊື່"));
+        QCOMPARE(screen->listButtonText(), QStringLiteral("ສ້າງໃບຂານຊື່"));
     }
 
     void removingHidesTheBoxesAndKeepsTheMarks() {
         Absent* screen = openWithList();
         QVERIFY(screen);
         env->server.once("api/deleteabsentgeneratedate", ScriptedReply::json(Json::parse(kRows)));
-        ui::click(screen->listButton());
+        clickListButton(screen);
         QVERIFY(env->server.waitFor("api/deleteabsentgeneratedate"));
         const RecordedRequest r = env->server.last("api/deleteabsentgeneratedate");
         QCOMPARE(r.names().size(), 19);
@@ -337,13 +383,13 @@ private Q_SLOTS:
         QCOMPARE(box(screen, 0, CheckName), std::nullopt);
         QCOMPARE(screen->present(11), std::optional<bool>(true));
         env->translation.switchLang("en");
-        QCOMPARE(screen->listButton()->text(), QStringLiteral("Start today's attendance"));
+        QCOMPARE(screen->listButtonText(), QStringLiteral("Start today's attendance"));
 
         env->server.once("api/deleteabsentgeneratedate", ScriptedReply::json({}, 500));
         env->server.once("api/absentcheckgeneratedate", ScriptedReply::json(Json::parse(kRows)));
         screen->checkGenerateDate(screen->listStudent());
         QVERIFY(ui::waitUntil([&] { return screen->generated(); }));
-        ui::click(screen->listButton());
+        clickListButton(screen);
         QVERIFY(ui::waitUntil(
             [&] { return env->console == QStringList{"Wrong delete generadate date"}; }));
         QVERIFY(screen->generated());
@@ -649,7 +695,7 @@ private Q_SLOTS:
         QCOMPARE(env->console, console);
         QVERIFY(!loadingOpen(screen));
         QVERIFY(!screen->generated());
-        QCOMPARE(screen->listButton()->text(), QStringLiteral("ສ້າງໃບຂານຊື່"));
+        QCOMPARE(screen->listButtonText(), QStringLiteral("ສ້າງໃບຂານຊື່"));
     }
 
     void namesBeforeABadOneStayInTheDropDown() {
@@ -688,7 +734,7 @@ private Q_SLOTS:
             }
         }
         // The list button sits in the fourth header cell.
-        const QRect button = screen->listButton()->geometry();
+        const QRect button = screen->listButtonRect();
         QVERIFY(button.left() >= header->sectionViewportPosition(History));
         QVERIFY(button.right() <=
                 header->sectionViewportPosition(History) + header->sectionSize(History));

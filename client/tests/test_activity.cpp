@@ -11,6 +11,7 @@
 #include "common/keyed_sender.h"
 #include "common/navigator.h"
 #include "common/overlay.h"
+#include "common/send_journal.h"
 #include "common/services.h"
 #include "menu/menu.h"
 #include "test_env.h"
@@ -368,6 +369,90 @@ private Q_SLOTS:
     }
 
     // Logging out with saves pending warns first; only "Log out anyway" logs out.
+    // An answer score that replaces an earlier one, typed while the server is out of reach:
+    // written down before it goes, its delete and store go on after the screen has closed,
+    // in that order and under the key of the first attempt, and the entry goes once stored.
+    void anAnswerScoreStillUnsavedIsSentAfterTheScreenCloses() {
+        env->server.once("api/inputqascore", ScriptedReply::json(qaRecord(41, 12, "4")));
+        env->server.once("api/deleteqascore", ScriptedReply::json({}, 503));
+        env->server.on("api/deleteqascore", ScriptedReply::json(qaRecord(41, 12, "4")));
+        env->server.on("api/inputqascore", ScriptedReply::json(qaRecord(42, 12, "6")));
+        Activity* a = open();
+        QVERIFY(a);
+        QVERIFY(reach(a, QA));
+        pick(a, 1);
+        QVERIFY(ui::waitUntil([&] { return a->pickedStudents().size() == 1; }));
+        const Json student = a->pickedStudents().at(0);
+        a->InputQAScore(QStringLiteral("4"), student);
+        QVERIFY(ui::waitUntil([&] { return a->qaScores().size() == 1; }));
+        QVERIFY(ui::waitUntil([&] { return services().scoreSaves->pendingCount() == 0; }));
+        QVERIFY(SendJournal(SendJournal::defaultPath()).entries().isEmpty());
+
+        a->InputQAScore(QStringLiteral("6"), student);
+        QVERIFY(ui::waitUntil([&] { return a->answerUnsaved(student); }));
+        const QList<SendJournal::Entry> kept = SendJournal(SendJournal::defaultPath()).entries();
+        QCOMPARE(kept.size(), 1);
+        QCOMPARE(kept.at(0).kind, SendJournal::kQaScore);
+        QCOMPARE(kept.at(0).before.size(), 1);
+        QCOMPARE(kept.at(0).before.at(0).fields.last(),
+                 (QPair<QString, QString>{"delete_id", "41"}));
+        QPointer<Activity> gone(a);
+        env->nav()->pop();
+        QVERIFY(ui::waitUntil([&] { return gone.isNull(); }));
+        QCOMPARE(services().scoreSaves->pendingCount(), 1);
+        env->clock.advance(1000);
+        QVERIFY(env->server.waitFor("api/inputqascore", 2));
+        QVERIFY(ui::waitUntil([&] { return services().scoreSaves->pendingCount() == 0; }));
+        QVERIFY(ui::waitUntil(
+            [&] { return SendJournal(SendJournal::defaultPath()).entries().isEmpty(); }));
+        QCOMPARE(qaActions(), (QStringList{"api/inputqascore", "api/deleteqascore",
+                                           "api/deleteqascore", "api/inputqascore"}));
+        const QList<RecordedRequest> deletes = env->server.requestsFor("api/deleteqascore");
+        QCOMPARE(deletes.at(1).value("delete_id"), QStringLiteral("41"));
+        const RecordedRequest stored = env->server.last("api/inputqascore");
+        QCOMPARE(stored.value("score"), QStringLiteral("6"));
+        QCOMPARE(stored.value("student_id"), QStringLiteral("12"));
+    }
+
+    // A newer score typed while the one before it is still deleting the stored record takes
+    // that one's journal entry: it lists the record to delete too, so that a start after a
+    // crash does not store the score next to it.
+    void aWaitingAnswerScoreIsJournalledWithTheRecordItReplaces() {
+        env->server.once("api/inputqascore", ScriptedReply::json(qaRecord(41, 12, "4")));
+        env->server.once("api/deleteqascore",
+                         ScriptedReply::json(qaRecord(41, 12, "4")).heldBack());
+        env->server.once("api/inputqascore", ScriptedReply::json(qaRecord(42, 12, "6")));
+        env->server.on("api/deleteqascore", ScriptedReply::json(qaRecord(42, 12, "6")));
+        env->server.on("api/inputqascore", ScriptedReply::json(qaRecord(43, 12, "7")));
+        Activity* a = open();
+        QVERIFY(a);
+        QVERIFY(reach(a, QA));
+        pick(a, 1);
+        QVERIFY(ui::waitUntil([&] { return a->pickedStudents().size() == 1; }));
+        const Json student = a->pickedStudents().at(0);
+        a->InputQAScore(QStringLiteral("4"), student);
+        QVERIFY(ui::waitUntil([&] { return a->qaScores().size() == 1; }));
+        a->InputQAScore(QStringLiteral("6"), student);
+        QVERIFY(env->server.waitFor("api/deleteqascore"));
+        a->InputQAScore(QStringLiteral("7"), student);
+        const QList<SendJournal::Entry> kept = SendJournal(SendJournal::defaultPath()).entries();
+        QCOMPARE(kept.size(), 1);
+        QCOMPARE(kept.at(0).fields.last(), (QPair<QString, QString>{"score", "7"}));
+        QCOMPARE(kept.at(0).before.size(), 1);
+        QCOMPARE(kept.at(0).before.at(0).fields.last(),
+                 (QPair<QString, QString>{"delete_id", "41"}));
+        // Once the earlier one is stored, the newer one replaces the record it made.
+        QVERIFY(env->server.releaseOne("api/deleteqascore"));
+        QVERIFY(ui::waitUntil([&] { return services().scoreSaves->pendingCount() == 0; }));
+        QCOMPARE(qaActions(),
+                 (QStringList{"api/inputqascore", "api/deleteqascore", "api/inputqascore",
+                              "api/deleteqascore", "api/inputqascore"}));
+        QCOMPARE(env->server.last("api/deleteqascore").value("delete_id"), QStringLiteral("42"));
+        QCOMPARE(env->server.last("api/inputqascore").value("score"), QStringLiteral("7"));
+        QCOMPARE(a->qaScores().size(), std::size_t(1));
+        QVERIFY(SendJournal(SendJournal::defaultPath()).entries().isEmpty());
+    }
+
     void logoutWithSavesPendingWarnsFirst() {
         env->server.once("api/editinpuscore", ScriptedReply::json(Json{{"error", "x"}}, 503));
         env->server.on("api/logout", ScriptedReply::json(Json::object()));

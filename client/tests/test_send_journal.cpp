@@ -67,6 +67,26 @@ SendJournal::Entry markEntry(qint64 teacher, const QString& student, const QByte
     return e;
 }
 
+// A question-and-answer score of teacher 7 that replaces the records `deletes`.
+SendJournal::Entry qaEntry(qint64 teacher, const QByteArray& key, const QStringList& deletes) {
+    SendJournal::Entry e;
+    e.kind = SendJournal::kQaScore;
+    e.path = QStringLiteral("api/inputqascore");
+    e.fields = {{"tokenID", "tok-old"}, {"teacher_id", QString::number(teacher)},
+                {"subject_id", "21"},   {"student_id", "14"},
+                {"activity_id", "1"},   {"score", "8"}};
+    for (const QString& id : deletes)
+        e.before.append({QStringLiteral("api/deleteqascore"),
+                         {{"tokenID", "tok-old"},
+                          {"teacher_id", QString::number(teacher)},
+                          {"delete_id", id}}});
+    e.key = key;
+    e.lane = e.slot = QStringLiteral("qa|tag|0|21|1|14");
+    e.id = QStringLiteral("qa:") + e.lane + QString::number(teacher);
+    e.teacher = teacher;
+    return e;
+}
+
 QStringList idsIn(const QString& path) {
     QStringList out;
     for (const SendJournal::Entry& e : SendJournal(path).entries()) out << e.id;
@@ -255,6 +275,112 @@ private Q_SLOTS:
             QCOMPARE(r.value("score"), QStringLiteral("9"));
             QCOMPARE(r.headers.value("idempotency-key"), QByteArray("key-score"));
         }
+    }
+
+    void theStepsBeforeASaveAreKeptAndOnlyTheirOwnValueUpdatesThem() {
+        SendJournal j(path());
+        j.put(qaEntry(7, "key-1", {"41", "42"}));
+        j.put(markEntry(7, "12", "key-m"));
+        SendJournal::Entry read = SendJournal(path()).entries().at(0);
+        QCOMPARE(read.before.size(), 2);
+        QCOMPARE(read.before.at(1).path, QStringLiteral("api/deleteqascore"));
+        QCOMPARE(read.before.at(1).fields.at(2), (QPair<QString, QString>{"delete_id", "42"}));
+        QCOMPARE(SendJournal::formOf(read.before.at(0).fields, QStringLiteral("tok-new"))
+                     .parts()
+                     .at(0)
+                     .value,
+                 QByteArray("tok-new"));
+        // The older value's progress does not overwrite the newer value's entry.
+        j.put(qaEntry(7, "key-2", {"41", "42"}));
+        SendJournal::Entry older = qaEntry(7, "key-1", {});
+        j.update(older);
+        QCOMPARE(SendJournal(path()).entries().at(0).before.size(), 2);
+        SendJournal::Entry newer = qaEntry(7, "key-2", {"42"});
+        j.update(newer);
+        read = SendJournal(path()).entries().at(0);
+        QCOMPARE(read.key, QByteArray("key-2"));
+        QCOMPARE(read.before.size(), 1);
+        QCOMPARE(SendJournal(path()).entries().size(), 2);
+        // Nothing is added by an update.
+        j.remove(newer.id, "key-2");
+        j.update(newer);
+        QCOMPARE(idsIn(path()), QStringList{"mark:absent|21/12:absent"});
+    }
+
+    void aStepThatCannotBeReadLeavesTheEntryOut() {
+        QFile file(path());
+        QVERIFY(QDir().mkpath(QFileInfo(path()).absolutePath()));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(R"({"version": 1, "entries": [
+            {"id": "qa:1", "kind": "qascore", "path": "api/inputqascore", "fields": [],
+             "key": "k", "lane": "l", "slot": "l", "teacher": "7",
+             "before": [{"path": "api/deleteqascore", "fields": [["delete_id", 41]]}]}]})");
+        file.close();
+        QVERIFY(SendJournal(path()).entries().isEmpty());
+        QVERIFY(env->console.contains("Pending saves: an entry that cannot be read is left out"));
+    }
+
+    void anAnswerScoreLeftIsSentAfterTheRecordsItReplaces() {
+        env->loggedIn(7, "tok-now");
+        {
+            SendJournal j(path());
+            j.put(qaEntry(7, "key-qa", {"41", "42"}));
+            j.put(qaEntry(8, "key-theirs", {"43"}));
+        }
+        env->server.once("api/deleteqascore",
+                         ScriptedReply::json(Json{{"id", 41}, {"student_id", 14}}));
+        // Gone already is as good as deleted.
+        env->server.once("api/deleteqascore", ScriptedReply::json(Json{{"error", "x"}}, 404));
+        env->server.once("api/inputqascore",
+                         ScriptedReply::json(Json{{"id", 50}, {"score", "8"}}).heldBack());
+        env->startApp();
+        QVERIFY(env->server.waitFor("api/inputqascore"));
+        // The deletes done are off the journal while the score is on its way.
+        const QList<SendJournal::Entry> mid = SendJournal(path()).entries();
+        QCOMPARE(mid.size(), 2);
+        QVERIFY(mid.at(0).before.isEmpty());
+        QCOMPARE(mid.at(1).before.size(), 1);
+        QVERIFY(env->server.releaseOne("api/inputqascore"));
+        QVERIFY(ui::waitUntil([&] { return idsIn(path()).size() == 1; }));
+        QCOMPARE(SendJournal(path()).entries().at(0).teacher, 8);
+
+        QStringList order;
+        for (const RecordedRequest& r : env->server.requests())
+            if (r.action == "api/deleteqascore" || r.action == "api/inputqascore")
+                order << r.action + ' ' + r.value("delete_id") + r.value("score") + ' ' +
+                             r.value("tokenID");
+        QCOMPARE(order, (QStringList{"api/deleteqascore 41 tok-now", "api/deleteqascore 42 tok-now",
+                                     "api/inputqascore 8 tok-now"}));
+        const RecordedRequest stored = env->server.last("api/inputqascore");
+        QCOMPARE(stored.names(), (QStringList{"tokenID", "teacher_id", "subject_id", "student_id",
+                                              "activity_id", "score"}));
+        QCOMPARE(stored.headers.value("idempotency-key"), QByteArray("key-qa"));
+        QCOMPARE(env->console, (QStringList{"41", "delete", "42"}));
+    }
+
+    void aFailedStepKeepsTheScoreAndItsStepsForTheNextTry() {
+        env->loggedIn(7, "tok-now");
+        {
+            SendJournal j(path());
+            j.put(qaEntry(7, "key-qa", {"41"}));
+        }
+        env->server.once("api/deleteqascore", ScriptedReply::empty(503));
+        env->server.on("api/deleteqascore", ScriptedReply::json(Json{{"id", 41}}));
+        env->server.on("api/inputqascore", ScriptedReply::json(Json{{"id", 50}, {"score", "8"}}));
+        env->startApp();
+        QVERIFY(env->server.waitFor("api/deleteqascore"));
+        QVERIFY(ui::waitUntil([&] {
+            return services().scoreSaves->state("qa|tag|0|21|1|14") == KeyedSender::State::Waiting;
+        }));
+        // Nothing stored before its record is gone, and the step still written down.
+        QCOMPARE(env->server.countFor("api/inputqascore"), 0);
+        QCOMPARE(SendJournal(path()).entries().at(0).before.size(), 1);
+        env->clock.advance(1000);
+        QVERIFY(env->server.waitFor("api/inputqascore"));
+        QVERIFY(ui::waitUntil([&] { return idsIn(path()).isEmpty(); }));
+        QCOMPARE(env->server.countFor("api/deleteqascore"), 2);
+        QCOMPARE(env->server.last("api/inputqascore").headers.value("idempotency-key"),
+                 QByteArray("key-qa"));
     }
 
     void anAnswerHeldBeforeTheStartWaitsForIt() {

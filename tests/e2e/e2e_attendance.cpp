@@ -3,6 +3,7 @@
 // shows what was stored, and the student's history shows the day. The class room, its
 // students and the subject are set up through the server's API first.
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QtTest>
@@ -93,13 +94,14 @@ private Q_SLOTS:
         const int somphone = rowOf(screen, "ສົມພອນ ແກ້ວມະນີ");
         QVERIFY(bounmy >= 0 && somphone >= 0);
         QVERIFY(!screen->generated());
-        QCOMPARE(screen->listButton()->text(), QStringLiteral("Start today's attendance"));
+        QCOMPARE(screen->listButtonText(), QStringLiteral("Start today's attendance"));
         QCOMPARE(screen->table()->cellChecked(bounmy, CheckName), std::nullopt);
 
         // Today's list: everyone starts as come.
-        ui::click(screen->listButton());
+        QTest::mouseClick(screen->table()->horizontalHeader()->viewport(), Qt::LeftButton, {},
+                          screen->listButtonRect().center());
         QVERIFY(ui::waitUntil([&] { return screen->generated() && idle(screen); }, 15000));
-        QCOMPARE(screen->listButton()->text(), QStringLiteral("Remove today's attendance"));
+        QCOMPARE(screen->listButtonText(), QStringLiteral("Remove today's attendance"));
         QCOMPARE(screen->table()->cellChecked(bounmy, CheckName), std::optional<bool>(true));
         QCOMPARE(screen->table()->cellChecked(somphone, CheckName), std::optional<bool>(true));
 
@@ -151,9 +153,10 @@ private Q_SLOTS:
         QVERIFY(ui::waitUntil([&] { return !ui::overlay(again, "absentHistoryDialog"); }));
 
         // Removing today's list takes the day out of the history as well.
-        ui::click(again->listButton());
+        QTest::mouseClick(again->table()->horizontalHeader()->viewport(), Qt::LeftButton, {},
+                          again->listButtonRect().center());
         QVERIFY(ui::waitUntil([&] { return !again->generated() && idle(again); }, 15000));
-        QCOMPARE(again->listButton()->text(), QStringLiteral("Start today's attendance"));
+        QCOMPARE(again->listButtonText(), QStringLiteral("Start today's attendance"));
         again->openHistory(again->table()->record(row));
         auto* emptied =
             qobject_cast<AbsentHistiry*>(ui::overlay(again, "absentHistoryDialog")->panel());

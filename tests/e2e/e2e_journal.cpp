@@ -56,6 +56,33 @@ QStringList storedAnswers(const QString& database, qint64 student) {
     return out;
 }
 
+// The entries of the journal file; none while there is no file to read.
+std::optional<QList<SendJournal::Entry>> onDisk(const QString& file) {
+    if (!QFile::exists(file)) return std::nullopt;
+    return SendJournal(file).entries();
+}
+
+// The live answer scores the server holds of a student, in the order they were made.
+QStringList storedQaScores(const QString& database, qint64 student) {
+    QStringList out;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(database.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) ==
+        SQLITE_OK) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db,
+                               "SELECT score FROM qa_scores WHERE student_id = ?"
+                               " AND deleted_at IS NULL ORDER BY id",
+                               -1, &st, nullptr) == SQLITE_OK) {
+            sqlite3_bind_int64(st, 1, student);
+            while (sqlite3_step(st) == SQLITE_ROW)
+                out << QString::number(sqlite3_column_int64(st, 0));
+        }
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return out;
+}
+
 }  // namespace
 
 class E2eJournal : public E2eSuite {
@@ -172,6 +199,74 @@ private Q_SLOTS:
         for (const auto& [question, answer] : expected)
             rows << json::fromStd(question) + ':' + json::fromStd(answer);
         QCOMPARE(storedAnswers(dir.filePath("e2e.db"), *json::normaliseId(studentId)), rows);
+    }
+
+    void anAnswerScoreUnsentWhenTheClientIsKilledReplacesTheEarlierOneOnTheNextStart() {
+        QVERIFY(e2e::logInTeacher(*env, QStringLiteral("kham")));
+        const Json room = e2e::addClassRoom("5A");
+        const Json subject = e2e::addSubject(room.at("id"), "Maths", "20", "30", "50");
+        const Json studentId = e2e::addStudent(room.at("id"), "ST001", "Ana", "Kham").at("id");
+        QVERIFY(subject.is_object() && !studentId.is_null());
+        const std::optional<QString> token = env->prefs->apiToken();
+        const std::optional<qint64> teacher = env->prefs->userId();
+        QVERIFY(token && teacher);
+
+        QTemporaryDir data;
+        QVERIFY(data.isValid());
+        const QString journalFile = data.filePath("pending-saves.json");
+        QProcess driver;
+        driver.setProgram(QStringLiteral(SORVANE_JOURNAL_DRIVER));
+        driver.setArguments(
+            {server.address(), data.path(), "qa", *token, QString::number(*teacher)});
+        driver.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        driver.start();
+        QVERIFY(driver.waitForStarted(10000));
+        QVERIFY(heard(driver, "ready"));
+
+        // A score the server takes; then the server goes away and the teacher corrects it.
+        driver.write("pick\n");
+        QVERIFY(heard(driver, "picked"));
+        driver.write("score 4\nwait-saved\n");
+        QVERIFY(heard(driver, "scored"));
+        QVERIFY(heard(driver, "saved"));
+        const qint64 student = *json::normaliseId(studentId);
+        QCOMPARE(storedQaScores(dir.filePath("e2e.db"), student), QStringList{"4"});
+        server.stop();
+        driver.write("score 7\n");
+        QVERIFY(heard(driver, "scored"));
+        // On disk before it is sent, with the record it replaces to be deleted first.
+        QVERIFY(ui::waitUntil([&] {
+            const QList<SendJournal::Entry> kept = SendJournal(journalFile).entries();
+            return kept.size() == 1 && kept.at(0).before.size() == 1;
+        }));
+        const SendJournal::Entry kept = SendJournal(journalFile).entries().at(0);
+        QCOMPARE(kept.kind, SendJournal::kQaScore);
+        driver.kill();
+        QVERIFY(driver.waitForFinished(10000));
+        QCOMPARE(driver.exitStatus(), QProcess::CrashExit);
+
+        QVERIFY(server.start(dir.path(), server.host() + ":" + QString::number(server.port())));
+        QProcess again;
+        again.setProgram(QStringLiteral(SORVANE_JOURNAL_DRIVER));
+        again.setArguments({server.address(), data.path()});
+        again.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        again.start();
+        QVERIFY(again.waitForStarted(10000));
+        QVERIFY(heard(again, "started"));
+        // The corrected score alone: the first one was deleted before it was stored; and
+        // then the entry is cleared.
+        QVERIFY(ui::waitUntil(
+            [&] { return storedQaScores(dir.filePath("e2e.db"), student) == QStringList{"7"}; },
+            30000));
+        QVERIFY(ui::waitUntil(
+            [&] {
+                const auto left = onDisk(journalFile);
+                return left && left->isEmpty();
+            },
+            30000));
+        again.kill();
+        again.waitForFinished(10000);
+        QCOMPARE(storedQaScores(dir.filePath("e2e.db"), student), QStringList{"7"});
     }
 };
 

@@ -6,9 +6,17 @@
 // It says "ready" once the questions are shown. Without an exam it only starts (and so
 // sends what the journal holds) and says "started".
 //
+// With "qa", a teacher's token and id it opens the activity screen at the first class
+// room, subject and the question-and-answer activity, and says "ready"; then:
+//   pick          draws a student (the first listed); answers "picked"
+//   score S       types answer score S for the drawn student; answers "scored"
+//   wait-saved    as above, for the teacher's saves
+//
 //   journal_driver SERVER DATA_FOLDER [TOKEN EXAM_JSON STUDENT_JSON]
+//   journal_driver SERVER DATA_FOLDER qa TOKEN TEACHER_ID
 #include <unistd.h>
 #include <QApplication>
+#include <QComboBox>
 #include <QPointer>
 #include <QSocketNotifier>
 #include <QTextStream>
@@ -16,8 +24,11 @@
 #include <cstdio>
 #include <functional>
 
+#include "activity/activity.h"
 #include "app/my_app.h"
 #include "common/api.h"
+#include "common/form.h"
+#include "common/keyed_sender.h"
 #include "common/navigator.h"
 #include "common/prefs.h"
 #include "common/services.h"
@@ -44,13 +55,87 @@ void when(std::function<bool()> condition, std::function<void()> then) {
     timer->start(0);
 }
 
+// The pick's five seconds are the screen's show, not what is tested here.
+class QuickClock : public Clock {
+public:
+    void after(int, QObject* context, std::function<void()> fn) override {
+        Clock::after(0, context, std::move(fn));
+    }
+};
+
+// The first listed student, every time.
+class FirstRandom : public RandomSource {
+public:
+    int bounded(int) override { return 0; }
+};
+
+// Chooses item `index` of a drop-down as the user's click does.
+void chooseItem(Activity* screen, const char* name, int index) {
+    auto* field = screen->findChild<DropdownField*>(QString::fromLatin1(name));
+    field->combo()->setCurrentIndex(index);
+    Q_EMIT field->combo()->activated(index);
+}
+
+int runQa(const QString& token, qint64 teacher) {
+    QuickClock clock;
+    FirstRandom random;
+    services().clock = &clock;
+    services().random = &random;
+    services().prefs->setApiToken(token);
+    services().prefs->setUserId(teacher);
+    MyApp window;
+    window.show();
+    QPointer<Activity> screen = new Activity;
+    services().navigator->push(screen);
+    when([&] { return screen && !screen->classRoomNames().isEmpty(); },
+         [&] { chooseItem(screen, "classRoomDropdown", 0); });
+    when([&] { return screen && !screen->subjectTitles().isEmpty(); },
+         [&] { chooseItem(screen, "subjectDropdown", 0); });
+    // The server lists the question-and-answer activity (id 1) first.
+    when([&] { return screen && !screen->activityNames().isEmpty(); },
+         [&] { chooseItem(screen, "activityDropdown", 0); });
+    when([&] { return screen && screen->questionAndAnswer() && !screen->studentRecords().empty(); },
+         [] { say("ready"); });
+
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, &input, [&screen, &input] {
+        char buffer[256];
+        const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer - 1);
+        if (n <= 0) {
+            input.setEnabled(false);
+            return;
+        }
+        buffer[n] = '\0';
+        for (const QString& line : QString::fromUtf8(buffer).split('\n', Qt::SkipEmptyParts)) {
+            const QStringList words = line.split(' ', Qt::SkipEmptyParts);
+            if (!screen) return;
+            if (words.value(0) == QStringLiteral("pick")) {
+                const std::size_t before = screen->pickedStudents().size();
+                screen->randomStudent();
+                when([&screen, before] { return screen->pickedStudents().size() > before; },
+                     [] { say("picked"); });
+            } else if (words.size() == 2 && words.at(0) == QStringLiteral("score")) {
+                screen->InputQAScore(words.at(1), screen->pickedStudents().at(0));
+                say("scored");
+            } else if (words.value(0) == QStringLiteral("wait-saved")) {
+                when([] { return services().scoreSaves->pendingCount() == 0; },
+                     [] { say("saved"); });
+            }
+        }
+    });
+    const int status = QApplication::exec();
+    api::endNetwork();
+    return status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const QStringList args = QApplication::arguments();
     if (args.size() != 3 && args.size() != 6) {
-        std::fprintf(stderr, "usage: journal_driver SERVER DATA [TOKEN EXAM STUDENT]\n");
+        std::fprintf(stderr,
+                     "usage: journal_driver SERVER DATA [TOKEN EXAM STUDENT | qa TOKEN TEACHER]\n");
         return 2;
     }
     config::setServerAddress(args.at(1));
@@ -63,6 +148,8 @@ int main(int argc, char** argv) {
     s.translation = &translation;
     s.clock = &clock;
     s.dataFolder = args.at(2);
+    if (args.size() == 6 && args.at(3) == QStringLiteral("qa"))
+        return runQa(args.at(4), args.at(5).toLongLong());
 
     MyApp window;
     window.show();

@@ -1,24 +1,21 @@
 #include "absent/absent.h"
 
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPointer>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 #include "absent/absent_history.h"
+#include "absent/attendance_requests.h"
 #include "common/console.h"
 #include "common/data_table.h"
 #include "common/dialogs.h"
 #include "common/form.h"
-#include "common/icons.h"
 #include "common/prefs.h"
 #include "common/records.h"
 #include "common/send_journal.h"
 #include "common/services.h"
-#include "common/single_press.h"
 #include "common/theme.h"
 #include "common/translation.h"
 #include "config/config.h"
@@ -52,27 +49,10 @@ QString fullName(const Json& student) {
     return cellValue(student, "first_name") + QLatin1Char(' ') + cellValue(student, "last_name");
 }
 
-// Whether an edit's answer confirms the change: status 200 with a body.
-bool stored(const api::Reply& r) { return r.isOk() && r.hasBody(); }
-
 // The sender sends nothing again here: a change that did not land is told to the teacher,
 // and the list is reloaded to show what the server holds.
-KeyedSender::Outcome outcomeOf(const api::Reply& r) {
-    return stored(r) ? KeyedSender::Outcome::Saved : KeyedSender::Outcome::Refused;
-}
-
-// What the journal keeps of a mark until the server has answered it.
-SendJournal::Entry markEntry(const QString& lane, const QString& slot, const QString& path,
-                             const api::Form& form) {
-    SendJournal::Entry e;
-    e.id = QStringLiteral("mark:") + lane + ':' + slot;
-    e.kind = SendJournal::kMark;
-    e.path = path;
-    e.fields = SendJournal::Entry::fieldsOf(form);
-    e.lane = lane;
-    e.slot = slot;
-    e.teacher = services().prefs->userId().value_or(0);
-    return e;
+KeyedSender::Outcome outcomeOf(bool stored) {
+    return stored ? KeyedSender::Outcome::Saved : KeyedSender::Outcome::Refused;
 }
 
 }  // namespace
@@ -127,20 +107,7 @@ Absent::Absent(QWidget* parent)
     list->addWidget(m_table);
     column->addWidget(m_listBlock);
 
-    m_listButton = new QPushButton(m_table->horizontalHeader());
-    m_listButton->setObjectName(QStringLiteral("listButton"));
-    m_listButton->setFlat(true);
-    m_listButton->setCursor(Qt::PointingHandCursor);
-    m_listButton->setFont(theme::font(11, true));
-    m_listButton->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
-    connect(m_listButton, &QPushButton::clicked, this, &Absent::pressListButton);
-    SinglePress::guard(m_listButton);
     tableListStudent();
-    m_table->horizontalHeader()->installEventFilter(this);
-    connect(m_table->horizontalHeader(), &QHeaderView::sectionResized, this,
-            &Absent::placeListButton);
-    connect(m_table->horizontalHeader(), &QHeaderView::geometriesChanged, this,
-            &Absent::placeListButton);
 
     retranslate();
     m_picker->listDataClassRoom();
@@ -162,7 +129,17 @@ void Absent::tableListStudent() {
         nullptr, [](const Json&) { return tx("History"); },
         {QStringLiteral("history"), theme::blueGrey},
         [this](const Json& r, int) { openHistory(r); });
-    history.withHeaderColor(theme::green).withLeadingIcon(20);
+    // The list button is the header cell's own: read by a screen reader as the header,
+    // pressed from the keyboard in the column's cells.
+    history.withHeaderColor(theme::green)
+        .withLeadingIcon(20)
+        .withHeaderButton(
+            [this] {
+                if (m_sheet.generated())
+                    return HeaderButton{{QStringLiteral("restore"), theme::white}, "Remove Form"};
+                return HeaderButton{{QStringLiteral("add"), theme::white}, "Generate From"};
+            },
+            [this] { pressListButton(); });
     m_table->setColumns({present, reason, TableColumn::plain("Full name", fullName), history},
                         config::abSentColumnWidths());
 }
@@ -182,49 +159,20 @@ void Absent::redraw() {
     m_listBlock->setVisible(any);
     if (m_table->records() != m_listStudent) m_table->setRecords(m_listStudent);
     m_table->refresh();
-    m_listButton->setText(m_generated ? tx("Remove Form") : tx("Generate From"));
-    m_listButton->setIcon(icons::icon(
-        m_generated ? QStringLiteral("restore") : QStringLiteral("add"), 18, theme::white));
-    placeListButton();
+    m_table->horizontalHeader()->viewport()->update();
 }
 
-bool Absent::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_table->horizontalHeader() && event->type() == QEvent::Resize)
-        placeListButton();
-    return Screen::eventFilter(watched, event);
-}
+QString Absent::listButtonText() const { return m_table->headerText(kListColumn); }
 
-void Absent::placeListButton() {
-    QHeaderView* header = m_table->horizontalHeader();
-    if (header->count() <= kListColumn) return;
-    const int x = header->sectionViewportPosition(kListColumn);
-    m_listButton->setGeometry(x + 2, 2, header->sectionSize(kListColumn) - 4, header->height() - 4);
-    m_listButton->raise();
-}
-
-std::optional<bool> Absent::present(qint64 studentId) const {
-    const auto it = m_present.constFind(studentId);
-    if (it == m_present.constEnd()) return std::nullopt;
-    return *it;
-}
-
-std::optional<bool> Absent::reason(qint64 studentId) const {
-    const auto it = m_reason.constFind(studentId);
-    if (it == m_reason.constEnd()) return std::nullopt;
-    return *it;
-}
+QRect Absent::listButtonRect() const { return m_table->headerButtonRect(kListColumn); }
 
 std::optional<bool> Absent::checkBoxField(const Json& student) const {
-    const auto id = idOf(student);
     // A student whose id cannot be matched to an attendance row gets no box.
-    if (!m_generated || !id) return std::nullopt;
-    return m_present.value(*id, false);
+    return m_sheet.presentBox(idOf(student));
 }
 
 std::optional<bool> Absent::checkBoxFieldReason(const Json& student) const {
-    const auto id = idOf(student);
-    if (!m_generated || !id || present(*id) != false) return std::nullopt;
-    return m_reason.value(*id, false);
+    return m_sheet.reasonBox(idOf(student));
 }
 
 void Absent::classRoomChosen(const ClassRoomPicker::Choice& classRoom) {
@@ -234,7 +182,7 @@ void Absent::classRoomChosen(const ClassRoomPicker::Choice& classRoom) {
         m_classRoomName = classRoom.name;
         m_listStudent = Json::array();
     }
-    forgetChecks();
+    m_sheet.forgetChecks();
     redraw();
 }
 
@@ -242,7 +190,7 @@ void Absent::listDataStudent(const ClassRoomPicker::Choice& subject) {
     const dialogs::LoadingHandle loading = dialogs::Loading(this);
     m_listStudent = Json::array();
     hideNotice();
-    forgetChecks();
+    m_sheet.forgetChecks();
     redraw();
     if (subject.record) {
         m_subjectId = subject.id();
@@ -256,74 +204,26 @@ void Absent::listDataStudent(const ClassRoomPicker::Choice& subject) {
                                      });
 }
 
-api::Form Absent::attendanceFields() const {
-    return api::Form::withTeacher()
-        .add(QStringLiteral("subject_id"), m_subjectId)
-        .add(QStringLiteral("students"), m_listStudent);
-}
-
 void Absent::checkGenerateDate(const Json& students) {
     redraw();
-    const quint64 sentAt = ++m_clock;
-    m_latestCheck = sentAt;
-    const api::Form form = api::Form::withTeacher()
-                               .add(QStringLiteral("subject_id"), m_subjectId)
-                               .add(QStringLiteral("students"), students);
-    api::post(this, QStringLiteral("api/absentcheckgeneratedate"), form,
-              [this, sentAt](const api::Reply& r) {
-                  const QString failure = QStringLiteral("Wrong check generadate date");
-                  if (r.failed()) {
-                      console::write(r.errorText);
-                      console::write(failure);
-                      return;
-                  }
-                  if (!r.isOk() || !r.hasBody() || sentAt != m_latestCheck) return;
-                  try {
-                      records::requireRecordList(r.body);
-                      if (json::lengthOf(r.body) > 0) {
-                          m_listAbsent = r.body;
-                          const Json rows = rowsNewerThan(r.body, sentAt);
-                          checkedData(rows);
-                          checkedReasonData(rows);
-                          m_generated = true;
-                      } else {
-                          m_generated = false;
-                      }
-                  } catch (const std::exception& e) {
-                      console::write(QString::fromUtf8(e.what()));
-                      console::write(failure);
-                  }
-                  redraw();
-              });
-}
-
-Json Absent::rowsNewerThan(const Json& rows, quint64 sentAt) const {
-    Json kept = Json::array();
-    for (const Json& row : rows) {
-        const auto id = json::normaliseId(row.value("student_id", Json()));
-        if (!id) continue;
-        if (m_changedAt.value(*id, 0) > sentAt || m_sender.busy(laneOf(m_subjectId, *id))) continue;
-        kept.push_back(row);
-    }
-    return kept;
-}
-
-void Absent::checkedData(const Json& rows) {
-    for (const Json& row : rows)
-        if (const auto id = json::normaliseId(row.value("student_id", Json())))
-            m_present[*id] = json::isFlag(row.value("absent", Json()));
-    redraw();
-}
-
-void Absent::checkedReasonData(const Json& rows) {
-    for (const Json& row : rows)
-        if (const auto id = json::normaliseId(row.value("student_id", Json())))
-            m_reason[*id] = json::isFlag(row.value("reason", Json()));
-    redraw();
+    const quint64 sentAt = m_sheet.checkSent();
+    QPointer<Absent> self(this);
+    attendance::checkList(
+        this, m_subjectId, students,
+        [self, sentAt] { return self && self->m_sheet.latest(sentAt); },
+        [this, sentAt](std::optional<attendance::Check> check) {
+            if (check) {
+                const Json subjectId = m_subjectId;
+                m_sheet.checkAnswered(sentAt, *check, [this, subjectId](qint64 id) {
+                    return m_sender.busy(laneOf(subjectId, id));
+                });
+            }
+            redraw();
+        });
 }
 
 void Absent::pressListButton() {
-    if (m_generated)
+    if (m_sheet.generated())
         deleteGenerateDate();
     else
         generateDate();
@@ -331,102 +231,80 @@ void Absent::pressListButton() {
 
 void Absent::generateDate() {
     const dialogs::LoadingHandle loading = dialogs::Loading(this);
-    api::post(this, QStringLiteral("api/absentgeneratedate"), attendanceFields(),
-              [this, loading](const api::Reply& r) {
-                  api::whenOk(r, QStringLiteral("Wrong generadate date"),
-                              [&] { checkGenerateDate(m_listStudent); });
-                  loading->close();
-              });
+    attendance::generateList(this, m_subjectId, m_listStudent, [this, loading](bool made) {
+        if (made) checkGenerateDate(m_listStudent);
+        loading->close();
+    });
 }
 
 void Absent::deleteGenerateDate() {
     const dialogs::LoadingHandle loading = dialogs::Loading(this);
-    api::post(this, QStringLiteral("api/deleteabsentgeneratedate"), attendanceFields(),
-              [this, loading](const api::Reply& r) {
-                  api::whenOk(r, QStringLiteral("Wrong delete generadate date"), [&] {
-                      // A check sent before the removal would bring the removed list back.
-                      forgetChecks();
-                      m_generated = false;
-                      m_listAbsent = Json::array();
-                      redraw();
-                  });
-                  loading->close();
-              });
+    attendance::removeList(this, m_subjectId, m_listStudent, [this, loading](bool removed) {
+        if (removed) {
+            // A check sent before the removal would bring the removed list back.
+            m_sheet.removed();
+            redraw();
+        }
+        loading->close();
+    });
 }
 
 void Absent::markAbsent(const Json& student, bool value) {
     const auto id = idOf(student);
     if (!id) return;
-    m_changedAt[*id] = ++m_clock;
+    m_sheet.came(*id, value);
     hideNotice();
     editAbsent(value, student);
-    m_present[*id] = value;
-    m_reason[*id] = false;
     redraw();
 }
 
 void Absent::markReason(const Json& student, bool value) {
     const auto id = idOf(student);
     if (!id) return;
-    m_changedAt[*id] = ++m_clock;
+    m_sheet.excused(*id, value);
     hideNotice();
     editAbsentReason(value, student);
-    m_reason[*id] = value;
     redraw();
 }
 
 void Absent::editAbsent(bool value, const Json& student) {
     const auto id = idOf(student);
     if (!id) return;
-    const api::Form form = api::Form::withTeacher()
-                               .add(QStringLiteral("subject_id"), m_subjectId)
-                               .add(QStringLiteral("student_id"), student.value("id", Json()))
-                               .add(QStringLiteral("absent"), value ? 1 : 0);
+    const attendance::MarkSave save = attendance::cameSave(laneOf(m_subjectId, *id), m_subjectId,
+                                                           student.value("id", Json()), value);
     const QString name = fullName(student);
     // The change is the app's: it is sent also when the screen has closed meanwhile.
     QPointer<Absent> self(this);
     journal::submit(
-        m_sender,
-        markEntry(laneOf(m_subjectId, *id), QStringLiteral("absent"),
-                  QStringLiteral("api/editabsent"), form),
-        [self, form, name](const KeyedSender::Attempt& attempt, const KeyedSender::Finish& finish) {
-            api::post(saveOwner(self), QStringLiteral("api/editabsent"),
-                      api::Form(form).withIdempotencyKey(attempt.idempotencyKey),
-                      [self, name, finish](const api::Reply& r) {
-                          finish(outcomeOf(r));
-                          if (stored(r)) return;
-                          if (r.failed()) console::write(QStringLiteral("Wrong Edit Absent"));
-                          if (self) self->editFailed(name);
-                      });
+        m_sender, save.entry,
+        [self, save, name](const KeyedSender::Attempt& attempt, const KeyedSender::Finish& finish) {
+            attendance::sendMark(saveOwner(self), save, attempt.idempotencyKey,
+                                 [self, name, finish](bool stored) {
+                                     finish(outcomeOf(stored));
+                                     if (!stored && self) self->editFailed(name);
+                                 });
         });
 }
 
 void Absent::editAbsentReason(bool value, const Json& student) {
     const auto id = idOf(student);
     if (!id) return;
-    const api::Form form = api::Form::withTeacher()
-                               .add(QStringLiteral("subject_id"), m_subjectId)
-                               .add(QStringLiteral("student_id"), student.value("id", Json()))
-                               .add(QStringLiteral("reason"), value ? 1 : 0);
+    const attendance::MarkSave save = attendance::reasonSave(laneOf(m_subjectId, *id), m_subjectId,
+                                                             student.value("id", Json()), value);
     const QString name = fullName(student);
     QPointer<Absent> self(this);
     journal::submit(
-        m_sender,
-        markEntry(laneOf(m_subjectId, *id), QStringLiteral("reason"),
-                  QStringLiteral("api/editabsentreason"), form),
-        [self, form, name](const KeyedSender::Attempt& attempt, const KeyedSender::Finish& finish) {
-            api::post(saveOwner(self), QStringLiteral("api/editabsentreason"),
-                      api::Form(form).withIdempotencyKey(attempt.idempotencyKey),
-                      [self, name, finish](const api::Reply& r) {
-                          finish(outcomeOf(r));
-                          if (!self) return;
-                          if (stored(r)) {
-                              self->checkGenerateDate(self->m_listStudent);
-                              return;
-                          }
-                          if (r.failed()) console::write(QStringLiteral("Wrong Edit Absent"));
-                          self->editFailed(name);
-                      });
+        m_sender, save.entry,
+        [self, save, name](const KeyedSender::Attempt& attempt, const KeyedSender::Finish& finish) {
+            attendance::sendMark(saveOwner(self), save, attempt.idempotencyKey,
+                                 [self, name, finish](bool stored) {
+                                     finish(outcomeOf(stored));
+                                     if (!self) return;
+                                     if (stored)
+                                         self->checkGenerateDate(self->m_listStudent);
+                                     else
+                                         self->editFailed(name);
+                                 });
         });
 }
 

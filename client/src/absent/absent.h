@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QHash>
+#include <QRect>
 #include <QStringList>
 #include <optional>
 
+#include "absent/attendance_sheet.h"
 #include "common/api.h"
 #include "common/class_room_picker.h"
 #include "common/keyed_sender.h"
@@ -12,7 +14,6 @@
 class DataTable;
 class DropdownField;
 class QLabel;
-class QPushButton;
 
 // Today's attendance of one subject: the teacher picks a class room and one of its
 // subjects, has the server make the day's list, and ticks for each student whether he or
@@ -24,28 +25,8 @@ public:
 
     void listDataStudent(const ClassRoomPicker::Choice& subject);
     void checkGenerateDate(const Json& students);
-    void generateDate();
-    void deleteGenerateDate();
-    // The requests behind the two boxes. A student's changes are sent one at a time (see
-    // markAbsent); a refused one reloads the list from the server and says so on screen.
-    void editAbsent(bool value, const Json& student);
-    void editAbsentReason(bool value, const Json& student);
-
-    // Fill the present and reason maps from attendance rows; the number 1 counts as yes.
-    void checkedData(const Json& rows);
-    void checkedReasonData(const Json& rows);
-    // What the "Check Name" and "Reason" cells of a student show: a box and its value, or
-    // nothing.
-    std::optional<bool> checkBoxField(const Json& student) const;
-    std::optional<bool> checkBoxFieldReason(const Json& student) const;
-    // The boxes' fill: blue while pressed, hovered or focused, red otherwise.
-    static QColor getColor(bool active);
-
-    // The teacher's ticks: the screen shows them at once and sends them behind.
+    // The teacher's tick of "came": the screen shows it at once and sends it behind.
     void markAbsent(const Json& student, bool value);
-    void markReason(const Json& student, bool value);
-    // The list button of the table's header: generate or remove, by the generated flag.
-    void pressListButton();
     void openHistory(const Json& student);
 
     const QStringList& classRoomNames() const { return m_picker->classRoomNames(); }
@@ -53,12 +34,15 @@ public:
     const Json& selectedClassRoomId() const { return m_classRoomId; }
     const Json& selectedSubjectId() const { return m_subjectId; }
     const Json& listStudent() const { return m_listStudent; }
-    const Json& listAbsent() const { return m_listAbsent; }
-    bool generated() const { return m_generated; }
-    std::optional<bool> present(qint64 studentId) const;
-    std::optional<bool> reason(qint64 studentId) const;
+    const Json& listAbsent() const { return m_sheet.rows(); }
+    bool generated() const { return m_sheet.generated(); }
+    std::optional<bool> present(qint64 studentId) const { return m_sheet.present(studentId); }
+    std::optional<bool> reason(qint64 studentId) const { return m_sheet.reason(studentId); }
     DataTable* table() const { return m_table; }
-    QPushButton* listButton() const { return m_listButton; }
+    // The list button of the table's header: its text, and where it is drawn in the
+    // header's coordinates.
+    QString listButtonText() const;
+    QRect listButtonRect() const;
     // The notice of a change the server refused; hidden while there is none.
     QLabel* notice() const { return m_notice; }
     DropdownField* classRoomDropdown() const { return m_picker->classRoomField(); }
@@ -66,21 +50,28 @@ public:
 
 protected:
     void retranslate() override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void classRoomChosen(const ClassRoomPicker::Choice& classRoom);
     void tableListStudent();
     void redraw();
-    void placeListButton();
     void editFailed(const QString& studentName);
     void hideNotice();
-    // Outstanding checks answer for an older state of the list: their answers are dropped.
-    void forgetChecks() { m_latestCheck = 0; }
-    // Rows of a check's answer whose student the teacher changed after it was sent, or
-    // still has a change on the way for, are left out: the screen shows the newer value.
-    Json rowsNewerThan(const Json& rows, quint64 sentAt) const;
-    api::Form attendanceFields() const;
+    void generateDate();
+    void deleteGenerateDate();
+    // The requests behind the two boxes. A student's changes are sent one at a time (see
+    // markAbsent); a refused one reloads the list from the server and says so on screen.
+    void editAbsent(bool value, const Json& student);
+    void editAbsentReason(bool value, const Json& student);
+    // What the "Check Name" and "Reason" cells of a student show: a box and its value, or
+    // nothing.
+    std::optional<bool> checkBoxField(const Json& student) const;
+    std::optional<bool> checkBoxFieldReason(const Json& student) const;
+    // The boxes' fill: blue while pressed, hovered or focused, red otherwise.
+    static QColor getColor(bool active);
+    void markReason(const Json& student, bool value);
+    // The list button of the table's header: generate or remove, by the generated flag.
+    void pressListButton();
 
     ClassRoomPicker* m_picker;
     QWidget* m_listBlock;
@@ -88,22 +79,15 @@ private:
     QLabel* m_listHeading;
     QLabel* m_notice;
     DataTable* m_table;
-    QPushButton* m_listButton;
 
     Json m_classRoomId;
     QString m_classRoomName;
     Json m_subjectId;
     QString m_subjectTitle;
     Json m_listStudent = Json::array();
-    Json m_listAbsent = Json::array();
-    bool m_generated = false;
-    QHash<qint64, bool> m_present;
-    QHash<qint64, bool> m_reason;
+    AttendanceSheet m_sheet;
 
-    KeyedSender m_ownSender;    // only without the app's (services().markSaves)
-    KeyedSender& m_sender;      // no resends: a change that fails is told
-    quint64 m_clock = 0;        // counts checks sent and box changes, in order
-    quint64 m_latestCheck = 0;  // the check whose answer counts; 0: none
-    QHash<qint64, quint64> m_changedAt;
-    QString m_failedName;  // the student of the last refused change
+    KeyedSender m_ownSender;  // only without the app's (services().markSaves)
+    KeyedSender& m_sender;    // no resends: a change that fails is told
+    QString m_failedName;     // the student of the last refused change
 };

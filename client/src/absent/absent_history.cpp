@@ -5,6 +5,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "absent/attendance_requests.h"
 #include "common/api.h"
 #include "common/icons.h"
 #include "common/overlay.h"
@@ -109,17 +110,12 @@ QSize AbsentHistiry::sizeHint() const {
 }
 
 void AbsentHistiry::listHistoryAbsent() {
-    const api::Form form = api::Form::withTeacher()
-                               .add(QStringLiteral("subject_id"), m_subjectId)
-                               .add(QStringLiteral("student_id"), m_student.value("id", Json()));
-    api::post(this, QStringLiteral("api/listhistoryabsent"), form, [this](const api::Reply& r) {
-        api::whenOk(r, QStringLiteral("Wrong List History Absent"), [&] {
-            records::requireRecordList(r.body);
-            m_listHistory = r.body;
-            m_loading = false;
-            redraw();
-        });
-    });
+    attendance::listHistory(this, m_subjectId, m_student.value("id", Json()),
+                            [this](const Json& list) {
+                                m_listHistory = list;
+                                m_loading = false;
+                                redraw();
+                            });
 }
 
 void AbsentHistiry::changeEvent(QEvent* event) {

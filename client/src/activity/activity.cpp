@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "activity/score_requests.h"
 #include "common/console.h"
 #include "common/data_table.h"
 #include "common/dialogs.h"
@@ -75,14 +76,6 @@ private:
 
 QString idText(const Json& student) { return json::textOf(student.value("id", Json())); }
 
-// The server names ids as numbers or texts of digits; both name the same record.
-bool sameScoreOwner(const Json& record, const QString& student, const Json& subjectId,
-                    const Json& activityId) {
-    return json::textOf(record.value("student_id", Json())) == student &&
-           json::textOf(record.value("subject_id", Json())) == json::textOf(subjectId) &&
-           json::textOf(record.value("activity_id", Json())) == json::textOf(activityId);
-}
-
 QLabel* blockHeading(QVBoxLayout* column, const char* objectName) {
     QLabel* heading = theme::heading(QString(), 16);
     heading->setObjectName(QString::fromLatin1(objectName));
@@ -126,7 +119,9 @@ Activity::Activity(QWidget* parent)
     : Screen("Activities", true, parent),
       m_ownScores(this),
       m_scores(services().scoreSaves ? *services().scoreSaves : m_ownScores),
-      m_answers(this) {
+      m_ownAnswers(this),
+      m_answers(services().scoreSaves ? *services().scoreSaves : m_ownAnswers),
+      m_answerTag(QString::fromLatin1(KeyedSender::newKey())) {
     setObjectName(QStringLiteral("activity"));
     QVBoxLayout* page = theme::scrollPanel(content());
     QWidget* card = theme::card(QStringLiteral("activityCard"), 10);
@@ -163,10 +158,10 @@ Activity::Activity(QWidget* parent)
     // A save that fails for a passing reason goes again after 1, 2, 4, ... at most 30 s.
     const KeyedSender::Resend resend{KeyedSender::doublingDelays(1000, 30000)};
     m_ownScores.setResend(resend);
-    m_answers.setResend(resend);
+    m_ownAnswers.setResend(resend);
     connect(&m_scores, &KeyedSender::changed, this, [this] { m_scoreTable->refresh(); });
     connect(&m_answers, &KeyedSender::changed, this, [this](const QString& key) {
-        if (m_answers.state(key) == KeyedSender::State::Saved) m_typedAnswers.remove(key);
+        if (m_answers.state(key) == KeyedSender::State::Saved) m_round.forgetTyped(key);
         m_qaTable->refresh();
     });
     m_tick.setInterval(1000);
@@ -285,14 +280,14 @@ void Activity::tableListStudent() {
                 .withHeaderColor(theme::green)
                 .withHeaderButton(
                     [this] {
-                        if (m_generated)
+                        if (m_sheet.generated())
                             return HeaderButton{{QStringLiteral("restore"), theme::white},
                                                 "Remove Homework"};
                         return HeaderButton{{QStringLiteral("add"), theme::white},
                                             "Score Homework"};
                     },
                     [this] {
-                        if (m_generated)
+                        if (m_sheet.generated())
                             deleteGenerateScore();
                         else
                             generateScore();
@@ -347,8 +342,8 @@ void Activity::redraw() {
         m_scoreTable->setRecords(m_listStudent);
     else
         m_scoreTable->refresh();
-    if (m_qaTable->records() != m_randomStudents)
-        m_qaTable->setRecords(m_randomStudents);
+    if (m_qaTable->records() != m_round.picks())
+        m_qaTable->setRecords(m_round.picks());
     else
         m_qaTable->refresh();
     m_randomFace->setVisible(!m_randomRunning);
@@ -366,39 +361,16 @@ bool Activity::questionAndAnswer() const { return m_activityId.is_number() && m_
 // --- cells
 
 std::optional<bool> Activity::checkBoxField(const Json& student) const {
-    if (!m_generated) return std::nullopt;
-    const Json& id = student.value("id", Json());
-    for (const Json& row : m_listScore)
-        if (row.value("student_id", Json()) == id && json::isFlag(row.value("send", Json())))
-            return true;
-    return false;
+    return m_sheet.sentBox(student.value("id", Json()));
 }
 
 std::optional<QString> Activity::textFieldScore(const Json& student) const {
-    const Json& id = student.value("id", Json());
-    const Json* sent = nullptr;
-    for (const Json& row : m_listScore)
-        if (row.value("student_id", Json()) == id && json::isFlag(row.value("send", Json())))
-            sent = &row;
-    if (!sent) return std::nullopt;
-    const auto typed = m_typedScores.constFind(scoreKey(student));
-    if (typed != m_typedScores.constEnd()) return *typed;
-    const Json& score = sent->value("score", Json());
-    if (score.is_number_integer()) return QString::number(score.get<qint64>());
-    // A score that two digits cannot show leaves the input empty rather than wrong.
-    const QString text = json::textOf(score);
-    return InputRules::digits(2).accepts(text) && score.is_string() ? text : QString();
+    return m_sheet.scoreText(student.value("id", Json()), scoreKey(student));
 }
 
 std::optional<QString> Activity::textFieldAnswerScore(const Json& student) const {
-    const auto typed = m_typedAnswers.constFind(answerKey(student));
-    if (typed != m_typedAnswers.constEnd()) return *typed;
-    const QString id = idText(student);
-    QString text;
-    for (const Json& record : m_qaScores)
-        if (sameScoreOwner(record, id, m_subjectId, m_activityId))
-            text = json::textOf(record.value("score", Json()));
-    return text;
+    return m_round.answerText(answerKey(student), student.value("id", Json()), m_subjectId,
+                              m_activityId);
 }
 
 QString Activity::fullName(const Json& student, const KeyedSender& sender,
@@ -438,8 +410,9 @@ QString Activity::scoreKey(const Json& student) const {
 }
 
 QString Activity::answerKey(const Json& student) const {
-    return QString::number(m_qaSet) + '|' + json::textOf(m_subjectId) + '|' +
-           json::textOf(m_activityId) + '|' + idText(student);
+    // The app's sender holds other screens' saves too, and earlier screens' of this kind.
+    return QStringLiteral("qa|") + m_answerTag + '|' + QString::number(m_round.set()) + '|' +
+           json::textOf(m_subjectId) + '|' + json::textOf(m_activityId) + '|' + idText(student);
 }
 
 bool Activity::scoreUnsaved(const Json& student) const {
@@ -484,32 +457,25 @@ void Activity::listDataActivity() {
     m_activityId = Json();
     m_activity->setSelected(QString());
     redraw();
-    // The activities are the same for every class room and subject: no teacher_id.
-    api::post(this, QStringLiteral("api/listactivity"), api::Form::withToken(),
-              [this, loading](const api::Reply& r) {
-                  api::whenOk(r, QStringLiteral("Wrong List Activity"), [&] {
-                      if (!r.body.is_array()) throw records::WrongShape("a list was expected");
-                      m_listActivity = r.body;
-                      for (const Json& activity : r.body) {
-                          m_activityNames.append(json::stringAt(activity, "name"));
-                          m_activity->setItems(m_activityNames);
-                      }
-                      redraw();
-                  });
-                  loading->close();
-              });
+    score::listActivities(this, [this, loading](const score::ActivityList& got) {
+        if (got.arrived) {
+            m_listActivity = got.list;
+            m_activityNames.append(got.names);
+            m_activity->setItems(m_activityNames);
+            if (got.complete) redraw();
+        }
+        loading->close();
+    });
 }
 
 void Activity::listDataStudent() {
     const dialogs::LoadingHandle loading = dialogs::Loading(this);
     m_listStudent = Json::array();
-    m_listScore = Json::array();
+    m_sheet.clearRows();
     redraw();
     if (const ClassRoomPicker::Choice subject = m_picker->subject(); subject.record)
         m_subjectId = subject.id();
-    for (const Json& activity : m_listActivity)
-        if (activity.value("name", Json()) == json::toStd(m_activityName))
-            m_activityId = activity.value("id", Json());
+    if (const auto id = score::activityIdOf(m_listActivity, m_activityName)) m_activityId = *id;
     // The loading dialog closes when the request ends, however it ends.
     student::listStudentsOfClassRoom(this, m_classRoomId, QStringLiteral("Wrong List Student"),
                                      [this, loading](const Json& list) {
@@ -522,101 +488,57 @@ void Activity::listDataStudent() {
 void Activity::checkGenerateScore(const Json& students) {
     const Json subjectId = m_subjectId;
     const Json activityId = m_activityId;
-    const api::Form form = api::Form::withTeacher()
-                               .add(QStringLiteral("subject_id"), subjectId)
-                               .add(QStringLiteral("students"), students)
-                               .add(QStringLiteral("activity_id"), activityId);
-    api::post(this, QStringLiteral("api/activitycheckgeneratescore"), form,
-              [this, subjectId, activityId](const api::Reply& r) {
-                  api::whenOk(r, QStringLiteral("Wrong check generadate date"), [&] {
-                      records::requireRecordList(r.body);
-                      // The rows of a subject or activity that is no longer chosen would
-                      // show another list's marks.
-                      if (subjectId != m_subjectId || activityId != m_activityId) return;
-                      if (!r.body.empty()) {
-                          m_listScore = r.body;
-                          m_generated = true;
-                          // The server's rows now hold every score whose save has ended.
-                          for (auto it = m_typedScores.begin(); it != m_typedScores.end();) {
-                              if (m_scores.state(it.key()) == KeyedSender::State::Saved)
-                                  it = m_typedScores.erase(it);
-                              else
-                                  ++it;
-                          }
-                      } else {
-                          m_generated = false;
-                      }
-                      redraw();
-                  });
-              });
+    score::checkScores(this, subjectId, students, activityId,
+                       [this, subjectId, activityId](const Json& rows) {
+                           // The rows of a subject or activity that is no longer chosen would
+                           // show another list's marks.
+                           if (subjectId != m_subjectId || activityId != m_activityId) return;
+                           m_sheet.answered(rows, [this](const QString& key) {
+                               return m_scores.state(key) == KeyedSender::State::Saved;
+                           });
+                           redraw();
+                       });
 }
 
 void Activity::generateScore() {
     const dialogs::LoadingHandle loading = dialogs::Loading(this);
-    const api::Form form = api::Form::withTeacher()
-                               .add(QStringLiteral("subject_id"), m_subjectId)
-                               .add(QStringLiteral("students"), m_listStudent)
-                               .add(QStringLiteral("activity_id"), m_activityId);
-    api::post(this, QStringLiteral("api/activitygeneratescore"), form,
-              [this, loading](const api::Reply& r) {
-                  api::whenOk(r, QStringLiteral("Wrong generadate score"),
-                              [&] { checkGenerateScore(m_listStudent); });
-                  loading->close();
-              });
+    score::generateScores(this, m_subjectId, m_listStudent, m_activityId,
+                          [this, loading](bool made) {
+                              if (made) checkGenerateScore(m_listStudent);
+                              loading->close();
+                          });
 }
 
 void Activity::deleteGenerateScore() {
     const dialogs::LoadingHandle loading = dialogs::Loading(this);
-    const api::Form form = api::Form::withTeacher()
-                               .add(QStringLiteral("subject_id"), m_subjectId)
-                               .add(QStringLiteral("students"), m_listStudent)
-                               .add(QStringLiteral("activity_id"), m_activityId);
-    api::post(this, QStringLiteral("api/deletegeneratescore"), form,
-              [this, loading](const api::Reply& r) {
-                  api::whenOk(r, QStringLiteral("Wrong reamve homwork"), [&] {
-                      m_generated = false;
-                      m_listScore = Json::array();
-                      redraw();
-                  });
-                  loading->close();
-              });
+    score::removeScores(this, m_subjectId, m_listStudent, m_activityId,
+                        [this, loading](bool removed) {
+                            if (removed) {
+                                m_sheet.removed();
+                                redraw();
+                            }
+                            loading->close();
+                        });
 }
 
 void Activity::editNotSendHomwork(bool value, const Json& student) {
     const dialogs::LoadingHandle loading = dialogs::Loading(this);
-    const QString flag = value ? QStringLiteral("1") : QStringLiteral("0");
-    const api::Form form = api::Form::withTeacher()
-                               .add(QStringLiteral("subject_id"), m_subjectId)
-                               .add(QStringLiteral("student_id"), student.value("id", Json()))
-                               .add(QStringLiteral("activity_id"), m_activityId)
-                               .add(QStringLiteral("send"), json::toStd(flag))
-                               .add(QStringLiteral("score"), json::toStd(flag));
-    api::post(this, QStringLiteral("api/editnotsendhomwork"), form,
-              [this, loading](const api::Reply& r) {
-                  api::whenOk(r, QStringLiteral("Wrong Edit not send home work"),
-                              [&] { checkGenerateScore(m_listStudent); });
-                  loading->close();
-              });
+    score::editSent(this, m_subjectId, student.value("id", Json()), m_activityId, value,
+                    [this, loading](bool stored) {
+                        if (stored) checkGenerateScore(m_listStudent);
+                        loading->close();
+                    });
 }
 
 void Activity::editInputScore(const QString& text, const Json& student) {
     const QString key = scoreKey(student);
-    m_typedScores.insert(key, text);
+    m_sheet.typed(key, text);
     // The save belongs to the subject and activity chosen now, whatever is chosen later.
-    const api::Form form = api::Form::withTeacher()
-                               .add(QStringLiteral("subject_id"), m_subjectId)
-                               .add(QStringLiteral("student_id"), student.value("id", Json()))
-                               .add(QStringLiteral("activity_id"), m_activityId)
-                               .add(QStringLiteral("score"), json::toStd(text));
-    // The save is the app's: it goes on, and is sent again, after the screen has closed.
+    // It is the app's: it goes on, and is sent again, after the screen has closed.
+    const SendJournal::Entry kept =
+        score::scoreEntry(key, m_subjectId, student.value("id", Json()), m_activityId, text);
+    const api::Form form = SendJournal::formOf(kept.fields);
     QPointer<Activity> self(this);
-    SendJournal::Entry kept;
-    kept.id = QStringLiteral("score:") + key;
-    kept.kind = SendJournal::kScore;
-    kept.path = QStringLiteral("api/editinpuscore");
-    kept.fields = SendJournal::Entry::fieldsOf(form);
-    kept.lane = kept.slot = key;
-    kept.teacher = services().prefs->userId().value_or(0);
     journal::submit(
         m_scores, kept,
         [self, form, key](const KeyedSender::Attempt& attempt, const KeyedSender::Finish& finish) {
@@ -627,16 +549,12 @@ void Activity::editInputScore(const QString& text, const Json& student) {
                 keyed.toldByScreen();
             QObject* owner = services().scoreSaves ? static_cast<QObject*>(services().scoreSaves)
                                                    : static_cast<QObject*>(self.data());
-            api::post(owner, QStringLiteral("api/editinpuscore"), keyed,
-                      [self, finish, key](const api::Reply& r) {
-                          const KeyedSender::Outcome outcome = KeyedSender::outcomeOf(r);
-                          if (self) self->noteOutcome(key, outcome, r);
-                          if (outcome == KeyedSender::Outcome::Saved)
-                              console::write(QStringLiteral("done"));
-                          else if (r.failed())
-                              console::write(QStringLiteral("Wrong Edit input score"));
-                          finish(outcome);
-                      });
+            score::sendScore(
+                owner, keyed,
+                [self, finish, key](KeyedSender::Outcome outcome, const api::Reply& r) {
+                    if (self) self->noteOutcome(key, outcome, r);
+                    finish(outcome);
+                });
         });
 }
 
@@ -644,107 +562,110 @@ void Activity::editInputScore(const QString& text, const Json& student) {
 
 void Activity::InputQAScore(const QString& text, const Json& student) {
     const QString key = answerKey(student);
-    m_typedAnswers.insert(key, text);
-    const Json studentId = student.value("id", Json());
-    const Json subjectId = m_subjectId;
-    const Json activityId = m_activityId;
-    const quint64 set = m_qaSet;
-    m_answers.submit(key, [this, key, text, studentId, subjectId, activityId, set](
-                              const KeyedSender::Attempt& attempt, KeyedSender::Finish finish) {
-        m_answerRefusal = api::Reply{};
-        // The requests of one attempt run in turn, so the reason of its refusal, if any,
-        // is the one told last.
-        KeyedSender::Finish noted = [this, key, finish](KeyedSender::Outcome outcome) {
-            if (outcome == KeyedSender::Outcome::Refused)
-                m_refusals.insert(key, m_answerRefusal);
-            else
-                m_refusals.remove(key);
-            finish(outcome);
-        };
-        runAnswerSave(text, studentId, subjectId, activityId, set, attempt.idempotencyKey,
-                      std::move(noted));
-    });
+    m_round.typed(key, text);
+    auto save = std::make_shared<AnswerSave>();
+    save->studentId = student.value("id", Json());
+    save->subjectId = m_subjectId;
+    save->activityId = m_activityId;
+    save->set = m_round.set();
+    // Written down before it goes, so that it outlives the screen and the client; the
+    // journal's copy always lists the records still to delete before the score.
+    save->entry =
+        score::qaScoreEntry(key, save->subjectId, save->studentId, save->activityId, text);
+    // What it replaces as known now: a value waiting behind an earlier one of the student
+    // replaces that one's entry, and a start after a crash must still delete the record.
+    save->deletes =
+        m_round.replacedBy(save->set, save->studentId, save->subjectId, save->activityId);
+    for (const Json& id : save->deletes) save->entry.before.append(score::deleteQAScoreStep(id));
+    QPointer<Activity> self(this);
+    KeyedSender* sender = &m_answers;
+    journal::submit(
+        m_answers, save->entry,
+        [self, sender, save, key](const KeyedSender::Attempt& attempt, KeyedSender::Finish finish) {
+            save->entry.key = attempt.idempotencyKey;
+            if (!self) {
+                runAnswerSave(self, sender, save, std::move(finish));
+                return;
+            }
+            self->m_answerRefusal = api::Reply{};
+            // The requests of one attempt run in turn, so the reason of its
+            // refusal, if any, is the one told last.
+            KeyedSender::Finish noted = [self, key, finish](KeyedSender::Outcome o) {
+                if (self && o == KeyedSender::Outcome::Refused)
+                    self->m_refusals.insert(key, self->m_answerRefusal);
+                else if (self)
+                    self->m_refusals.remove(key);
+                finish(o);
+            };
+            runAnswerSave(self, sender, save, std::move(noted));
+        });
     m_qaTable->refresh();
 }
 
-void Activity::runAnswerSave(const QString& text, const Json& studentId, Json subjectId,
-                             Json activityId, quint64 set, const QByteArray& key,
-                             KeyedSender::Finish finish) {
-    // Records of an ended set are no longer shown, but a save typed before "End" still
-    // replaces that set's own record.
-    Json& records = set == m_qaSet ? m_qaScores : m_endedQa[set];
-    const QString student = json::textOf(studentId);
-    for (const Json& record : records) {
-        if (!sameScoreOwner(record, student, subjectId, activityId)) continue;
+void Activity::runAnswerSave(QPointer<Activity> self, KeyedSender* sender,
+                             std::shared_ptr<AnswerSave> save, KeyedSender::Finish finish) {
+    if (self) {
+        // While the screen is open its records say what the score replaces.
+        save->deletes =
+            self->m_round.replacedBy(save->set, save->studentId, save->subjectId, save->activityId);
+    }
+    SendJournal::Entry& entry = save->entry;
+    QList<SendJournal::Entry::Step> steps;
+    for (const Json& id : save->deletes) steps.append(score::deleteQAScoreStep(id));
+    bool stepsChanged = steps.size() != entry.before.size();
+    for (qsizetype i = 0; !stepsChanged && i < steps.size(); ++i)
+        stepsChanged = steps.at(i).fields != entry.before.at(i).fields;
+    entry.before = steps;
+    if (stepsChanged && services().journal) services().journal->update(entry);
+    const bool gone = !self;
+    const bool elsewhere =
+        gone || (services().navigator && services().navigator->top() != self.data());
+
+    if (!save->deletes.isEmpty()) {
         // The earlier record goes first; the next one (or the new score) follows its answer.
-        const Json deleteId = record.value("id", Json());
+        const Json deleteId = save->deletes.first();
         console::write(json::textOf(deleteId));
-        deleteQAScore(deleteId, [=, this](KeyedSender::Outcome outcome) {
-            if (outcome != KeyedSender::Outcome::Saved) {
-                finish(outcome);
-                return;
-            }
-            Json& now = set == m_qaSet ? m_qaScores : m_endedQa[set];
-            Json kept = Json::array();
-            for (const Json& rec : now)
-                if (rec.value("id", Json()) != deleteId) kept.push_back(rec);
-            now = std::move(kept);
-            runAnswerSave(text, studentId, subjectId, activityId, set, key, finish);
-        });
+        api::Form form = score::deleteQAScoreForm(deleteId);
+        if (elsewhere) form.toldByScreen();
+        score::deleteQAScore(sender, form,
+                             [self, sender, save, deleteId, finish](KeyedSender::Outcome outcome,
+                                                                    const api::Reply& r) {
+                                 if (outcome != KeyedSender::Outcome::Saved) {
+                                     if (self && r.failed() && r.status != 404)
+                                         self->m_answerRefusal = r;
+                                     finish(outcome);
+                                     return;
+                                 }
+                                 save->deletes.removeFirst();
+                                 if (self) self->m_round.deleted(save->set, deleteId);
+                                 runAnswerSave(self, sender, save, finish);
+                             });
         return;
     }
-    const api::Form form = api::Form::withTeacher()
-                               .add(QStringLiteral("subject_id"), subjectId)
-                               .add(QStringLiteral("student_id"), studentId)
-                               .add(QStringLiteral("activity_id"), activityId)
-                               .add(QStringLiteral("score"), json::toStd(text))
-                               // Each attempt of one score under one key: a resend whose
-                               // first answer was lost gets the record already made.
-                               .withIdempotencyKey(key);
-    api::post(
-        this, QStringLiteral("api/inputqascore"), form,
-        [this, set, finish, subjectId, activityId](const api::Reply& r) {
-            KeyedSender::Outcome outcome = KeyedSender::outcomeOf(r);
-            if (outcome == KeyedSender::Outcome::Saved) {
-                const bool usable = r.body.is_object() && r.body.contains("id") &&
-                                    !r.body.at("id").is_null() &&
-                                    records::stringOf(r.body, "score");
-                if (usable) {
-                    // The record is matched by its subject and activity later on,
-                    // which an answer without them still has: they were sent.
-                    Json record = r.body;
-                    if (!record.contains("subject_id")) record["subject_id"] = subjectId;
-                    if (!record.contains("activity_id")) record["activity_id"] = activityId;
-                    (set == m_qaSet ? m_qaScores : m_endedQa[set]).push_back(std::move(record));
-                } else {
-                    console::write(QStringLiteral("Wrong input Q&A score"));
-                    outcome = KeyedSender::Outcome::Refused;
-                }
-            } else if (r.failed()) {
-                console::write(QStringLiteral("Wrong input Q&A score"));
-                m_answerRefusal = r;
+    // Each attempt of one score under one key: a resend whose first answer was lost gets
+    // the record already made.
+    api::Form form = SendJournal::formOf(entry.fields).withIdempotencyKey(entry.key);
+    if (elsewhere) form.toldByScreen();
+    score::inputQAScore(
+        sender, form,
+        [self, save, finish](KeyedSender::Outcome outcome, const Json& made, const api::Reply& r) {
+            if (self && outcome == KeyedSender::Outcome::Saved) {
+                self->m_round.stored(save->set, made, save->subjectId, save->activityId);
+            } else if (self && r.failed()) {
+                self->m_answerRefusal = r;
             }
             finish(outcome);
-            redraw();
+            if (self) self->redraw();
         });
 }
 
 void Activity::deleteQAScore(const Json& recordId, KeyedSender::Finish done) {
-    const api::Form form = api::Form::withTeacher().add(QStringLiteral("delete_id"), recordId);
-    api::post(this, QStringLiteral("api/deleteqascore"), form,
-              [this, done = std::move(done)](const api::Reply& r) {
-                  KeyedSender::Outcome outcome = KeyedSender::outcomeOf(r);
-                  if (outcome == KeyedSender::Outcome::Saved) {
-                      console::write(QStringLiteral("delete"));
-                  } else if (r.status == 404) {
-                      // It is deleted already, which is all that was asked.
-                      outcome = KeyedSender::Outcome::Saved;
-                  } else if (r.failed()) {
-                      console::write(QStringLiteral("Wrong Delete Q&A score"));
-                      m_answerRefusal = r;
-                  }
-                  done(outcome);
-              });
+    score::deleteQAScore(
+        this, score::deleteQAScoreForm(recordId),
+        [this, done = std::move(done)](KeyedSender::Outcome o, const api::Reply& r) {
+            if (r.failed() && r.status != 404) m_answerRefusal = r;
+            done(o);
+        });
 }
 
 void Activity::randomStudent() {
@@ -759,20 +680,13 @@ void Activity::finishPick() {
     if (!m_listStudent.empty()) {
         const int count = static_cast<int>(m_listStudent.size());
         const int index = services().random->bounded(count);
-        m_randomStudents.push_back(m_listStudent.at(static_cast<std::size_t>(index)));
+        m_round.picked(m_listStudent.at(static_cast<std::size_t>(index)));
     }
     m_randomRunning = false;
     redraw();
 }
 
-void Activity::startNewSet() {
-    // Saves still on their way finish against the records of the set they were typed in.
-    if (m_answers.anyUnsaved()) m_endedQa[m_qaSet] = m_qaScores;
-    ++m_qaSet;
-    m_randomStudents = Json::array();
-    m_qaScores = Json::array();
-    m_typedAnswers.clear();
-}
+void Activity::startNewSet() { m_round.startNewSet(m_answers.anyUnsaved()); }
 
 void Activity::randomStudentEnd() {
     startNewSet();

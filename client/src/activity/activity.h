@@ -1,16 +1,20 @@
 #pragma once
 
 #include <QHash>
+#include <QPointer>
 #include <QStringList>
 #include <QTimer>
+#include <memory>
 #include <optional>
 
 #include "activity/activity_histort.h"
+#include "activity/activity_state.h"
 #include "common/api.h"
 #include "common/class_room_picker.h"
 #include "common/form.h"
 #include "common/keyed_sender.h"
 #include "common/screen.h"
+#include "common/send_journal.h"
 
 class DataTable;
 struct TableColumn;
@@ -26,12 +30,7 @@ public:
     explicit Activity(QWidget* parent = nullptr);
 
     // Requests.
-    void listDataActivity();
     void listDataStudent();
-    void checkGenerateScore(const Json& students);
-    void generateScore();
-    void deleteGenerateScore();
-    void editNotSendHomwork(bool value, const Json& student);
     // Saves a typed score; see the note on scores in activity.cpp.
     void editInputScore(const QString& text, const Json& student);
     void InputQAScore(const QString& text, const Json& student);
@@ -41,7 +40,6 @@ public:
 
     // The question-and-answer pick.
     void randomStudent();
-    void randomStudentEnd();
 
     // The history dialog of a student row.
     void openHistory(const Json& student);
@@ -51,10 +49,10 @@ public:
     const QStringList& subjectTitles() const { return m_picker->subjectTitles(); }
     const QStringList& activityNames() const { return m_activityNames; }
     const Json& studentRecords() const { return m_listStudent; }
-    const Json& scoreRows() const { return m_listScore; }
-    const Json& pickedStudents() const { return m_randomStudents; }
-    const Json& qaScores() const { return m_qaScores; }
-    bool generated() const { return m_generated; }
+    const Json& scoreRows() const { return m_sheet.rows(); }
+    const Json& pickedStudents() const { return m_round.picks(); }
+    const Json& qaScores() const { return m_round.records(); }
+    bool generated() const { return m_sheet.generated(); }
     bool pickRunning() const { return m_randomRunning; }
     Json selectedClassRoomId() const { return m_classRoomId; }
     Json selectedSubjectId() const { return m_subjectId; }
@@ -73,6 +71,12 @@ protected:
     void retranslate() override;
 
 private:
+    void listDataActivity();
+    void checkGenerateScore(const Json& students);
+    void generateScore();
+    void deleteGenerateScore();
+    void editNotSendHomwork(bool value, const Json& student);
+    void randomStudentEnd();
     void buildSelections(class QVBoxLayout* column);
     void classRoomChosen(const ClassRoomPicker::Choice& classRoom);
     void buildScoreTable(class QVBoxLayout* column);
@@ -99,8 +103,19 @@ private:
     QString answerKey(const Json& student) const;
     // Forgets the picked students and their records; saves on their way still finish.
     void startNewSet();
-    void runAnswerSave(const QString& text, const Json& student, Json subjectId, Json activityId,
-                       quint64 set, const QByteArray& key, KeyedSender::Finish finish);
+    // One answer score on its way: the journal's entry (the records still to delete first,
+    // the score) and where the screen, while it is open, keeps the records of its set.
+    struct AnswerSave {
+        SendJournal::Entry entry;
+        Json studentId;
+        Json subjectId;
+        Json activityId;
+        quint64 set = 0;
+        QList<Json> deletes;  // the records the score replaces, not yet deleted
+    };
+    // Deletes what the score replaces, then stores it; goes on after the screen has closed.
+    static void runAnswerSave(QPointer<Activity> self, KeyedSender* sender,
+                              std::shared_ptr<AnswerSave> save, KeyedSender::Finish finish);
 
     ClassRoomPicker* m_picker;
     DropdownField* m_activity;
@@ -131,22 +146,17 @@ private:
     Json m_activityId;
     QString m_activityName;
     Json m_listStudent = Json::array();
-    Json m_listScore = Json::array();
-    bool m_generated = false;
+    ScoreSheet m_sheet;
 
-    Json m_randomStudents = Json::array();
-    Json m_qaScores = Json::array();
+    AnswerRound m_round;
     bool m_randomRunning = false;
-    quint64 m_qaSet = 0;  // which set of picks is current; "End" starts the next
 
-    // Typed scores that the server may not have yet, by save key; they stand in the inputs
-    // until the server's own rows say otherwise.
+    // Scores typed are sent behind, keyed by student (and subject and activity).
     KeyedSender m_ownScores;  // only without the app's (services().scoreSaves)
     KeyedSender& m_scores;
-    KeyedSender m_answers;
-    QHash<QString, QString> m_typedScores;
-    QHash<QString, QString> m_typedAnswers;
+    KeyedSender m_ownAnswers;  // only without the app's (services().scoreSaves)
+    KeyedSender& m_answers;
+    QString m_answerTag;  // tells this screen's answer saves from an earlier one's
     QHash<QString, api::Reply> m_refusals;  // the server's answer to each refused save
     api::Reply m_answerRefusal;             // the refusal of the answer save running now
-    QHash<quint64, Json> m_endedQa;  // records of ended sets whose saves are still on their way
 };

@@ -6,6 +6,7 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include "activity/score_requests.h"
 #include "common/console.h"
 #include "common/dialogs.h"
 #include "common/icons.h"
@@ -116,19 +117,12 @@ void ActivityHistory::refit() {
 }
 
 void ActivityHistory::listHistoryActivityScore() {
-    const api::Form form =
-        api::Form::withTeacher()
-            .add(QStringLiteral("subject_id"), m_inputs.subjectId)
-            .add(QStringLiteral("student_id"), m_inputs.student.value("id", Json()))
-            .add(QStringLiteral("activity_id"), m_inputs.activityId);
-    api::post(this, QStringLiteral("api/listhistoryactivity"), form, [this](const api::Reply& r) {
-        api::whenOk(r, QStringLiteral("Wrong List History Activity Score"), [&] {
-            records::requireRecordList(r.body);
-            m_rows = r.body;
-            m_loading = false;
-            redraw();
-        });
-    });
+    score::listHistory(this, m_inputs.subjectId, m_inputs.student.value("id", Json()),
+                       m_inputs.activityId, [this](const Json& list) {
+                           m_rows = list;
+                           m_loading = false;
+                           redraw();
+                       });
 }
 
 QString ActivityHistory::shownDate(const Json& date) {

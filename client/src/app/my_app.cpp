@@ -4,6 +4,7 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include "activity/score_requests.h"
 #include "app/routes.h"
 #include "common/keyed_sender.h"
 #include "common/navigator.h"
@@ -51,6 +52,7 @@ MyApp::MyApp(QWidget* parent) : QWidget(parent) {
     services().journal = m_journal.get();
     ExamAnswer::resumeJournal(*m_journal, this);
     journal::resumeTeacherSaves(*m_journal, *m_markSaves, *m_scoreSaves);
+    score::resumeQaScores(*m_journal, *m_scoreSaves);
 }
 
 MyApp::~MyApp() {

@@ -239,6 +239,11 @@ QString DataTable::accessibleHeader(int column) const {
     return headerText(column);
 }
 
+QString DataTable::accessibleHeaderHint(int column) const {
+    if (column < 0 || column >= columnCount() || !m_columns.at(column).headerButton) return {};
+    return tx("Press Ctrl+Enter");
+}
+
 QString DataTable::headerText(int column) const {
     if (column < 0 || column >= columnCount()) return {};
     const TableColumn& c = m_columns.at(column);
@@ -428,6 +433,11 @@ void DataTable::keyPressEvent(QKeyEvent* event) {
         activate(index.row(), index.column(), 0);
         return;
     }
+    // The header has no keyboard focus of its own: its button is pressed from the cells
+    // of its column.
+    const bool ctrlEnter = (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+                           event->modifiers() == Qt::ControlModifier;
+    if (ctrlEnter && index.isValid() && pressHeader(index.column())) return;
     // A cell's button or actions from the keyboard: Enter (or Space) for the only one, the
     // digits 1, 2, ... for the first, second, ... of several.
     if (index.isValid() && index.column() < columnCount()) {

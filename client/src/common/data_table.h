@@ -59,8 +59,10 @@ public:
     // its actions ("Delete, Edit"); and how to use it from the keyboard, where it can be.
     QString accessibleText(int row, int column) const;
     QString accessibleHint(int row, int column) const;
-    // A header cell's text, or its button's.
+    // A header cell's text, or its button's; and how to press its button from the keyboard
+    // (Ctrl+Enter in any cell of its column).
     QString accessibleHeader(int column) const;
+    QString accessibleHeaderHint(int column) const;
     int rowHeight() const { return m_rowHeight; }
 
     // Runs a cell's action exactly as a click on it does: a button or action runs its

@@ -29,9 +29,26 @@ std::optional<QDateTime> timeOf(const QJsonObject& o, const char* name) {
     return t;
 }
 
+QJsonArray fieldsJson(const QList<QPair<QString, QString>>& fields) {
+    QJsonArray out;
+    for (const auto& [name, value] : fields) out.append(QJsonArray{name, value});
+    return out;
+}
+
+std::optional<QList<QPair<QString, QString>>> fieldsFrom(const QJsonValue& v) {
+    if (!v.isArray()) return std::nullopt;
+    QList<QPair<QString, QString>> out;
+    for (const QJsonValue& f : v.toArray()) {
+        const QJsonArray pair = f.toArray();
+        if (pair.size() != 2 || !pair.at(0).isString() || !pair.at(1).isString())
+            return std::nullopt;
+        out.append({pair.at(0).toString(), pair.at(1).toString()});
+    }
+    return out;
+}
+
 QJsonObject toJson(const SendJournal::Entry& e) {
-    QJsonArray fields;
-    for (const auto& [name, value] : e.fields) fields.append(QJsonArray{name, value});
+    const QJsonArray fields = fieldsJson(e.fields);
     QJsonObject o{{"id", e.id},
                   {"kind", e.kind},
                   {"path", e.path},
@@ -45,6 +62,12 @@ QJsonObject toJson(const SendJournal::Entry& e) {
     if (e.start) o.insert("start", isoOf(e.start));
     if (e.end) o.insert("end", isoOf(e.end));
     if (e.offsetMs) o.insert("offset", QString::number(*e.offsetMs));
+    if (!e.before.isEmpty()) {
+        QJsonArray steps;
+        for (const SendJournal::Entry::Step& step : e.before)
+            steps.append(QJsonObject{{"path", step.path}, {"fields", fieldsJson(step.fields)}});
+        o.insert("before", steps);
+    }
     return o;
 }
 
@@ -60,13 +83,21 @@ std::optional<SendJournal::Entry> fromJson(const QJsonValue& v) {
     e.lane = o.value("lane").toString();
     e.slot = o.value("slot").toString();
     if (e.id.isEmpty() || e.kind.isEmpty() || e.path.isEmpty() || e.key.isEmpty() ||
-        e.lane.isEmpty() || e.slot.isEmpty() || !o.value("fields").isArray())
+        e.lane.isEmpty() || e.slot.isEmpty())
         return std::nullopt;
-    for (const QJsonValue& f : o.value("fields").toArray()) {
-        const QJsonArray pair = f.toArray();
-        if (pair.size() != 2 || !pair.at(0).isString() || !pair.at(1).isString())
-            return std::nullopt;
-        e.fields.append({pair.at(0).toString(), pair.at(1).toString()});
+    const auto fields = fieldsFrom(o.value("fields"));
+    if (!fields) return std::nullopt;
+    e.fields = *fields;
+    if (o.contains("before")) {
+        // A step left out would store the new score next to the one it replaces.
+        if (!o.value("before").isArray()) return std::nullopt;
+        for (const QJsonValue& v : o.value("before").toArray()) {
+            const QJsonObject step = v.toObject();
+            const auto stepFields = fieldsFrom(step.value("fields"));
+            const QString path = step.value("path").toString();
+            if (path.isEmpty() || !stepFields) return std::nullopt;
+            e.before.append({path, *stepFields});
+        }
     }
     bool ok = true;
     if (o.contains("teacher")) {
@@ -86,7 +117,8 @@ std::optional<SendJournal::Entry> fromJson(const QJsonValue& v) {
 
 }  // namespace
 
-api::Form SendJournal::Entry::form(const std::optional<QString>& token) const {
+api::Form SendJournal::formOf(const QList<QPair<QString, QString>>& fields,
+                              const std::optional<QString>& token) {
     api::Form f;
     for (const auto& [name, value] : fields) {
         const bool isToken = name == QStringLiteral("tokenID");
@@ -95,7 +127,11 @@ api::Form SendJournal::Entry::form(const std::optional<QString>& token) const {
         else
             f.add(name, json::toStd(value));
     }
-    return f.withIdempotencyKey(key);
+    return f;
+}
+
+api::Form SendJournal::Entry::form(const std::optional<QString>& token) const {
+    return formOf(fields, token).withIdempotencyKey(key);
 }
 
 QList<QPair<QString, QString>> SendJournal::Entry::fieldsOf(const api::Form& form) {
@@ -129,6 +165,15 @@ void SendJournal::remove(const QString& id, const QByteArray& key) {
     const auto gone =
         m_entries.removeIf([&](const Entry& e) { return e.id == id && e.key == key; });
     if (gone > 0) save();
+}
+
+void SendJournal::update(const Entry& entry) {
+    for (Entry& e : m_entries) {
+        if (e.id != entry.id || e.key != entry.key) continue;
+        e = entry;
+        save();
+        return;
+    }
 }
 
 void SendJournal::load() {

@@ -22,7 +22,7 @@ class SendJournal {
 public:
     struct Entry {
         QString id;    // one per value that can be pending: a newer value replaces its entry
-        QString kind;  // kAnswer, kMark or kScore
+        QString kind;  // kAnswer, kMark, kScore or kQaScore
         QString path;  // the request, "api/answerquestion"
         QList<QPair<QString, QString>> fields;  // the form's fields, in order
         QByteArray key;                         // the Idempotency-Key of every attempt
@@ -35,14 +35,25 @@ public:
         std::optional<QDateTime> start;
         std::optional<QDateTime> end;
         std::optional<qint64> offsetMs;
+        // Requests that must succeed before this one, in turn: the question-and-answer
+        // record the new score replaces is deleted first. A step is dropped once done.
+        struct Step {
+            QString path;
+            QList<QPair<QString, QString>> fields;
+        };
+        QList<Step> before;
 
         // The form to send again; `token` replaces a stored "tokenID" when given.
         api::Form form(const std::optional<QString>& token = std::nullopt) const;
         static QList<QPair<QString, QString>> fieldsOf(const api::Form& form);
     };
+    // The form of a step, sent without an Idempotency-Key of its own.
+    static api::Form formOf(const QList<QPair<QString, QString>>& fields,
+                            const std::optional<QString>& token = std::nullopt);
     static inline const QString kAnswer = QStringLiteral("answer");
     static inline const QString kMark = QStringLiteral("mark");
     static inline const QString kScore = QStringLiteral("score");
+    static inline const QString kQaScore = QStringLiteral("qascore");
 
     // Reads the journal at `filePath` (none yet: an empty journal).
     explicit SendJournal(QString filePath);
@@ -55,6 +66,9 @@ public:
     // Forgets the entry `id` if it is still the value sent under `key`: the answer to an
     // older value does not clear a newer one.
     void remove(const QString& id, const QByteArray& key);
+    // Writes `entry` over the one of its id if that is still the value sent under its key;
+    // a newer value's entry is not overwritten by an older value's progress.
+    void update(const Entry& entry);
     QList<Entry> entries() const { return m_entries; }
     QString filePath() const { return m_path; }
 

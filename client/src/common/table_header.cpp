@@ -1,7 +1,9 @@
 #include "common/table_header.h"
 
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyleHints>
 
 #include "common/data_table.h"
 #include "common/icons.h"
@@ -92,6 +94,18 @@ int TableHeader::buttonAt(const QPoint& pos) const {
 
 void TableHeader::mousePressEvent(QMouseEvent* event) {
     m_pressed = event->button() == Qt::LeftButton ? buttonAt(event->position().toPoint()) : -1;
+    if (m_pressed >= 0) {
+        const quint64 at = event->timestamp();
+        const auto interval =
+            static_cast<quint64>(QGuiApplication::styleHints()->mouseDoubleClickInterval());
+        const bool second = m_pressedBefore && at >= m_lastPress && at - m_lastPress < interval;
+        if (!second) {
+            m_pressedBefore = true;
+            m_lastPress = at;
+        } else {
+            m_pressed = -1;
+        }
+    }
     QHeaderView::mousePressEvent(event);
 }
 

@@ -30,4 +30,8 @@ private:
     DataTable* m_table;
     int m_height = 40;
     int m_pressed = -1;
+    // A header button's meaning may change once its request has answered (Generate /
+    // Remove): a press this soon after the last one is the second click of a double click.
+    bool m_pressedBefore = false;
+    quint64 m_lastPress = 0;
 };

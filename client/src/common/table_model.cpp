@@ -55,6 +55,7 @@ QVariant RecordModel::headerData(int section, Qt::Orientation orientation, int r
         return {};
     if (role == Qt::DisplayRole) return m_table->headerText(section);
     if (role == Qt::AccessibleTextRole) return m_table->accessibleHeader(section);
+    if (role == Qt::AccessibleDescriptionRole) return m_table->accessibleHeaderHint(section);
     if (role == Qt::TextAlignmentRole)
         return m_table->centredHeader() ? alignFlags(Qt::AlignCenter)
                                         : alignFlags(m_table->column(section).align);

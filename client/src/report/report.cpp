@@ -16,6 +16,7 @@
 #include "common/translation.h"
 #include "config/config.h"
 #include "report/pdf_report.h"
+#include "report/sum_requests.h"
 #include "report/xlsx_report.h"
 #include "student/requests.h"
 #include "subject/requests.h"
@@ -24,11 +25,6 @@ namespace {
 
 // The table's rows: each student with its number, so that a cell knows both.
 const Json& studentOf(const Json& row) { return row.at("student"); }
-
-const char* const kSumPaths[] = {"api/sumscoreclassroom", "api/sumscoreactivity",
-                                 "api/sumscoreexam"};
-const char* const kSumFailures[] = {"Wrong List sum score class room",
-                                    "Wrong List sum score activity", "Wrong List sum score exam"};
 
 QString fullName(const Json& student) {
     return cellValue(student, "first_name") + QLatin1Char(' ') + cellValue(student, "last_name");
@@ -128,12 +124,6 @@ void Report::redraw() {
     m_table->setVisible(shown);
     m_exports->setVisible(exportable());
     m_table->refresh();
-}
-
-void Report::SumTable::arrive(const Json& body) {
-    QHash<QString, Json> byId;
-    for (auto it = body.begin(); it != body.end(); ++it) byId.insert(json::fromStd(it.key()), *it);
-    table = std::move(byId);
 }
 
 bool Report::exportable() const { return !m_listStudent.empty() && complete(); }
@@ -246,35 +236,16 @@ void Report::retrySum(Sum sum) {
 }
 
 void Report::sendSum(Sum sum, const Json& students) {
-    const api::Form form = api::Form::withTeacher()
-                               .add(QStringLiteral("students"), students)
-                               .add(QStringLiteral("subject_id"), m_subjectId.value_or(Json()));
     const int generation = m_generation;
-    api::post(this, QString::fromLatin1(kSumPaths[sum]), form,
-              [this, sum, generation](const api::Reply& r) {
-                  if (generation != m_generation) return;
-                  const QString failure = QString::fromLatin1(kSumFailures[sum]);
-                  bool arrived = false;
-                  if (sum == ExamSum) {
-                      // This one reports only a failed exchange, with the error's response.
-                      if (r.exchangeFailed()) {
-                          console::write(r.errorText);
-                          console::write(failure);
-                      } else if (r.isOk() && r.hasBody() && r.body.is_object()) {
-                          m_sums[sum].arrive(r.body);
-                          arrived = true;
-                      }
-                  } else {
-                      api::whenOk(r, failure, [&] {
-                          if (!r.body.is_object()) throw records::WrongShape("a map was expected");
-                          m_sums[sum].arrive(r.body);
-                          arrived = true;
-                      });
-                  }
-                  // Whatever else the answer was, the column says so and offers a retry.
-                  m_sums[sum].failed = !arrived;
-                  redraw();
-              });
+    sums::requestSum(this, static_cast<sums::Sum>(sum), students, m_subjectId.value_or(Json()),
+                     [this, sum, generation](std::optional<sums::Table> table) {
+                         if (generation != m_generation) return;
+                         // Whatever else the answer was, the column says so and offers a
+                         // retry.
+                         m_sums[sum].failed = !table;
+                         m_sums[sum].table = std::move(table);
+                         redraw();
+                     });
 }
 
 ReportSheet Report::reportSheet() const {

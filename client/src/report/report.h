@@ -67,7 +67,6 @@ private:
         // that stay quick in a large class.
         std::optional<QHash<QString, Json>> table;
         bool failed = false;
-        void arrive(const Json& body);
     };
     void classRoomChosen(const ClassRoomPicker::Choice& classRoom);
     void sendSum(Sum sum, const Json& students);

@@ -1,0 +1,52 @@
+#include "report/sum_requests.h"
+
+#include "common/console.h"
+#include "common/json_util.h"
+#include "common/records.h"
+
+namespace sums {
+
+namespace {
+
+const char* const kPaths[] = {"api/sumscoreclassroom", "api/sumscoreactivity", "api/sumscoreexam"};
+const char* const kFailures[] = {"Wrong List sum score class room", "Wrong List sum score activity",
+                                 "Wrong List sum score exam"};
+
+}  // namespace
+
+std::optional<Table> tableOf(const Json& body) {
+    if (!body.is_object()) return std::nullopt;
+    Table byId;
+    for (auto it = body.begin(); it != body.end(); ++it) byId.insert(json::fromStd(it.key()), *it);
+    return byId;
+}
+
+void requestSum(QObject* context, Sum sum, const Json& students, const Json& subjectId,
+                std::function<void(std::optional<Table>)> done) {
+    const auto index = static_cast<std::size_t>(sum);
+    const api::Form form = api::Form::withTeacher()
+                               .add(QStringLiteral("students"), students)
+                               .add(QStringLiteral("subject_id"), subjectId);
+    api::post(context, QString::fromLatin1(kPaths[index]), form,
+              [sum, index, done = std::move(done)](const api::Reply& r) {
+                  const QString failure = QString::fromLatin1(kFailures[index]);
+                  std::optional<Table> table;
+                  if (sum == Sum::Exam) {
+                      // This one reports only a failed exchange, with the error's response.
+                      if (r.exchangeFailed()) {
+                          console::write(r.errorText);
+                          console::write(failure);
+                      } else if (r.isOk() && r.hasBody()) {
+                          table = tableOf(r.body);
+                      }
+                  } else {
+                      api::whenOk(r, failure, [&] {
+                          table = tableOf(r.body);
+                          if (!table) throw records::WrongShape("a map was expected");
+                      });
+                  }
+                  done(std::move(table));
+              });
+}
+
+}  // namespace sums

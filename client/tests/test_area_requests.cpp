@@ -1,0 +1,292 @@
+#include <QtTest>
+#include <optional>
+
+#include "absent/attendance_requests.h"
+#include "activity/score_requests.h"
+#include "common/records.h"
+#include "report/sum_requests.h"
+#include "test_env.h"
+
+Q_DECLARE_METATYPE(Json)
+
+// The attendance, activity and report requests below their screens: how an answer is read
+// into records and what counts as success, each sent to the recording server as a screen
+// would send it.
+class TestAreaRequests : public QObject {
+    Q_OBJECT
+    std::unique_ptr<TestEnv> env;
+    std::unique_ptr<QObject> owner;
+
+private Q_SLOTS:
+    void init() {
+        env = std::make_unique<TestEnv>();
+        env->loggedIn(7, "tok-123");
+        owner = std::make_unique<QObject>();
+    }
+    void cleanup() {
+        owner.reset();
+        env.reset();
+    }
+
+    // "absent" equal to the number 1 means came; a row without a readable student is none.
+    void aRowReadsAsAMark_data() {
+        QTest::addColumn<Json>("row");
+        QTest::addColumn<bool>("read");
+        QTest::addColumn<qint64>("student");
+        QTest::addColumn<bool>("came");
+        QTest::addColumn<bool>("reason");
+        const auto row = [](const char* text) { return Json::parse(text); };
+        QTest::newRow("came") << row(R"({"student_id": 12, "absent": 1, "reason": 0})") << true
+                              << qint64(12) << true << false;
+        QTest::newRow("id as text") << row(R"({"student_id": "12", "absent": 0, "reason": 1})")
+                                    << true << qint64(12) << false << true;
+        QTest::newRow("flag as text") << row(R"({"student_id": 12, "absent": "1", "reason": "1"})")
+                                      << true << qint64(12) << false << false;
+        QTest::newRow("flag missing")
+            << row(R"({"student_id": 12})") << true << qint64(12) << false << false;
+        QTest::newRow("no student")
+            << row(R"({"absent": 1})") << false << qint64(0) << false << false;
+        QTest::newRow("student not an id")
+            << row(R"({"student_id": "Noy", "absent": 1})") << false << qint64(0) << false << false;
+    }
+    void aRowReadsAsAMark() {
+        QFETCH(Json, row);
+        QFETCH(bool, read);
+        const std::optional<attendance::AttendanceMark> mark = attendance::markOf(row);
+        QCOMPARE(mark.has_value(), read);
+        if (!mark) return;
+        QTEST(mark->studentId, "student");
+        QTEST(mark->came, "came");
+        QTEST(mark->reason, "reason");
+    }
+
+    void aCheckIsAListOfRecords() {
+        const attendance::Check none = attendance::checkOf(Json::array());
+        QVERIFY(!none.generated);
+        const attendance::Check some = attendance::checkOf(
+            Json::parse(R"([{"student_id": 11, "absent": 1}, {"absent": 1}, {"student_id": 12}])"));
+        QVERIFY(some.generated);
+        QCOMPARE(some.marks.size(), 2);
+        QCOMPARE(some.marks.at(1).studentId, qint64(12));
+        QCOMPARE(some.rows.size(), std::size_t(3));
+        QVERIFY_THROWS_EXCEPTION(records::WrongShape,
+                                 attendance::checkOf(Json::parse(R"({"student_id": 11})")));
+        QVERIFY_THROWS_EXCEPTION(records::WrongShape,
+                                 attendance::checkOf(Json::parse(R"([{"student_id": 11}, 3])")));
+    }
+
+    // Only a stored mark is saved: status 200 with a body. A failed exchange is told.
+    void aMarkIsStoredOnlyWithABody_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("body");
+        QTest::addColumn<bool>("stored");
+        QTest::addColumn<QStringList>("console");
+        QTest::newRow("stored") << 200 << true << true << QStringList{};
+        QTest::newRow("no body") << 200 << false << false << QStringList{};
+        QTest::newRow("created") << 201 << true << false << QStringList{};
+        QTest::newRow("refused") << 422 << true << false << QStringList{"Wrong Edit Absent"};
+    }
+    void aMarkIsStoredOnlyWithABody() {
+        QFETCH(int, status);
+        QFETCH(bool, body);
+        env->server.on("api/editabsentreason", body ? ScriptedReply::json(Json{{"id", 1}}, status)
+                                                    : ScriptedReply::empty(status));
+        const attendance::MarkSave save =
+            attendance::reasonSave("lane", Json("23"), Json(12), true);
+        QCOMPARE(save.entry.path, QStringLiteral("api/editabsentreason"));
+        QCOMPARE(save.entry.slot, QStringLiteral("reason"));
+        QCOMPARE(save.entry.teacher, qint64(7));
+        std::optional<bool> got;
+        attendance::sendMark(owner.get(), save, "key-1", [&](bool stored) { got = stored; });
+        QVERIFY(ui::waitUntil([&] { return got.has_value(); }));
+        QTEST(*got, "stored");
+        QTEST(env->console, "console");
+        const RecordedRequest r = env->server.last("api/editabsentreason");
+        QCOMPARE(r.names(),
+                 (QStringList{"tokenID", "teacher_id", "subject_id", "student_id", "reason"}));
+        QCOMPARE(r.value("reason"), QStringLiteral("1"));
+        QCOMPARE(r.headers.value("idempotency-key"), QByteArray("key-1"));
+    }
+
+    // A check's answer that is no longer wanted is dropped unread, a wrong one is told.
+    void aCheckAnswersOnlyWhileWanted() {
+        env->server.once("api/absentcheckgeneratedate", ScriptedReply::json(Json{{"id", 1}}));
+        env->server.once("api/absentcheckgeneratedate", ScriptedReply::json(Json{{"id", 1}}));
+        int told = 0;
+        bool wanted = false;
+        attendance::checkList(
+            owner.get(), Json(23), Json::array(), [&] { return wanted; },
+            [&](std::optional<attendance::Check>) { ++told; });
+        QVERIFY(env->server.waitFor("api/absentcheckgeneratedate"));
+        QVERIFY(env->settle());
+        QCOMPARE(told, 0);
+        QVERIFY(env->console.isEmpty());
+        wanted = true;
+        std::optional<attendance::Check> got{attendance::Check{}};
+        attendance::checkList(
+            owner.get(), Json(23), Json::array(), [&] { return wanted; },
+            [&](std::optional<attendance::Check> c) {
+                ++told;
+                got = std::move(c);
+            });
+        QVERIFY(ui::waitUntil([&] { return told == 1; }));
+        QVERIFY(!got);
+        QCOMPARE(env->console.last(), QStringLiteral("Wrong check generadate date"));
+    }
+
+    // The last activity of the name wins, as the drop-downs' lookups do.
+    void anActivityIsFoundByItsLastName() {
+        const Json list = Json::parse(
+            R"([{"id": 1, "name": "Q&A"}, {"id": 2, "name": "Homework"}, {"id": 5, "name": "Q&A"}])");
+        QCOMPARE(score::activityIdOf(list, "Q&A"), std::optional<Json>(Json(5)));
+        QCOMPARE(score::activityIdOf(list, "Project"), std::nullopt);
+    }
+
+    // The names before a bad one are offered; every ending tells the caller once.
+    void activitiesAreToldOnceHoweverTheyEnd_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("arrived");
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<bool>("complete");
+        QTest::newRow("list") << 200
+                              << QByteArray(R"([{"id": 1, "name": "A"}, {"id": 2, "name": "B"}])")
+                              << true << QStringList{"A", "B"} << true;
+        QTest::newRow("bad name") << 200
+                                  << QByteArray(R"([{"id": 1, "name": "A"}, {"id": 2, "name": 3}])")
+                                  << true << QStringList{"A"} << false;
+        QTest::newRow("no list") << 200 << QByteArray(R"({"id": 1})") << false << QStringList{}
+                                 << false;
+        QTest::newRow("failed") << 500 << QByteArray(R"({"error": "x"})") << false << QStringList{}
+                                << false;
+    }
+    void activitiesAreToldOnceHoweverTheyEnd() {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        env->server.on("api/listactivity", ScriptedReply::json(Json::parse(body), status));
+        QList<score::ActivityList> told;
+        score::listActivities(owner.get(), [&](const score::ActivityList& a) { told << a; });
+        QVERIFY(ui::waitUntil([&] { return !told.isEmpty(); }));
+        QVERIFY(env->settle());
+        QCOMPARE(told.size(), 1);
+        QTEST(told.at(0).arrived, "arrived");
+        QTEST(told.at(0).names, "names");
+        QTEST(told.at(0).complete, "complete");
+        const bool wrong = !told.at(0).complete;
+        QCOMPARE(env->console.contains("Wrong List Activity"), wrong);
+        QCOMPARE(env->server.last("api/listactivity").names(), QStringList{"tokenID"});
+    }
+
+    // A record the server no longer has is gone, which is all a delete asks.
+    void anAnswerScoreDeleteSaysHowItWent_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("outcome");
+        QTest::addColumn<QStringList>("console");
+        using O = KeyedSender::Outcome;
+        QTest::newRow("deleted") << 200 << int(O::Saved) << QStringList{"delete"};
+        QTest::newRow("gone") << 404 << int(O::Saved) << QStringList{};
+        QTest::newRow("server failed")
+            << 503 << int(O::Retry) << QStringList{"Wrong Delete Q&A score"};
+        QTest::newRow("refused") << 403 << int(O::Refused) << QStringList{"Wrong Delete Q&A score"};
+    }
+    void anAnswerScoreDeleteSaysHowItWent() {
+        QFETCH(int, status);
+        env->server.on("api/deleteqascore", ScriptedReply::json(Json{{"id", 41}}, status));
+        std::optional<int> got;
+        score::deleteQAScore(owner.get(), score::deleteQAScoreForm(Json(41)),
+                             [&](KeyedSender::Outcome o, const api::Reply&) { got = int(o); });
+        QVERIFY(ui::waitUntil([&] { return got.has_value(); }));
+        QTEST(*got, "outcome");
+        QTEST(env->console, "console");
+        QCOMPARE(env->server.last("api/deleteqascore").value("delete_id"), QStringLiteral("41"));
+    }
+
+    // A stored score is saved only with the record the server made: without its id it
+    // could never be replaced.
+    void anAnswerScoreIsSavedOnlyWithItsRecord_data() {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("outcome");
+        using O = KeyedSender::Outcome;
+        QTest::newRow("record") << QByteArray(R"({"id": 42, "score": "6"})") << int(O::Saved);
+        QTest::newRow("no id") << QByteArray(R"({"score": "6"})") << int(O::Refused);
+        QTest::newRow("null id") << QByteArray(R"({"id": null, "score": "6"})") << int(O::Refused);
+        QTest::newRow("score a number")
+            << QByteArray(R"({"id": 42, "score": 6})") << int(O::Refused);
+        QTest::newRow("a list") << QByteArray(R"([{"id": 42, "score": "6"}])") << int(O::Refused);
+    }
+    void anAnswerScoreIsSavedOnlyWithItsRecord() {
+        QFETCH(QByteArray, body);
+        QFETCH(int, outcome);
+        env->server.on("api/inputqascore", ScriptedReply::json(Json::parse(body)));
+        std::optional<int> got;
+        Json made;
+        score::inputQAScore(owner.get(), score::qaScoreForm(Json(23), Json(12), Json(1), "6"),
+                            [&](KeyedSender::Outcome o, const Json& record, const api::Reply&) {
+                                got = int(o);
+                                made = record;
+                            });
+        QVERIFY(ui::waitUntil([&] { return got.has_value(); }));
+        QCOMPARE(*got, outcome);
+        const bool saved = outcome == int(KeyedSender::Outcome::Saved);
+        QCOMPARE(made.is_object(), saved);
+        QCOMPARE(env->console.contains("Wrong input Q&A score"), !saved);
+        QCOMPARE(env->server.last("api/inputqascore").names(),
+                 (QStringList{"tokenID", "teacher_id", "subject_id", "student_id", "activity_id",
+                              "score"}));
+    }
+
+    // Each sum is a map of student id to value; the exam sum tells only a failed exchange.
+    void aSumIsAMapByStudent_data() {
+        QTest::addColumn<int>("sum");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("arrived");
+        QTest::addColumn<QString>("failure");  // the console's last line; empty: none at all
+        const int room = int(sums::Sum::ClassRoom), exam = int(sums::Sum::Exam);
+        QTest::newRow("class room") << room << "api/sumscoreclassroom" << 200
+                                    << QByteArray(R"({"11": 17, "12": "8"})") << true << "";
+        QTest::newRow("class room, a list")
+            << room << "api/sumscoreclassroom" << 200 << QByteArray("[1, 2]") << false
+            << "Wrong List sum score class room";
+        QTest::newRow("activity, failed")
+            << int(sums::Sum::Activity) << "api/sumscoreactivity" << 500
+            << QByteArray(R"({"error": "x"})") << false << "Wrong List sum score activity";
+        QTest::newRow("exam") << exam << "api/sumscoreexam" << 200 << QByteArray(R"({"11": 40})")
+                              << true << "";
+        QTest::newRow("exam, a list")
+            << exam << "api/sumscoreexam" << 200 << QByteArray("[1]") << false << "";
+        QTest::newRow("exam, failed")
+            << exam << "api/sumscoreexam" << 500 << QByteArray(R"({"error": "x"})") << false
+            << "Wrong List sum score exam";
+    }
+    void aSumIsAMapByStudent() {
+        QFETCH(int, sum);
+        QFETCH(QString, path);
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(bool, arrived);
+        QFETCH(QString, failure);
+        env->server.on(path, ScriptedReply::json(Json::parse(body), status));
+        bool told = false;
+        std::optional<sums::Table> table;
+        sums::requestSum(owner.get(), static_cast<sums::Sum>(sum),
+                         Json::parse(R"([{"id": 11}, {"id": "12"}])"), Json("23"),
+                         [&](std::optional<sums::Table> t) {
+                             told = true;
+                             table = std::move(t);
+                         });
+        QVERIFY(ui::waitUntil([&] { return told; }));
+        QCOMPARE(table.has_value(), arrived);
+        if (failure.isEmpty())
+            QVERIFY(env->console.isEmpty());
+        else
+            QCOMPARE(env->console.last(), failure);
+        QCOMPARE(env->server.last(path).value("subject_id"), QStringLiteral("23"));
+        if (table) QVERIFY(table->contains("11"));
+        if (table && sum == int(sums::Sum::ClassRoom)) QCOMPARE(table->value("12"), Json("8"));
+    }
+};
+
+SORVANE_TEST_MAIN(TestAreaRequests)
+#include "test_area_requests.moc"
