@@ -247,6 +247,24 @@ CREATE TABLE exam_checkins (
         {9, R"SQL(
 ALTER TABLE api_tokens ADD COLUMN ended_at BIGINT
 )SQL"},
+        // How many of an exam room's questions each student has answered and
+        // when last, kept as the answers are stored: the teachers' progress
+        // screen reads one row per student instead of counting every answer.
+        // Answers to deleted questions are counted too; the reading leaves
+        // them out by counting afresh when the room has any.
+        {10, R"SQL(
+CREATE TABLE exam_progress (
+    exam_room_id BIGINT NOT NULL REFERENCES exam_rooms (id),
+    student_id BIGINT NOT NULL REFERENCES students (id),
+    answers BIGINT NOT NULL,
+    last_answer_at BIGINT NOT NULL,
+    PRIMARY KEY (exam_room_id, student_id)
+);
+INSERT INTO exam_progress (exam_room_id, student_id, answers, last_answer_at)
+SELECT q.exam_room_id, sa.student_id, COUNT(*), MAX(sa.answered_at)
+FROM student_answers sa JOIN questions q ON q.id = sa.question_id
+GROUP BY q.exam_room_id, sa.student_id
+)SQL"},
     };
     return list;
 }
@@ -292,7 +310,7 @@ const std::vector<const char*>& schemaTables() {
         "teachers",    "class_rooms",      "subjects",        "students",      "exam_rooms",
         "api_tokens",  "images",           "questions",       "answers",       "student_answers",
         "attendance",  "activities",       "activity_scores", "qa_scores",     "attempt_limits",
-        "server_keys", "idempotency_keys", "exam_checkins",   "schema_version"};
+        "server_keys", "idempotency_keys", "exam_checkins",   "exam_progress", "schema_version"};
     return tables;
 }
 
