@@ -68,9 +68,7 @@ const std::string kValues =
     " VALUES (:s, :q, :a, :now)";
 
 // Everything answerquestion checks, as conditions of the row to insert.
-const std::string kSeatAnswer =
-    "INSERT INTO student_answers (student_id, question_id, answer_id, answered_at)"
-    " SELECT t.student_id, q.id, a.id, CAST(:now AS BIGINT)"
+const std::string kSeatRow =
     " FROM api_tokens t JOIN students st ON st.id = t.student_id"
     " JOIN exam_rooms e ON e.id = t.exam_room_id"
     " JOIN subjects s ON s.id = e.subject_id"
@@ -112,24 +110,25 @@ bool storeSeatAnswer(soci::session& sql, const SeatAnswer& answer) {
               fresh = x.freshSeconds, question = x.questionId, choice = x.answerId;
     std::string hash = x.tokenHash, start = x.startTime, end = x.endTime;
     if (onPostgres(sql)) {
-        static const std::string text = withCountOnPostgres(kSeatAnswer);
+        static const std::string text = withCountOnPostgres(
+            "INSERT INTO student_answers (student_id, question_id, answer_id, answered_at)"
+            " SELECT t.student_id, q.id, a.id, CAST(:now AS BIGINT)" +
+            kSeatRow);
         Query q(Repeatable{}, sql, text, use(now), use(hash), use(student), use(exam), use(now2),
                 use(fresh), use(start), use(end), use(anySubject), use(subject), use(question),
                 use(choice));
         return q.execute(true);
     }
-    // RETURNING, not the count of changes: SQLite leaves that at the previous
-    // statement's when a conditional insert writes nothing.
-    static const std::string text = kSeatAnswer + kUpsertAnswer + " RETURNING 1";
-    Transaction tx(sql, Dialect::Sqlite);
-    long long stored = 0;
-    if (!run(sql, text, use(now), use(hash), use(student), use(exam), use(now2), use(fresh),
-             use(start), use(end), use(anySubject), use(subject), use(question), use(choice),
-             into(stored))) {
+    // SQLite runs one writer at a time, and every other answer waits while one holds
+    // the lock: the checks are read first, outside it, as they always were; the
+    // lock is held for the write and the count alone.
+    static const std::string check = "SELECT 1" + kSeatRow;
+    long long found = 0;
+    if (!run(sql, check, use(hash), use(student), use(exam), use(now2), use(fresh), use(start),
+             use(end), use(anySubject), use(subject), use(question), use(choice), into(found))) {
         return false;
     }
-    recountOnSqlite(sql, student, question);
-    tx.commit();
+    storeStudentAnswer(sql, student, question, choice, now);
     return true;
 }
 

@@ -43,7 +43,9 @@ struct SeatAnswer {
     long long now = 0;
     long long freshSeconds = 0;
 };
-// False, with nothing written, when any of it does not hold.
+// False, with nothing written, when any of it does not hold. PostgreSQL checks
+// and writes in one statement; SQLite reads the conditions in one statement
+// just before the write, outside its write lock, as the checks one by one did.
 bool storeSeatAnswer(soci::session& sql, const SeatAnswer& answer);
 
 // (question id, answer id) of the student's choices on the exam room's live questions.
