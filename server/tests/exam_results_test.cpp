@@ -378,6 +378,10 @@ TEST_P(ExamResults, TheUpgradeCountsTheAnswersAlreadyStored) {
     {
         soci::session sql(app().database().pool());
         sql << "DROP TABLE exam_progress";
+        if (app().database().dialect() == store::Dialect::Sqlite) {
+            sql << "DROP TRIGGER student_answers_counted";
+            sql << "DROP TRIGGER student_answers_changed";
+        }
         sql << "DELETE FROM schema_version WHERE version >= 10";
         EXPECT_EQ(store::migrate(sql, app().database().dialect()), store::newestSchemaVersion());
     }

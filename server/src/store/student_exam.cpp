@@ -49,20 +49,6 @@ std::string withCountOnPostgres(const std::string& answerInsert) {
            " RETURNING answers";
 }
 
-// SQLite writes one transaction at a time: the student's answers in the
-// question's exam room are counted again after the write, in its transaction.
-void recountOnSqlite(soci::session& sql, long long studentId, long long questionId) {
-    run(sql,
-        "INSERT INTO exam_progress (exam_room_id, student_id, answers, last_answer_at)"
-        " SELECT q.exam_room_id, sa.student_id, COUNT(*), MAX(sa.answered_at)"
-        " FROM questions x JOIN questions q ON q.exam_room_id = x.exam_room_id"
-        " JOIN student_answers sa ON sa.question_id = q.id AND sa.student_id = :s"
-        " WHERE x.id = :q GROUP BY q.exam_room_id, sa.student_id"
-        " ON CONFLICT (exam_room_id, student_id) DO UPDATE"
-        " SET answers = excluded.answers, last_answer_at = excluded.last_answer_at",
-        use(studentId), use(questionId));
-}
-
 const std::string kValues =
     "INSERT INTO student_answers (student_id, question_id, answer_id, answered_at)"
     " VALUES (:s, :q, :a, :now)";
@@ -94,11 +80,9 @@ void storeStudentAnswer(soci::session& sql, long long studentId, long long quest
         q.execute(true);
         return;
     }
+    // SQLite: the count is kept by the table's triggers (migration 10).
     static const std::string text = kValues + kUpsertAnswer;
-    Transaction tx(sql, Dialect::Sqlite);
     run(sql, text, use(studentId), use(questionId), use(answerId), use(now));
-    recountOnSqlite(sql, studentId, questionId);
-    tx.commit();
 }
 
 bool storeSeatAnswer(soci::session& sql, const SeatAnswer& answer) {
