@@ -1,5 +1,8 @@
+#include <functional>
+
 #include <gmock/gmock.h>
 
+#include "store/migrations.hpp"
 #include "support/api_test.hpp"
 
 namespace sorvane::test {
@@ -28,17 +31,22 @@ protected:
         }
     }
 
-    std::string checkIn(const std::string& code) {
+    std::string checkIn(const std::string& code) { return checkInTo(code, "ResultExam"); }
+    std::string checkInTo(const std::string& code, const std::string& examCode) {
         const std::string token = newToken();
         Reply r = post("checkexam",
-                       {{"tokenID", token}, {"code_student", code}, {"code_exam", "ResultExam"}});
+                       {{"tokenID", token}, {"code_student", code}, {"code_exam", examCode}});
         EXPECT_EQ(r.status, 200) << r.body;
         return token;
     }
 
     // The id of the question's answer at `position` (1 = A).
     std::string answerId(long long question, int position) {
-        const Json list = post("listquestion", as(t, {{"exam_id", std::to_string(exam)}})).json();
+        return answerIn(exam, question, position);
+    }
+    std::string answerIn(long long examRoom, long long question, int position) {
+        const Json list =
+            post("listquestion", as(t, {{"exam_id", std::to_string(examRoom)}})).json();
         for (const auto& q : list) {
             if (q["id"] == std::to_string(question)) {
                 return q["answers"][position - 1]["id"].get<std::string>();
@@ -261,6 +269,132 @@ TEST_P(ExamResults, ProgressIsReadAgainAfterTwoSeconds) {
               404);
     advanceClock(2);
     EXPECT_EQ(byCode(ask("examprogress"))["S001"]["answers"], 1);
+}
+
+// The progress counts are kept as answers are stored; each change of the
+// answers, questions and students must show in the next reading.
+TEST_P(ExamResults, ProgressCountsFollowChangedDeletedAndRestoredRecords) {
+    const long long ana = students[0], bua = students[1];
+    const std::string q = std::to_string(questions[1]), anaId = std::to_string(ana);
+    const long long other =
+        createExam(t, subject, "2025-03-05 08:00", "2025-03-05 09:30", "OtherExam1");
+    const long long otherQuestion = createQuestion(t, other, "Elsewhere", 1);
+    setLocalClock("2025-03-05 08:10:00");
+    const std::string anaToken = checkIn("S001"), bua0 = checkIn("S002");
+    choose(anaToken, ana, questions[0], 1);
+    choose(anaToken, ana, questions[1], 1);
+    choose(bua0, bua, questions[2], 2);
+    const auto act = [&](const std::string& action, Fields fields) {
+        Reply r = post(action, as(t, std::move(fields)));
+        EXPECT_EQ(r.status, 200) << action << ": " << r.body;
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        long long anaAnswers;  // -1: Ana not listed
+        std::string anaLast;
+        long long buaAnswers;
+        long long questionCount;
+    };
+    const std::vector<Step> steps = {
+        {"as answered", [] {}, 2, "2025-03-05 08:10:00", 1, 5},
+        {"an answer changed",
+         [&] {
+             setLocalClock("2025-03-05 08:11:00");
+             choose(anaToken, ana, questions[0], 2);
+         },
+         2, "2025-03-05 08:11:00", 1, 5},
+        {"an answer in another exam room",
+         [&] {
+             Reply r = post("answerquestion", {{"tokenID", checkInTo("S001", "OtherExam1")},
+                                               {"question_id", std::to_string(otherQuestion)},
+                                               {"answer_id", answerIn(other, otherQuestion, 1)},
+                                               {"student_id", anaId},
+                                               {"exam_id", std::to_string(other)}});
+             EXPECT_EQ(r.status, 200) << r.body;
+         },
+         2, "2025-03-05 08:11:00", 1, 5},
+        {"a question nobody answered deleted",
+         [&] {
+             act("deletequestion", {{"question_id", std::to_string(questions[3])}});
+         },
+         2, "2025-03-05 08:11:00", 1, 4},
+        {"an answered question deleted",
+         [&] {
+             act("deletequestion", {{"question_id", q}});
+         },
+         1, "2025-03-05 08:11:00", 1, 3},
+        {"it restored",
+         [&] {
+             act("restore", {{"kind", "question"}, {"id", q}});
+         },
+         2, "2025-03-05 08:11:00", 1, 4},
+        {"the student deleted",
+         [&] {
+             post("deletestudent", tokenOnly(t, {{"id", anaId}}));
+         },
+         -1, "", 1, 4},
+        {"the student restored",
+         [&] {
+             act("restore", {{"kind", "student"}, {"id", anaId}});
+         },
+         2, "2025-03-05 08:11:00", 1, 4},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        advanceClock(2);  // past the shared reading
+        const Json progress = ask("examprogress");
+        EXPECT_EQ(progress["question_count"], step.questionCount);
+        auto rows = byCode(progress);
+        if (step.anaAnswers < 0) {
+            EXPECT_EQ(rows.count("S001"), 0u);
+        } else {
+            EXPECT_EQ(rows["S001"]["answers"], step.anaAnswers);
+            EXPECT_EQ(rows["S001"]["last_answer_at"], step.anaLast);
+        }
+        EXPECT_EQ(rows["S002"]["answers"], step.buaAnswers);
+        EXPECT_EQ(rows["S003"]["answers"], 0);
+        // The results count from the answers themselves: both must agree.
+        auto results = byCode(ask("examresults"));
+        for (const std::string code : {"S001", "S002", "S003", "S004"}) {
+            SCOPED_TRACE(code);
+            EXPECT_EQ(rows[code]["answers"], results[code]["answers"]);
+            EXPECT_EQ(rows[code]["last_answer_at"], results[code]["last_answer_at"]);
+        }
+    }
+    EXPECT_EQ(byCode(post("examprogress", as(t, {{"exam_id", std::to_string(other)}}))
+                         .json())["S001"]["answers"],
+              1);
+}
+
+// A school's database from before the counts were kept: the upgrade counts the
+// answers already stored.
+TEST_P(ExamResults, TheUpgradeCountsTheAnswersAlreadyStored) {
+    sitTheExam();
+    Reply restored =
+        post("restore", as(t, {{"kind", "question"}, {"id", std::to_string(questions[4])}}));
+    ASSERT_EQ(restored.status, 200) << restored.body;
+    {
+        soci::session sql(app().database().pool());
+        sql << "DROP TABLE exam_progress";
+        if (app().database().dialect() == store::Dialect::Sqlite) {
+            sql << "DROP TRIGGER student_answers_counted";
+            sql << "DROP TRIGGER student_answers_changed";
+        }
+        sql << "DELETE FROM schema_version WHERE version >= 10";
+        EXPECT_EQ(store::migrate(sql, app().database().dialect()), store::newestSchemaVersion());
+    }
+    advanceClock(2);
+    auto rows = byCode(ask("examprogress"));
+    EXPECT_EQ(rows["S001"]["answers"], 5);
+    EXPECT_EQ(rows["S001"]["last_answer_at"], "2025-03-05 08:20:00");
+    EXPECT_EQ(rows["S002"]["answers"], 1);
+    EXPECT_EQ(rows["S004"]["answers"], 0);
+    // And they are kept on from there.
+    choose(buaToken, students[1], questions[1], 2);
+    advanceClock(2);
+    EXPECT_EQ(byCode(ask("examprogress"))["S002"]["answers"], 2);
 }
 
 TEST_P(ExamResults, AnotherTeachersExamIsNotFound) {

@@ -8,6 +8,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <sstream>
@@ -372,6 +373,92 @@ TEST_P(StudentExam, AnswersAreTakenOnlyWhileTheExamIsOpen) {
             EXPECT_EQ(after, before) << "a refused answer stores nothing";
         }
     }
+}
+
+// The students' answers are checked against what the server last read of their
+// exam room; each change a teacher makes while they sit it must be seen by the
+// next answer.
+TEST_P(StudentExam, AnswersFollowTheTeachersChangesDuringTheExam) {
+    const std::string token = seat("S001");
+    const Fields fetch{{"tokenID", token}, {"exam_id", std::to_string(exam)}};
+    ASSERT_EQ(post("studentexam", fetch).status, 200);
+    const std::vector<std::string> ids = answersOf(questions[0]);
+    const auto editTimes = [&](const std::string& start, const std::string& end) {
+        return post("editexam", as(t, {{"exam_id", std::to_string(exam)},
+                                       {"subject_id", std::to_string(subject)},
+                                       {"start_date", start},
+                                       {"end_date", end},
+                                       {"url_answer", "ExamCode01"},
+                                       {"time_answer", "90"}}));
+    };
+    const auto act = [&](const std::string& action, Fields fields) {
+        return post(action, as(t, std::move(fields)));
+    };
+    const std::string e = std::to_string(exam), q0 = std::to_string(questions[0]);
+    struct Step {
+        const char* what;
+        std::function<Reply()> change;
+        int status;
+        std::string code;
+    };
+    const std::vector<Step> steps = {
+        {"nothing changed", nullptr, 200, ""},
+        {"the end moved before now", [&] { return editTimes(kStart, "2025-03-05 08:20"); }, 409,
+         "exam_over"},
+        {"the end moved back", [&] { return editTimes(kStart, kEnd); }, 200, ""},
+        {"the start moved after now", [&] { return editTimes("2025-03-05 08:45", kEnd); }, 409,
+         "exam_not_started"},
+        {"the start moved back, written as the screen sends it",
+         [&] { return editTimes("2025-03-05T08:00", kEnd); }, 200, ""},
+        {"the question deleted",
+         [&] {
+             return act("deletequestion", {{"question_id", q0}});
+         },
+         404, ""},
+        {"the question restored",
+         [&] {
+             return act("restore", {{"kind", "question"}, {"id", q0}});
+         },
+         200, ""},
+        {"the exam room deleted",
+         [&] {
+             return act("deleteexam", {{"exam_id", e}});
+         },
+         401, ""},
+        {"the exam room restored",
+         [&] {
+             return act("restore", {{"kind", "examroom"}, {"id", e}});
+         },
+         200, ""},
+        {"a minute and more later, the token written again",
+         [&] {
+             advanceClock(90);
+             return Reply{200, {}, {}, {}};
+         },
+         200, ""},
+    };
+    int choice = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (step.change) {
+            Reply changed = step.change();
+            ASSERT_EQ(changed.status, 200) << changed.body;
+        }
+        const Json before = earlierAnswers(token, students[0]).json();
+        const std::string id = ids[choice++ % 4];
+        Reply r = answer(token, students[0], questions[0], id);
+        EXPECT_EQ(r.status, step.status) << r.body;
+        if (!step.code.empty()) {
+            EXPECT_EQ(r.json()["code"], step.code) << r.body;
+        }
+        const Json after = earlierAnswers(token, students[0]).json();
+        if (step.status == 200) {
+            EXPECT_EQ(after, Json({{q0, id}}));
+        } else if (step.status != 401) {
+            EXPECT_EQ(after, before) << "a refused answer stores nothing";
+        }
+    }
+    EXPECT_EQ(storedRows(students[0], questions[0]), 1);
 }
 
 TEST_P(StudentExam, QuestionsAreHiddenUntilShortlyBeforeTheStart) {

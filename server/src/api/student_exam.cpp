@@ -1,4 +1,11 @@
 #include "store/student_exam.hpp"
+#include <algorithm>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <tuple>
+#include <unordered_map>
+
 #include "api/areas.hpp"
 #include "api/exam_records.hpp"
 #include "api/fields.hpp"
@@ -20,6 +27,45 @@ namespace sorvane::api {
 using http::ApiError;
 
 namespace {
+
+// The start and end of the exam rooms that students are sitting, as last read
+// here: an answer is stored at once when they say the exam is open, on the
+// condition that they are still the stored ones. A teacher's change of the
+// times (also through another server process) makes that condition fail, and
+// the answer takes the way that reads them again.
+class ExamTimes {
+public:
+    struct Times {
+        std::string startText, endText;
+        long long start = 0, end = 0;
+    };
+    std::optional<Times> find(long long examRoomId) {
+        std::lock_guard lock(m_mutex);
+        auto it = m_rooms.find(examRoomId);
+        if (it == m_rooms.end()) return std::nullopt;
+        return it->second;
+    }
+    void keep(const store::ExamRoom& examRoom) {
+        auto start = parseLocalDateTime(examRoom.fields.startTime);
+        auto end = parseLocalDateTime(examRoom.fields.endTime);
+        if (!start || !end) return;
+        std::lock_guard lock(m_mutex);
+        // Rooms of past days are not forgotten one by one; a few thousand are little.
+        if (m_rooms.size() >= kMostRooms && !m_rooms.contains(examRoom.id)) m_rooms.clear();
+        m_rooms[examRoom.id] =
+            Times{examRoom.fields.startTime, examRoom.fields.endTime, *start, *end};
+    }
+
+private:
+    static constexpr std::size_t kMostRooms = 4096;
+    std::mutex m_mutex;
+    std::unordered_map<long long, Times> m_rooms;
+};
+
+http::Response answerStored(long long question, long long answer) {
+    return http::json(
+        Json{{"question_id", std::to_string(question)}, {"answer_id", std::to_string(answer)}});
+}
 
 // The seat's exam room, when the request names that one (and its subject).
 store::ExamRoom seatExamRoom(ActionContext& ctx, const auth::ExamSeat& seat) {
@@ -67,28 +113,49 @@ http::Response checkExam(ActionContext& ctx) {
                                  std::to_string(wait) + " seconds and try again.")
             .withRetryAfter(wait);
     };
-    if (auto taken = store::takeAttempt(ctx.sql, byToken, now); !taken.allowed) {
-        throw tooMany(taken.retryAfter);
-    }
-    if (auto taken = store::takeAttempt(ctx.sql, byAddress, now); !taken.allowed) {
-        store::giveBackAttempt(ctx.sql, byToken.key);
-        throw tooMany(taken.retryAfter);
-    }
     const ApiError noMatch(404, "The student code or the exam code is not correct.");
-    auto examRoom = store::findExamRoomByCode(ctx.sql, examCode);
-    auto student =
-        examRoom ? store::findStudentByCode(ctx.sql, examRoom->subject.classRoom.id, studentCode)
+    const auto findSeat = [&] {
+        auto room = store::findExamRoomByCode(ctx.sql, examCode);
+        auto found =
+            room ? store::findStudentByCode(ctx.sql, room->subject.classRoom.id, studentCode)
                  : std::nullopt;
-    if (!student) {
-        store::pruneAttempts(ctx.sql, now - 3600);
-        throw noMatch;
+        return std::pair(std::move(room), std::move(found));
+    };
+    // Most check-ins are right and far from the limits: read the counters, and
+    // leave them as a taken and handed back attempt would, once the codes
+    // matched. Otherwise the attempt is taken before the lookup.
+    std::optional<store::ExamRoomWithSubject> examRoom;
+    std::optional<store::Student> student;
+    if (store::attemptsLeft(ctx.sql, byToken, byAddress, now)) {
+        std::tie(examRoom, student) = findSeat();
     }
-    store::giveBackAttempt(ctx.sql, byToken.key);
-    store::giveBackAttempt(ctx.sql, byAddress.key);
+    // SQLite commits the check-in's writes at once (each commit waits for the disk).
+    std::optional<store::Transaction> tx;
+    if (student) {
+        if (ctx.dialect == store::Dialect::Sqlite) tx.emplace(ctx.sql, ctx.dialect);
+        store::takeAndGiveBack(ctx.sql, byToken, now);
+        store::takeAndGiveBack(ctx.sql, byAddress, now);
+    } else {
+        if (auto taken = store::takeAttempt(ctx.sql, byToken, now); !taken.allowed) {
+            throw tooMany(taken.retryAfter);
+        }
+        if (auto taken = store::takeAttempt(ctx.sql, byAddress, now); !taken.allowed) {
+            store::giveBackAttempt(ctx.sql, byToken.key);
+            throw tooMany(taken.retryAfter);
+        }
+        std::tie(examRoom, student) = findSeat();
+        if (!student) {
+            store::pruneAttempts(ctx.sql, now - 3600);
+            throw noMatch;
+        }
+        store::giveBackAttempt(ctx.sql, byToken.key);
+        store::giveBackAttempt(ctx.sql, byAddress.key);
+    }
 
     auth::storeOpeningToken(ctx, hash, row);
     store::bindTokenToStudent(ctx.sql, hash, student->id, examRoom->examRoom.id, now);
     store::recordCheckIn(ctx.sql, examRoom->examRoom.id, student->id, now);
+    if (tx) tx->commit();
     JsonWriter out;
     out.beginObject().key("exam");
     writeJson(out, *examRoom);
@@ -103,9 +170,10 @@ http::Response checkExam(ActionContext& ctx) {
 // the questions stay hidden, so that nobody reads the exam the day before.
 constexpr long long kQuestionsShownBeforeStart = 120;
 
-http::Response studentExam(ActionContext& ctx) {
+http::Response studentExam(ActionContext& ctx, ExamTimes& times) {
     const auth::ExamSeat seat = auth::requireExamSeat(ctx);
     const store::ExamRoom examRoom = seatExamRoom(ctx, seat);
+    times.keep(examRoom);
     auto start = parseLocalDateTime(examRoom.fields.startTime);
     if (!start) throw std::runtime_error("stored exam time not readable");
     if (ctx.now() < *start - kQuestionsShownBeforeStart) {
@@ -133,11 +201,56 @@ http::Response listStudentAnswer(ActionContext& ctx) {
     return http::json(answers);
 }
 
+// An id field as optionalId reads it; nothing where optionalId would refuse it.
+std::optional<long long> readableId(const ActionContext& ctx, std::string_view field) {
+    const std::string* value = ctx.form.text(field);
+    if (!value || trimmed(*value).empty()) return std::nullopt;
+    return parseInteger(*value);
+}
+
+// An answer is what students send most, and on PostgreSQL each statement costs
+// a round trip and its start-up: when every field reads and the exam room's
+// times say it is open, one statement checks everything and writes. When it
+// writes nothing, the checks one by one find the refusal (or store the answer
+// after touching the token).
+std::optional<http::Response> answerAtOnce(ActionContext& ctx, ExamTimes& times) {
+    const std::string* token = ctx.form.text("tokenID");
+    if (!token || token->empty()) return std::nullopt;
+    const auto student = readableId(ctx, "student_id");
+    const auto exam = readableId(ctx, "exam_id");
+    const auto question = readableId(ctx, "question_id");
+    const auto answer = readableId(ctx, "answer_id");
+    if (!student || !exam || !question || !answer) return std::nullopt;
+    std::optional<long long> subject;
+    if (const std::string* text = ctx.form.text("subject_id"); text && !trimmed(*text).empty()) {
+        subject = parseInteger(*text);
+        if (!subject) return std::nullopt;
+    }
+    const auto known = times.find(*exam);
+    const long long now = ctx.now();
+    if (!known || now < known->start || now > known->end) return std::nullopt;
+    const store::SeatAnswer seatAnswer{
+        auth::tokenHash(*token),
+        *student,
+        *exam,
+        subject,
+        *question,
+        *answer,
+        known->startText,
+        known->endText,
+        now,
+        std::min<long long>(ctx.settings.tokenIdle.count(), auth::kSeatTouchEverySeconds)};
+    if (!store::storeSeatAnswer(ctx.sql, seatAnswer)) return std::nullopt;
+    return answerStored(*question, *answer);
+}
+
 // "count_question" is not needed: the server knows the exam's questions.
-http::Response answerQuestion(ActionContext& ctx) {
+http::Response answerQuestion(ActionContext& ctx, ExamTimes& times) {
+    if (auto stored = answerAtOnce(ctx, times)) return *stored;
     const auth::ExamSeat seat = auth::requireExamSeat(ctx);
     requireSeatStudent(ctx, seat);
     const store::ExamRoom examRoom = seatExamRoom(ctx, seat);
+    times.keep(examRoom);
     const long long question = requireId(ctx, "question_id", "question");
     const long long answer = requireId(ctx, "answer_id", "answer");
 
@@ -154,8 +267,7 @@ http::Response answerQuestion(ActionContext& ctx) {
         throw ApiError(404, "This answer is not one of this exam's questions.");
     }
     store::storeStudentAnswer(ctx.sql, seat.studentId, question, answer, now);
-    return http::json(
-        Json{{"question_id", std::to_string(question)}, {"answer_id", std::to_string(answer)}});
+    return answerStored(question, answer);
 }
 
 // The student's exam page as students reach it, for the teacher's "Show to class": the
@@ -171,9 +283,12 @@ http::Response examPage(ActionContext& ctx) {
 void registerStudentExamActions(Router& router) {
     router.add("exampage", examPage, Verb::Get);
     router.add("checkexam", checkExam);
-    router.add("studentexam", studentExam);
+    // One per server: its router lives as long as the server does.
+    auto times = std::make_shared<ExamTimes>();
+    router.add("studentexam", [times](ActionContext& ctx) { return studentExam(ctx, *times); });
     router.add("liststudentanswer", listStudentAnswer);
-    router.add("answerquestion", answerQuestion);
+    router.add("answerquestion",
+               [times](ActionContext& ctx) { return answerQuestion(ctx, *times); });
 }
 
 }  // namespace sorvane::api

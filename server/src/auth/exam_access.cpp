@@ -29,7 +29,7 @@ ExamSeat requireExamSeat(const RequestContext& ctx) {
         throw ApiError(401, "This exam entry is no longer valid. Please ask your teacher.");
     }
     // A student's token is used every few seconds during an exam; write less often.
-    if (now - row->lastUsedAt >= 60) store::touchToken(ctx.sql, hash, now);
+    if (now - row->lastUsedAt >= kSeatTouchEverySeconds) store::touchToken(ctx.sql, hash, now);
     return ExamSeat{*row->studentId, *row->examRoomId};
 }
 

@@ -12,6 +12,9 @@ struct ExamSeat {
     long long examRoomId = 0;
 };
 
+// A seat token's last use is written again once this much older (seconds).
+constexpr long long kSeatTouchEverySeconds = 60;
+
 // The seat of the request's tokenID: 401 without a usable token or when the
 // token was never bound by the exam check. Keeps the token alive.
 ExamSeat requireExamSeat(const RequestContext& ctx);

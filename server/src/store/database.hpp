@@ -170,12 +170,22 @@ template <typename F>
 struct IsBindAll<BindAll<F>> : std::true_type {};
 }  // namespace detail
 
+// Marks a write that leaves the same rows when it runs twice (an upsert of a
+// student's choice): as the request's first statement it may be run again
+// after a broken connection, as a first read is.
+struct Repeatable {};
+
 class Query {
 public:
     template <typename... Elements>
     requires(!(detail::IsBindAll<std::decay_t<Elements>>::value || ...))
         Query(soci::session& sql, const std::string& text, Elements&&... elements)
         : m_first(detail::startRoundTrip() && detail::onlyReads(text)) {
+        init(sql, text, [&](soci::statement& st) { (st.exchange(elements), ...); });
+    }
+    template <typename... Elements>
+    Query(Repeatable, soci::session& sql, const std::string& text, Elements&&... elements)
+        : m_first(detail::startRoundTrip()) {
         init(sql, text, [&](soci::statement& st) { (st.exchange(elements), ...); });
     }
     template <typename F>

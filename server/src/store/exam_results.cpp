@@ -42,7 +42,7 @@ template <typename OnQuestionRow>
 void read(soci::session& sql, const std::string& text, long long examRoomId,
           std::optional<long long> subjectId, std::optional<long long> classRoomId,
           long long& questions, long long* subjectQuestions, std::vector<ExamSitter>& students,
-          OnQuestionRow onQuestionRow) {
+          OnQuestionRow onQuestionRow, bool bindsRoomFourTimes = false) {
     Row r;
     std::unordered_map<long long, std::size_t> byId;
     auto handle = [&] {
@@ -94,6 +94,7 @@ void read(soci::session& sql, const std::string& text, long long examRoomId,
     } else {
         Query st(sql, text, BindAll([&](soci::statement& s) {
                      s.exchange(use(examRoomId));
+                     if (bindsRoomFourTimes) s.exchange(use(examRoomId));
                      s.exchange(use(examRoomId));
                      s.exchange(use(examRoomId));
                      intos(s);
@@ -106,7 +107,24 @@ void read(soci::session& sql, const std::string& text, long long examRoomId,
 }  // namespace
 
 ExamProgress examProgress(soci::session& sql, long long examRoomId) {
-    static const std::string query =
+    // The counts kept as answers are stored (exam_progress) include the
+    // answers to deleted questions: n2 of the first row says whether the room
+    // has any, and then they are counted afresh from the answers.
+    static const std::string kept =
+        std::string(
+            "SELECT 0 AS kind, 0 AS id, '' AS t1, '' AS t2, '' AS t3,"
+            " (SELECT COUNT(*) FROM questions q WHERE q.exam_room_id = :e1"
+            " AND q.deleted_at IS NULL) AS n1,"
+            " CASE WHEN EXISTS (SELECT 1 FROM questions q"
+            " JOIN student_answers sa ON sa.question_id = q.id"
+            " WHERE q.exam_room_id = :e0 AND q.deleted_at IS NOT NULL) THEN 1 ELSE 0 END AS n2,"
+            " 0 AS n3, 0 AS n4") +
+        kStudents +
+        " UNION ALL"
+        " SELECT 2, ac.student_id, '', '', '', ac.answers, 0, ac.last_answer_at, 0"
+        " FROM exam_progress ac WHERE ac.exam_room_id = :e3"
+        " ORDER BY 1, 2 DESC";
+    static const std::string counted =
         std::string(
             "SELECT 0 AS kind, 0 AS id, '' AS t1, '' AS t2, '' AS t3, COUNT(*) AS n1,"
             " 0 AS n2, 0 AS n3, 0 AS n4"
@@ -118,7 +136,13 @@ ExamProgress examProgress(soci::session& sql, long long examRoomId) {
         " WHERE q.exam_room_id = :e3 AND q.deleted_at IS NULL GROUP BY sa.student_id"
         " ORDER BY 1, 2 DESC";
     ExamProgress out;
-    read(sql, query, examRoomId, std::nullopt, std::nullopt, out.questions, nullptr, out.students,
+    long long answeredDeleted = 0;
+    read(
+        sql, kept, examRoomId, std::nullopt, std::nullopt, out.questions, &answeredDeleted,
+        out.students, [](const Row&) {}, true);
+    if (answeredDeleted == 0) return out;
+    out = ExamProgress{};
+    read(sql, counted, examRoomId, std::nullopt, std::nullopt, out.questions, nullptr, out.students,
          [](const Row&) {});
     return out;
 }

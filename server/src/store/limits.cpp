@@ -43,6 +43,39 @@ void giveBackAttempt(soci::session& sql, const std::string& key) {
         use(key));
 }
 
+bool attemptsLeft(soci::session& sql, const AttemptLimit& first, const AttemptLimit& second,
+                  long long now) {
+    std::string key;
+    long long windowStart = 0, attempts = 0;
+    Query st(sql,
+             "SELECT limit_key, window_start, attempts FROM attempt_limits"
+             " WHERE limit_key = :k1 OR limit_key = :k2",
+             use(first.key), use(second.key), into(key), into(windowStart), into(attempts));
+    st.execute();
+    bool left = true;
+    while (st.fetch()) {
+        for (const AttemptLimit* limit : {&first, &second}) {
+            if (limit->key != key) continue;
+            const bool ended = windowStart <= now - limit->windowSeconds;
+            if (!ended && attempts >= limit->limit) left = false;
+        }
+    }
+    return left;
+}
+
+void takeAndGiveBack(soci::session& sql, const AttemptLimit& limit, long long now) {
+    const long long ended = now - limit.windowSeconds;
+    long long zero = 0;
+    run(sql,
+        "INSERT INTO attempt_limits (limit_key, window_start, attempts) VALUES (:k, :now, :zero)"
+        " ON CONFLICT (limit_key) DO UPDATE SET"
+        " attempts = CASE WHEN attempt_limits.window_start <= :e1 THEN 0"
+        " ELSE attempt_limits.attempts END,"
+        " window_start = CASE WHEN attempt_limits.window_start <= :e2"
+        " THEN excluded.window_start ELSE attempt_limits.window_start END",
+        use(limit.key), use(now), use(zero), use(ended), use(ended));
+}
+
 void forgetAttempts(soci::session& sql, const std::string& key) {
     run(sql, PlannedEachRun{"DELETE FROM attempt_limits WHERE limit_key = :k"}, use(key));
 }

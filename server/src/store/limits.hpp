@@ -27,6 +27,14 @@ struct Taken {
 Taken takeAttempt(soci::session& sql, const AttemptLimit& limit, long long now);
 // Hands back one attempt taken earlier (it turned out to be a success).
 void giveBackAttempt(soci::session& sql, const std::string& key);
+// Whether takeAttempt would take one under each of the two limits now; reads
+// only (both in one statement).
+bool attemptsLeft(soci::session& sql, const AttemptLimit& first, const AttemptLimit& second,
+                  long long now);
+// What takeAttempt then giveBackAttempt leave of the key, in one statement: a
+// window that has ended starts again at `now` with no attempts, a running one
+// keeps its count. For a success checked with attemptsLeft.
+void takeAndGiveBack(soci::session& sql, const AttemptLimit& limit, long long now);
 // Forgets every attempt under the key.
 void forgetAttempts(soci::session& sql, const std::string& key);
 // Removes counters whose window began before `before`.

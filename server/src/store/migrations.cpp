@@ -13,6 +13,8 @@ struct Migration {
     // Statements separated by ";". "{id}" stands for an auto-numbered primary
     // key, the one column type the two databases spell differently.
     std::string_view statements;
+    // Run after them on SQLite alone, each whole (a trigger's body holds ";").
+    std::vector<std::string_view> sqliteOnly = {};
 };
 
 // Append new versions at the end; never edit one that has shipped.
@@ -247,6 +249,46 @@ CREATE TABLE exam_checkins (
         {9, R"SQL(
 ALTER TABLE api_tokens ADD COLUMN ended_at BIGINT
 )SQL"},
+        // How many of an exam room's questions each student has answered and
+        // when last, kept as the answers are stored: the teachers' progress
+        // screen reads one row per student instead of counting every answer.
+        // Answers to deleted questions are counted too; the reading leaves
+        // them out by counting afresh when the room has any.
+        {10,
+         R"SQL(
+CREATE TABLE exam_progress (
+    exam_room_id BIGINT NOT NULL REFERENCES exam_rooms (id),
+    student_id BIGINT NOT NULL REFERENCES students (id),
+    answers BIGINT NOT NULL,
+    last_answer_at BIGINT NOT NULL,
+    PRIMARY KEY (exam_room_id, student_id)
+);
+INSERT INTO exam_progress (exam_room_id, student_id, answers, last_answer_at)
+SELECT q.exam_room_id, sa.student_id, COUNT(*), MAX(sa.answered_at)
+FROM student_answers sa JOIN questions q ON q.id = sa.question_id
+GROUP BY q.exam_room_id, sa.student_id
+)SQL",
+         // SQLite keeps the count inside the answer's own statement, so that its
+         // write lock is held no longer than before; PostgreSQL writes it in the
+         // answer's statement itself (store/student_exam.cpp).
+         {R"SQL(
+CREATE TRIGGER student_answers_counted AFTER INSERT ON student_answers
+BEGIN
+INSERT INTO exam_progress (exam_room_id, student_id, answers, last_answer_at)
+SELECT q.exam_room_id, NEW.student_id, 1, NEW.answered_at FROM questions q
+WHERE q.id = NEW.question_id
+ON CONFLICT (exam_room_id, student_id) DO UPDATE
+SET answers = answers + 1, last_answer_at = MAX(last_answer_at, excluded.last_answer_at);
+END
+)SQL",
+          R"SQL(
+CREATE TRIGGER student_answers_changed AFTER UPDATE OF answered_at ON student_answers
+BEGIN
+UPDATE exam_progress SET last_answer_at = MAX(last_answer_at, NEW.answered_at)
+WHERE student_id = NEW.student_id
+AND exam_room_id = (SELECT q.exam_room_id FROM questions q WHERE q.id = NEW.question_id);
+END
+)SQL"}},
     };
     return list;
 }
@@ -292,7 +334,7 @@ const std::vector<const char*>& schemaTables() {
         "teachers",    "class_rooms",      "subjects",        "students",      "exam_rooms",
         "api_tokens",  "images",           "questions",       "answers",       "student_answers",
         "attendance",  "activities",       "activity_scores", "qa_scores",     "attempt_limits",
-        "server_keys", "idempotency_keys", "exam_checkins",   "schema_version"};
+        "server_keys", "idempotency_keys", "exam_checkins",   "exam_progress", "schema_version"};
     return tables;
 }
 
@@ -325,6 +367,9 @@ int migrate(soci::session& sql, Dialect dialect) {
         if (m.version <= current) continue;
         for (const std::string& statement : splitStatements(expand(m.statements, dialect))) {
             sql << statement;
+        }
+        if (dialect == Dialect::Sqlite) {
+            for (std::string_view statement : m.sqliteOnly) sql << std::string(statement);
         }
         long long version = m.version;
         sql << "INSERT INTO schema_version (version) VALUES (:v)", soci::use(version);
