@@ -4,6 +4,7 @@
 #include "absent/attendance_requests.h"
 #include "activity/score_requests.h"
 #include "common/records.h"
+#include "report/results_requests.h"
 #include "report/sum_requests.h"
 #include "test_env.h"
 
@@ -286,6 +287,120 @@ private Q_SLOTS:
         if (table) QVERIFY(table->contains("11"));
         if (table && sum == int(sums::Sum::ClassRoom)) QCOMPARE(table->value("12"), Json("8"));
     }
+
+    // A student's sum is found by the text of its id, whichever type the id has.
+    void aStudentsSumIsFoundByTheTextOfItsId_data() {
+        QTest::addColumn<Json>("student");
+        QTest::addColumn<Json>("sum");
+        QTest::newRow("id a number") << Json::parse(R"({"id": 11})") << Json(17);
+        QTest::newRow("id a text") << Json::parse(R"({"id": "12"})") << Json("8");
+        QTest::newRow("text key, number id") << Json::parse(R"({"id": 12})") << Json("8");
+        QTest::newRow("no sum") << Json::parse(R"({"id": 13})") << Json();
+        QTest::newRow("no id") << Json::parse(R"({"first_name": "Noy"})") << Json();
+    }
+    void aStudentsSumIsFoundByTheTextOfItsId() {
+        QFETCH(Json, student);
+        const auto table = sums::tableOf(Json::parse(R"({"11": 17, "12": "8"})"));
+        QVERIFY(table);
+        QTEST(sums::sumOf(*table, student), "sum");
+    }
+
+    // A sum counts only as a whole number, given as one or as its decimal text; the total
+    // of the three is none as soon as one of them is anything else.
+    void aSumCountsOnlyAsAWholeNumber_data() {
+        QTest::addColumn<Json>("value");
+        QTest::addColumn<bool>("whole");
+        QTest::addColumn<qint64>("number");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("integer") << Json(17) << true << qint64(17) << "17";
+        QTest::newRow("digits") << Json("8") << true << qint64(8) << "8";
+        QTest::newRow("negative digits") << Json("-3") << true << qint64(-3) << "-3";
+        QTest::newRow("fraction text") << Json("8.5") << false << qint64(0) << "8.5";
+        QTest::newRow("fraction") << Json(8.5) << false << qint64(0) << "8.5";
+        QTest::newRow("null") << Json() << false << qint64(0) << "null";
+        QTest::newRow("empty text") << Json("") << false << qint64(0) << "";
+        QTest::newRow("a minus alone") << Json("-") << false << qint64(0) << "-";
+        QTest::newRow("digits and a letter") << Json("12a") << false << qint64(0) << "12a";
+        QTest::newRow("true") << Json(true) << false << qint64(0) << "true";
+    }
+    void aSumCountsOnlyAsAWholeNumber() {
+        QFETCH(Json, value);
+        QFETCH(bool, whole);
+        QFETCH(qint64, number);
+        QFETCH(QString, shown);
+        const auto n = sums::wholeOf(value);
+        QCOMPARE(n.has_value(), whole);
+        if (n) QCOMPARE(*n, number);
+        QCOMPARE(sums::textOf(value), shown);
+        // Read back from its text, a shown value counts the same.
+        const auto fromText = sums::wholeOfText(shown);
+        QCOMPARE(fromText.has_value(), whole);
+        if (fromText) QCOMPARE(*fromText, number);
+        const auto total = sums::totalOf(Json(10), value, Json("20"));
+        QCOMPARE(total.has_value(), whole);
+        if (total) QCOMPARE(*total, 30 + number);
+    }
+
+    // Each sum has its weight in the subject record; a record without one gives null.
+    void aSumsWeightIsTheSubjects_data() {
+        QTest::addColumn<Json>("subject");
+        QTest::addColumn<int>("sum");
+        QTest::addColumn<Json>("weight");
+        const Json subject =
+            Json::parse(R"({"id": 23, "score_class_room": 10, "score_activity": "30"})");
+        QTest::newRow("class room") << subject << int(sums::Sum::ClassRoom) << Json(10);
+        QTest::newRow("activity, as text") << subject << int(sums::Sum::Activity) << Json("30");
+        QTest::newRow("exam, none") << subject << int(sums::Sum::Exam) << Json();
+        QTest::newRow("no subject") << Json() << int(sums::Sum::ClassRoom) << Json();
+        QTest::newRow("a list") << Json::array({subject}) << int(sums::Sum::ClassRoom) << Json();
+    }
+    void aSumsWeightIsTheSubjects() {
+        QFETCH(Json, subject);
+        QFETCH(int, sum);
+        QTEST(sums::weightOf(subject, static_cast<sums::Sum>(sum)), "weight");
+    }
+
+    // The exam results' table rows read back as they were built; a row without a field,
+    // or with one of another type, reads it as empty.
+    void anExamResultsRowReadsBack() {
+        examresults::Sitter noy{5, "S-5", "Noy", "Sy", true, 3, "2026-12-24 09:10:00"};
+        examresults::Sitter kham{6, "S-6", "Kham", "Vong", false, 0, ""};
+        examresults::Results results;
+        results.students = {{noy, 2, 40}, {kham, 0, 0}};
+        const Json score = examresults::scoreRows(results);
+        QCOMPARE(score.size(), std::size_t(2));
+        const examresults::Row first = examresults::rowOf(score.at(0));
+        QCOMPARE(first.no, qint64(1));
+        QCOMPARE(first.code, QStringLiteral("S-5"));
+        QCOMPARE(first.name, QStringLiteral("Noy Sy"));
+        QVERIFY(first.checkedIn);
+        QCOMPARE(first.answers, qint64(3));
+        QCOMPARE(first.correct, qint64(2));
+        QCOMPARE(first.score, qint64(40));
+        const examresults::Row second = examresults::rowOf(score.at(1));
+        QCOMPARE(second.no, qint64(2));
+        QVERIFY(!second.checkedIn);
+
+        examresults::Progress progress;
+        progress.questionCount = 4;
+        progress.students = {kham, noy};
+        const Json live = examresults::liveRows(progress);
+        QCOMPARE(live.at(1).value("questions", 0), 4);
+        QCOMPARE(live.at(1).value("last", std::string()), std::string("2026-12-24 09:10:00"));
+        const examresults::Row liveNoy = examresults::rowOf(live.at(1));
+        QCOMPARE(liveNoy.no, qint64(2));
+        QCOMPARE(liveNoy.answers, qint64(3));
+        QCOMPARE(liveNoy.score, qint64(0));
+
+        const examresults::Row odd = examresults::rowOf(
+            Json::parse(R"({"no": "3", "code": 7, "checked_in": 1, "answers": 2})"));
+        QCOMPARE(odd.no, qint64(0));
+        QVERIFY(odd.code.isEmpty());
+        QVERIFY(!odd.checkedIn);
+        QCOMPARE(odd.answers, qint64(2));
+        QCOMPARE(examresults::rowOf(Json::array()).answers, qint64(0));
+    }
+
 };
 
 SORVANE_TEST_MAIN(TestAreaRequests)
