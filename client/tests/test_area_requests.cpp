@@ -401,6 +401,61 @@ private Q_SLOTS:
         QCOMPARE(examresults::rowOf(Json::array()).answers, qint64(0));
     }
 
+    // A history day: a student who came has no absence to excuse, whatever "reason" says;
+    // only the number 1 counts, as in the day's list.
+    void aHistoryDayReadsItsFlags_data() {
+        QTest::addColumn<Json>("row");
+        QTest::addColumn<int>("day");
+        QTest::addColumn<QString>("date");
+        const int came = int(attendance::Day::Came);
+        const int excused = int(attendance::Day::AbsentWithReason);
+        const int unexcused = int(attendance::Day::AbsentWithoutReason);
+        const auto row = [](const char* text) { return Json::parse(text); };
+        QTest::newRow("came") << row(R"({"date": "2026-12-24", "absent": 1, "reason": 0})") << came
+                              << "2026-12-24";
+        QTest::newRow("came, with a reason")
+            << row(R"({"date": "2026-12-23", "absent": 1, "reason": 1})") << came << "2026-12-23";
+        QTest::newRow("reason") << row(R"({"date": "d", "absent": 0, "reason": 1})") << excused
+                                << "d";
+        QTest::newRow("no reason")
+            << row(R"({"date": "d", "absent": 0, "reason": 0})") << unexcused << "d";
+        QTest::newRow("absent as text")
+            << row(R"({"date": "d", "absent": "1", "reason": "1"})") << unexcused << "d";
+        QTest::newRow("no flags, no date") << row(R"({"id": 4})") << unexcused << "null";
+        QTest::newRow("a date as a number")
+            << row(R"({"date": 20261224, "absent": null})") << unexcused << "20261224";
+    }
+    void aHistoryDayReadsItsFlags() {
+        QFETCH(Json, row);
+        QTEST(int(attendance::dayOf(row)), "day");
+        QTEST(attendance::dateOf(row), "date");
+    }
+
+    // A student of the list is known by an id that is a number or its digits; a subject's
+    // lane is the same whichever type its id came in.
+    void aStudentIsKnownByItsId_data() {
+        QTest::addColumn<Json>("student");
+        QTest::addColumn<bool>("known");
+        QTest::addColumn<qint64>("id");
+        QTest::newRow("number") << Json::parse(R"({"id": 12})") << true << qint64(12);
+        QTest::newRow("digits") << Json::parse(R"({"id": "12"})") << true << qint64(12);
+        QTest::newRow("letters") << Json::parse(R"({"id": "x12"})") << false << qint64(0);
+        QTest::newRow("fraction") << Json::parse(R"({"id": 12.5})") << false << qint64(0);
+        QTest::newRow("null") << Json::parse(R"({"id": null})") << false << qint64(0);
+        QTest::newRow("none") << Json::parse(R"({"first_name": "Noy"})") << false << qint64(0);
+    }
+    void aStudentIsKnownByItsId() {
+        QFETCH(Json, student);
+        QFETCH(bool, known);
+        QFETCH(qint64, id);
+        const auto got = attendance::studentIdOf(student);
+        QCOMPARE(got.has_value(), known);
+        if (got) QCOMPARE(*got, id);
+        QCOMPARE(attendance::laneOf(Json(23), 12), QStringLiteral("absent|23/12"));
+        QCOMPARE(attendance::laneOf(Json("23"), 12), attendance::laneOf(Json(23), 12));
+        QVERIFY(attendance::laneOf(Json(23), 12) != attendance::laneOf(Json(24), 12));
+    }
+
 };
 
 SORVANE_TEST_MAIN(TestAreaRequests)
