@@ -456,6 +456,105 @@ private Q_SLOTS:
         QVERIFY(attendance::laneOf(Json(23), 12) != attendance::laneOf(Json(24), 12));
     }
 
+    // Two ways of matching a student: a score sheet's row by the very JSON value of its
+    // "student_id", a question-and-answer record by the id's text (12 and "12" the same).
+    void aScoreIsMatchedToItsStudent_data() {
+        QTest::addColumn<Json>("record");
+        QTest::addColumn<Json>("student");
+        QTest::addColumn<bool>("sentRow");
+        QTest::addColumn<bool>("answerScore");
+        const auto rec = [](const char* text) { return Json::parse(text); };
+        QTest::newRow("same number")
+            << rec(R"({"student_id": 12, "send": 1, "subject_id": 23, "activity_id": 1})")
+            << Json(12) << true << true;
+        QTest::newRow("number and its text")
+            << rec(R"({"student_id": "12", "send": 1, "subject_id": "23", "activity_id": "1"})")
+            << Json(12) << false << true;
+        QTest::newRow("not sent")
+            << rec(R"({"student_id": 12, "send": 0, "subject_id": 23, "activity_id": 1})")
+            << Json(12) << false << true;
+        QTest::newRow("sent as text")
+            << rec(R"({"student_id": 12, "send": "1", "subject_id": 23, "activity_id": 1})")
+            << Json(12) << false << true;
+        QTest::newRow("another subject")
+            << rec(R"({"student_id": 12, "send": 1, "subject_id": 24, "activity_id": 1})")
+            << Json(12) << true << false;
+        QTest::newRow("another activity")
+            << rec(R"({"student_id": 12, "send": 1, "subject_id": 23, "activity_id": 2})")
+            << Json(12) << true << false;
+        QTest::newRow("another student")
+            << rec(R"({"student_id": 13, "send": 1, "subject_id": 23, "activity_id": 1})")
+            << Json(12) << false << false;
+        QTest::newRow("no student") << rec(R"({"send": 1, "subject_id": 23, "activity_id": 1})")
+                                    << Json(12) << false << false;
+    }
+    void aScoreIsMatchedToItsStudent() {
+        QFETCH(Json, record);
+        QFETCH(Json, student);
+        QTEST(score::isSentRowOf(record, student), "sentRow");
+        QTEST(score::isAnswerScoreOf(record, student, Json(23), Json(1)), "answerScore");
+    }
+
+    // A sheet's stored score is a whole number or a text; a history day tells whether the
+    // work was handed in, and its score as text.
+    void aStoredScoreIsAWholeNumberOrAText_data() {
+        QTest::addColumn<Json>("row");
+        QTest::addColumn<bool>("stored");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("whole");
+        QTest::addColumn<bool>("sent");
+        QTest::addColumn<QString>("historyScore");
+        const auto row = [](const char* text) { return Json::parse(text); };
+        QTest::newRow("number") << row(R"({"send": 1, "score": 7})") << true << "7" << true << true
+                                << "7";
+        QTest::newRow("three digits")
+            << row(R"({"send": 1, "score": 150})") << true << "150" << true << true << "150";
+        QTest::newRow("text") << row(R"({"send": 1, "score": "15"})") << true << "15" << false
+                              << true << "15";
+        QTest::newRow("fraction") << row(R"({"send": 0, "score": 7.5})") << false << "" << false
+                                  << false << "7.5";
+        QTest::newRow("null") << row(R"({"send": "1", "score": null})") << false << "" << false
+                              << false << "null";
+        QTest::newRow("none") << row(R"({"send": true})") << false << "" << false << false
+                              << "null";
+    }
+    void aStoredScoreIsAWholeNumberOrAText() {
+        QFETCH(Json, row);
+        QFETCH(bool, stored);
+        const auto got = score::storedScoreOf(row);
+        QCOMPARE(got.has_value(), stored);
+        if (got) {
+            QTEST(got->text, "text");
+            QTEST(got->whole, "whole");
+        }
+        const score::HistoryDay day = score::historyDayOf(row);
+        QTEST(day.sent, "sent");
+        QTEST(day.score, "historyScore");
+        QTEST(score::answerScoreText(row), "historyScore");
+    }
+
+    // Only the number 1 is the question-and-answer activity; the keys a score is saved under
+    // name the subject, activity and student whichever type their ids came in.
+    void anActivityIdAndTheSaveKeys() {
+        QVERIFY(score::isQuestionAndAnswer(Json(1)));
+        QVERIFY(score::isQuestionAndAnswer(Json(1.0)));
+        QVERIFY(!score::isQuestionAndAnswer(Json("1")));
+        QVERIFY(!score::isQuestionAndAnswer(Json(2)));
+        QVERIFY(!score::isQuestionAndAnswer(Json()));
+        const Json noy = Json::parse(R"({"id": 12, "first_name": "Noy"})");
+        QCOMPARE(score::scoreKey(Json(23), Json(2), noy), QStringLiteral("activity|23|2|12"));
+        QCOMPARE(score::scoreKey(Json("23"), Json("2"), Json::parse(R"({"id": "12"})")),
+                 score::scoreKey(Json(23), Json(2), noy));
+        QCOMPARE(score::scoreKey(Json(23), Json(2), Json::object()),
+                 QStringLiteral("activity|23|2|null"));
+        QCOMPARE(score::answerKey(QStringLiteral("t"), 3, Json(23), Json(1), noy),
+                 QStringLiteral("qa|t|3|23|1|12"));
+        QVERIFY(score::answerKey(QStringLiteral("t"), 3, Json(23), Json(1), noy) !=
+                score::answerKey(QStringLiteral("t"), 4, Json(23), Json(1), noy));
+        QCOMPARE(score::recordIdOf(Json::parse(R"({"id": "9"})")), Json("9"));
+        QCOMPARE(score::recordIdOf(Json::object()), Json());
+        QCOMPARE(score::idText(Json(9)), QStringLiteral("9"));
+    }
 };
 
 SORVANE_TEST_MAIN(TestAreaRequests)
