@@ -13,7 +13,6 @@
 #include "common/dialogs.h"
 #include "common/form.h"
 #include "common/prefs.h"
-#include "common/records.h"
 #include "common/send_journal.h"
 #include "common/services.h"
 #include "common/theme.h"
@@ -26,18 +25,9 @@ namespace {
 
 constexpr int kListColumn = 3;
 
-std::optional<qint64> idOf(const Json& student) {
-    return json::normaliseId(student.value("id", Json()));
-}
+using attendance::laneOf;
 
-// A student's changes in a subject wait for each other, whichever box they are of:
-// marking "came" clears the reason on the server too, so the two must reach it in the
-// user's order. Another subject's list is another lane.
-QString laneOf(const Json& subjectId, qint64 studentId) {
-    // The app's sender holds other screens' saves too.
-    return QStringLiteral("absent|") + json::textOf(subjectId) + QLatin1Char('/') +
-           QString::number(studentId);
-}
+std::optional<qint64> idOf(const Json& student) { return attendance::studentIdOf(student); }
 
 // Whose a save's answer is: the app's sender, which outlives the screen, if there is one.
 QObject* saveOwner(const QPointer<Absent>& screen) {
@@ -155,7 +145,8 @@ void Absent::retranslate() {
 }
 
 void Absent::redraw() {
-    const bool any = m_listStudent.is_array() && !m_listStudent.empty();
+    // The list is always an array: it starts empty and is replaced by the server's list.
+    const bool any = !m_listStudent.empty();
     m_listBlock->setVisible(any);
     if (m_table->records() != m_listStudent) m_table->setRecords(m_listStudent);
     m_table->refresh();

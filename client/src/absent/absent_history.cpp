@@ -9,7 +9,7 @@
 #include "common/api.h"
 #include "common/icons.h"
 #include "common/overlay.h"
-#include "common/records.h"
+#include "common/table_column.h"
 #include "common/theme.h"
 #include "common/translation.h"
 #include "common/wave_spinner.h"
@@ -27,10 +27,15 @@ struct TileLook {
     const char* statusKey;
 };
 
-// "absent" is looked at first: a student who came has no absence to excuse.
 TileLook lookOf(const Json& row) {
-    if (json::isFlag(row.value("absent", Json()))) return {teal, "check_circle_outline", "Come"};
-    if (json::isFlag(row.value("reason", Json()))) return {red200, "close", "Absence reason"};
+    switch (attendance::dayOf(row)) {
+        case attendance::Day::Came:
+            return {teal, "check_circle_outline", "Come"};
+        case attendance::Day::AbsentWithReason:
+            return {red200, "close", "Absence reason"};
+        case attendance::Day::AbsentWithoutReason:
+            break;
+    }
     return {theme::red, "close", "Absence no reason"};
 }
 
@@ -125,9 +130,8 @@ void AbsentHistiry::changeEvent(QEvent* event) {
 
 void AbsentHistiry::retranslate() {
     m_subjectLine->setText(tx("Subject") + QStringLiteral(": ") + m_subjectTitle);
-    m_nameLine->setText(tx("Name") + QStringLiteral(": ") +
-                        json::textOf(m_student.value("first_name", Json())) + ' ' +
-                        json::textOf(m_student.value("last_name", Json())) + QStringLiteral(", ") +
+    m_nameLine->setText(tx("Name") + QStringLiteral(": ") + cellValue(m_student, "first_name") +
+                        ' ' + cellValue(m_student, "last_name") + QStringLiteral(", ") +
                         m_classRoomName);
     redraw();
 }
@@ -148,7 +152,7 @@ QWidget* AbsentHistiry::tile(const Json& row) const {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
     column->addStretch();
-    column->addWidget(centred(json::textOf(row.value("date", Json())), 11, true, "date"));
+    column->addWidget(centred(attendance::dateOf(row), 11, true, "date"));
     column->addWidget(theme::divider(theme::white));
     column->addWidget(icons::label(QString::fromLatin1(look.icon), icons::pixelsOf(50), black), 0,
                       Qt::AlignHCenter);

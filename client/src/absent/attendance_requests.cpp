@@ -39,6 +39,24 @@ MarkSave markSave(const QString& lane, const QString& slot, const QString& path,
 
 }  // namespace
 
+std::optional<qint64> studentIdOf(const Json& student) {
+    return json::normaliseId(student.value("id", Json()));
+}
+
+QString laneOf(const Json& subjectId, qint64 studentId) {
+    // The app's sender holds other screens' saves too.
+    return QStringLiteral("absent|") + json::textOf(subjectId) + QLatin1Char('/') +
+           QString::number(studentId);
+}
+
+Day dayOf(const Json& row) {
+    if (json::isFlag(row.value("absent", Json()))) return Day::Came;
+    if (json::isFlag(row.value("reason", Json()))) return Day::AbsentWithReason;
+    return Day::AbsentWithoutReason;
+}
+
+QString dateOf(const Json& row) { return json::textOf(row.value("date", Json())); }
+
 std::optional<AttendanceMark> markOf(const Json& row) {
     const auto id = json::normaliseId(row.value("student_id", Json()));
     if (!id) return std::nullopt;

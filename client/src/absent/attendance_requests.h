@@ -23,6 +23,15 @@ struct AttendanceMark {
 // A row's mark; none when its "student_id" names no student.
 std::optional<AttendanceMark> markOf(const Json& row);
 
+// The id of a student record of the class room's list; none when it has none that is a
+// number or a text of digits.
+std::optional<qint64> studentIdOf(const Json& student);
+
+// A student's marks in a subject wait for each other, whichever box they are of: marking
+// "came" clears the reason on the server too, so the two must reach it in the user's
+// order. Another subject's list is another lane.
+QString laneOf(const Json& subjectId, qint64 studentId);
+
 // What "api/absentcheckgeneratedate" answered: today's rows, as sent, and their marks.
 struct Check {
     Json rows;
@@ -60,6 +69,13 @@ MarkSave reasonSave(const QString& lane, const Json& subjectId, const Json& stud
 // exchange writes "Wrong Edit Absent". A mark is never sent again: anything else is refused.
 void sendMark(QObject* owner, const MarkSave& save, const QByteArray& key,
               std::function<void(bool stored)> done);
+
+// A day of a student's history: "absent" is looked at first, since a student who came has
+// no absence to excuse; then "reason" equal to 1.
+enum class Day { Came, AbsentWithReason, AbsentWithoutReason };
+Day dayOf(const Json& row);
+// The day's "date", as the server wrote it ("null" when it has none).
+QString dateOf(const Json& row);
 
 // "api/listhistoryabsent": the student's rows in the subject, every element a record.
 void listHistory(QObject* context, const Json& subjectId, const Json& studentId,

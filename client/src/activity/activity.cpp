@@ -16,7 +16,6 @@
 #include "common/icons.h"
 #include "common/navigator.h"
 #include "common/prefs.h"
-#include "common/records.h"
 #include "common/send_journal.h"
 #include "common/services.h"
 #include "common/theme.h"
@@ -73,8 +72,6 @@ private:
     QTimer m_timer;
     QElapsedTimer m_clock;
 };
-
-QString idText(const Json& student) { return json::textOf(student.value("id", Json())); }
 
 QLabel* blockHeading(QVBoxLayout* column, const char* objectName) {
     QLabel* heading = theme::heading(QString(), 16);
@@ -356,7 +353,7 @@ void Activity::tick() { m_clock->setText(clockText()); }
 
 QString Activity::clockText() const { return timeutil::formatDateTime12(services().clock->now()); }
 
-bool Activity::questionAndAnswer() const { return m_activityId.is_number() && m_activityId == 1; }
+bool Activity::questionAndAnswer() const { return score::isQuestionAndAnswer(m_activityId); }
 
 // --- cells
 
@@ -405,14 +402,12 @@ void Activity::noteOutcome(const QString& key, KeyedSender::Outcome outcome, con
 
 QString Activity::scoreKey(const Json& student) const {
     // The app's sender holds other screens' saves too.
-    return QStringLiteral("activity|") + json::textOf(m_subjectId) + '|' +
-           json::textOf(m_activityId) + '|' + idText(student);
+    return score::scoreKey(m_subjectId, m_activityId, student);
 }
 
 QString Activity::answerKey(const Json& student) const {
     // The app's sender holds other screens' saves too, and earlier screens' of this kind.
-    return QStringLiteral("qa|") + m_answerTag + '|' + QString::number(m_round.set()) + '|' +
-           json::textOf(m_subjectId) + '|' + json::textOf(m_activityId) + '|' + idText(student);
+    return score::answerKey(m_answerTag, m_round.set(), m_subjectId, m_activityId, student);
 }
 
 bool Activity::scoreUnsaved(const Json& student) const {
@@ -624,7 +619,7 @@ void Activity::runAnswerSave(QPointer<Activity> self, KeyedSender* sender,
     if (!save->deletes.isEmpty()) {
         // The earlier record goes first; the next one (or the new score) follows its answer.
         const Json deleteId = save->deletes.first();
-        console::write(json::textOf(deleteId));
+        console::write(score::idText(deleteId));
         api::Form form = score::deleteQAScoreForm(deleteId);
         if (elsewhere) form.toldByScreen();
         score::deleteQAScore(sender, form,

@@ -11,7 +11,7 @@
 #include "common/dialogs.h"
 #include "common/icons.h"
 #include "common/overlay.h"
-#include "common/records.h"
+#include "common/table_column.h"
 #include "common/theme.h"
 #include "common/tile_grid.h"
 #include "common/translation.h"
@@ -125,20 +125,15 @@ void ActivityHistory::listHistoryActivityScore() {
                        });
 }
 
-QString ActivityHistory::shownDate(const Json& date) {
-    // The server's dates end in " HH:mm:ss"; one too short to cut is shown whole.
-    const QString text = json::textOf(date);
-    if (!date.is_string() || text.size() < 8) return text;
-    return text.left(text.size() - 8);
-}
+QString ActivityHistory::shownDate(const Json& date) { return score::shownDate(date); }
 
 void ActivityHistory::retranslate() {
     const Json& s = m_inputs.student;
     m_heading->setText(tx("Score") + QStringLiteral(": ") + m_inputs.activityName);
-    m_name->setText(
-        tx("Name") + QStringLiteral(": ") + json::textOf(s.value("first_name", Json())) + ' ' +
-        json::textOf(s.value("last_name", Json())) + QStringLiteral(", ") + m_inputs.classRoomName +
-        QStringLiteral(", ") + tx("Subject") + QStringLiteral(": ") + tx(m_inputs.subjectTitle));
+    m_name->setText(tx("Name") + QStringLiteral(": ") + cellValue(s, "first_name") + ' ' +
+                    cellValue(s, "last_name") + QStringLiteral(", ") + m_inputs.classRoomName +
+                    QStringLiteral(", ") + tx("Subject") + QStringLiteral(": ") +
+                    tx(m_inputs.subjectTitle));
 }
 
 void ActivityHistory::redraw() {
@@ -152,13 +147,14 @@ void ActivityHistory::redraw() {
 }
 
 QWidget* ActivityHistory::tile(const Json& row) {
-    const bool sent = json::isFlag(row.value("send", Json()));
+    const score::HistoryDay day = score::historyDayOf(row);
+    const bool sent = day.sent;
     auto* inner = new QWidget;
     auto* column = new QVBoxLayout(inner);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
     column->addStretch();
-    column->addWidget(tileText(shownDate(row.value("date", Json())), "tileDate", inner));
+    column->addWidget(tileText(shownDate(day.date), "tileDate", inner));
     column->addWidget(theme::divider(theme::white, inner));
     column->addWidget(
         icons::label(sent ? QStringLiteral("check_circle_outline") : QStringLiteral("close"),
@@ -166,9 +162,7 @@ QWidget* ActivityHistory::tile(const Json& row) {
         0, Qt::AlignHCenter);
     column->addWidget(
         tileText(sent ? tx("Sent/Joined") : tx("Not send/join"), "tileStatus", inner));
-    column->addWidget(
-        tileText(tx("Score") + QStringLiteral(": ") + json::textOf(row.value("score", Json())),
-                 "tileScore", inner));
+    column->addWidget(tileText(tx("Score") + QStringLiteral(": ") + day.score, "tileScore", inner));
     column->addStretch();
     QWidget* tile = TileGrid::tile(sent ? kTeal : theme::red, inner);
     tile->setProperty("sent", sent);

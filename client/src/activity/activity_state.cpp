@@ -1,19 +1,7 @@
 #include "activity/activity_state.h"
 
-#include "common/json_util.h"
+#include "activity/score_requests.h"
 #include "common/table_column.h"
-
-namespace {
-
-// The server names ids as numbers or texts of digits; both name the same record.
-bool sameScoreOwner(const Json& record, const QString& student, const Json& subjectId,
-                    const Json& activityId) {
-    return json::textOf(record.value("student_id", Json())) == student &&
-           json::textOf(record.value("subject_id", Json())) == json::textOf(subjectId) &&
-           json::textOf(record.value("activity_id", Json())) == json::textOf(activityId);
-}
-
-}  // namespace
 
 void ScoreSheet::answered(const Json& rows, const std::function<bool(const QString&)>& saved) {
     if (rows.empty()) {
@@ -39,8 +27,7 @@ void ScoreSheet::removed() {
 const Json* ScoreSheet::sentRow(const Json& studentId) const {
     const Json* sent = nullptr;
     for (const Json& row : m_rows)
-        if (row.value("student_id", Json()) == studentId && json::isFlag(row.value("send", Json())))
-            sent = &row;
+        if (score::isSentRowOf(row, studentId)) sent = &row;
     return sent;
 }
 
@@ -54,11 +41,11 @@ std::optional<QString> ScoreSheet::scoreText(const Json& studentId, const QStrin
     if (!sent) return std::nullopt;
     const auto typed = m_typed.constFind(key);
     if (typed != m_typed.constEnd()) return *typed;
-    const Json& score = sent->value("score", Json());
-    if (score.is_number_integer()) return QString::number(score.get<qint64>());
+    const auto stored = score::storedScoreOf(*sent);
+    if (!stored) return QString();
+    if (stored->whole) return stored->text;
     // A score that two digits cannot show leaves the input empty rather than wrong.
-    const QString text = json::textOf(score);
-    return InputRules::digits(2).accepts(text) && score.is_string() ? text : QString();
+    return InputRules::digits(2).accepts(stored->text) ? stored->text : QString();
 }
 
 Json& AnswerRound::recordsOf(quint64 set) { return set == m_set ? m_records : m_ended[set]; }
@@ -75,10 +62,9 @@ void AnswerRound::startNewSet(bool savesPending) {
 QList<Json> AnswerRound::replacedBy(quint64 set, const Json& studentId, const Json& subjectId,
                                     const Json& activityId) {
     QList<Json> ids;
-    const QString student = json::textOf(studentId);
     for (const Json& record : recordsOf(set))
-        if (sameScoreOwner(record, student, subjectId, activityId))
-            ids.append(record.value("id", Json()));
+        if (score::isAnswerScoreOf(record, studentId, subjectId, activityId))
+            ids.append(score::recordIdOf(record));
     return ids;
 }
 
@@ -86,7 +72,7 @@ void AnswerRound::deleted(quint64 set, const Json& recordId) {
     Json& now = recordsOf(set);
     Json kept = Json::array();
     for (const Json& rec : now)
-        if (rec.value("id", Json()) != recordId) kept.push_back(rec);
+        if (score::recordIdOf(rec) != recordId) kept.push_back(rec);
     now = std::move(kept);
 }
 
@@ -102,10 +88,9 @@ QString AnswerRound::answerText(const QString& key, const Json& studentId, const
                                 const Json& activityId) const {
     const auto typed = m_typed.constFind(key);
     if (typed != m_typed.constEnd()) return *typed;
-    const QString id = json::textOf(studentId);
     QString text;
     for (const Json& record : m_records)
-        if (sameScoreOwner(record, id, subjectId, activityId))
-            text = json::textOf(record.value("score", Json()));
+        if (score::isAnswerScoreOf(record, studentId, subjectId, activityId))
+            text = score::answerScoreText(record);
     return text;
 }

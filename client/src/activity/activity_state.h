@@ -6,7 +6,7 @@
 #include <functional>
 #include <optional>
 
-#include "common/records.h"
+#include "common/json_util.h"
 
 // What the activity screen keeps besides its widgets, tested without a window.
 

@@ -16,6 +16,57 @@ const QString kDeleteQa = QStringLiteral("api/deleteqascore");
 const QString kInputQa = QStringLiteral("api/inputqascore");
 }  // namespace
 
+bool isQuestionAndAnswer(const Json& activityId) {
+    return activityId.is_number() && activityId == 1;
+}
+
+QString idText(const Json& id) { return json::textOf(id); }
+
+QString scoreKey(const Json& subjectId, const Json& activityId, const Json& student) {
+    return QStringLiteral("activity|") + json::textOf(subjectId) + '|' + json::textOf(activityId) +
+           '|' + json::textOf(student.value("id", Json()));
+}
+
+QString answerKey(const QString& tag, quint64 set, const Json& subjectId, const Json& activityId,
+                  const Json& student) {
+    return QStringLiteral("qa|") + tag + '|' + QString::number(set) + '|' +
+           json::textOf(subjectId) + '|' + json::textOf(activityId) + '|' +
+           json::textOf(student.value("id", Json()));
+}
+
+bool isSentRowOf(const Json& row, const Json& studentId) {
+    return row.value("student_id", Json()) == studentId && json::isFlag(row.value("send", Json()));
+}
+
+std::optional<StoredScore> storedScoreOf(const Json& row) {
+    const Json& score = row.value("score", Json());
+    if (score.is_number_integer()) return StoredScore{QString::number(score.get<qint64>()), true};
+    if (score.is_string()) return StoredScore{json::fromStd(score.get_ref<const std::string&>())};
+    return std::nullopt;
+}
+
+HistoryDay historyDayOf(const Json& row) {
+    return {json::isFlag(row.value("send", Json())), row.value("date", Json()),
+            json::textOf(row.value("score", Json()))};
+}
+
+QString shownDate(const Json& date) {
+    const QString text = json::textOf(date);
+    if (!date.is_string() || text.size() < 8) return text;
+    return text.left(text.size() - 8);
+}
+
+bool isAnswerScoreOf(const Json& record, const Json& studentId, const Json& subjectId,
+                     const Json& activityId) {
+    return json::textOf(record.value("student_id", Json())) == json::textOf(studentId) &&
+           json::textOf(record.value("subject_id", Json())) == json::textOf(subjectId) &&
+           json::textOf(record.value("activity_id", Json())) == json::textOf(activityId);
+}
+
+Json recordIdOf(const Json& record) { return record.value("id", Json()); }
+
+QString answerScoreText(const Json& record) { return json::textOf(record.value("score", Json())); }
+
 namespace {
 
 api::Form sheetFields(const Json& subjectId, const Json& students, const Json& activityId) {

@@ -29,6 +29,43 @@ void listActivities(QObject* context, std::function<void(const ActivityList&)> d
 // The "id" of the activity named `name`, the last of that name in `list`; none when none is.
 std::optional<Json> activityIdOf(const Json& list, const QString& name);
 
+// The activity whose id is the number 1 is question and answer (not the text "1").
+bool isQuestionAndAnswer(const Json& activityId);
+
+// An id as text, as the save keys and the console write it ("null" for none).
+QString idText(const Json& id);
+// The key a typed score of `student` (a student record) is saved under.
+QString scoreKey(const Json& subjectId, const Json& activityId, const Json& student);
+// The key of a question-and-answer score: of the screen `tag`, its pick set `set`.
+QString answerKey(const QString& tag, quint64 set, const Json& subjectId, const Json& activityId,
+                  const Json& student);
+
+// --- a score sheet's rows
+
+// Whether `row` ticks the "Sent" box of the student: its "student_id" is the very JSON value
+// `studentId` (12 and "12" are not the same here), and its "send" is the number 1.
+bool isSentRowOf(const Json& row, const Json& studentId);
+// A row's stored "score": a whole number in decimal (`whole`), or a text as written; none for
+// any other value.
+struct StoredScore {
+    QString text;
+    bool whole = false;
+};
+std::optional<StoredScore> storedScoreOf(const Json& row);
+
+// --- a student's history
+
+// A day of the student's history of the activity.
+struct HistoryDay {
+    bool sent = false;  // "send" equal to 1
+    Json date;          // as the server wrote it
+    QString score;      // "null" when it has none
+};
+HistoryDay historyDayOf(const Json& row);
+// A history date without its time: the server's dates end in " HH:mm:ss"; one too short to
+// cut, or not a text, is shown whole.
+QString shownDate(const Json& date);
+
 // "api/activitycheckgeneratescore": the score rows of `students` for the subject and
 // activity, every element a record; an empty list: no score sheet today.
 void checkScores(QObject* context, const Json& subjectId, const Json& students,
@@ -60,6 +97,14 @@ void listHistory(QObject* context, const Json& subjectId, const Json& studentId,
                  const Json& activityId, api::ListDone done);
 
 // --- question-and-answer scores
+
+// Whether the answer-score `record` is of the student, subject and activity: ids as numbers
+// or texts of digits name the same record.
+bool isAnswerScoreOf(const Json& record, const Json& studentId, const Json& subjectId,
+                     const Json& activityId);
+// A record's "id" (null when it has none) and its "score" as text ("null" when none).
+Json recordIdOf(const Json& record);
+QString answerScoreText(const Json& record);
 
 // "api/deleteqascore": the fields that delete the answer-score record `recordId`.
 api::Form deleteQAScoreForm(const Json& recordId);

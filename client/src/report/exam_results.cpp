@@ -127,12 +127,12 @@ void ExamResults::buildLive(QVBoxLayout* column) {
     m_liveTable->setColumns(
         {
             TableColumn::plain(
-                "No.", [](const Json& r) { return json::textOf(r.at("no")); }, Qt::AlignCenter),
+                "No.", [](const Json& r) { return cellValue(r, "no"); }, Qt::AlignCenter),
             TableColumn::plain("Student Code", [](const Json& r) { return cellValue(r, "code"); }),
             TableColumn::plain("Full name", [](const Json& r) { return cellValue(r, "name"); }),
             TableColumn::plain("Checked in",
                                [](const Json& r) {
-                                   return r.at("checked_in").get<bool>() ? tx("Yes") : tx("No");
+                                   return examresults::rowOf(r).checkedIn ? tx("Yes") : tx("No");
                                }),
             // The bar, which says how many, is a widget of its own (addProgressBars).
             TableColumn::plain("Answered", [](const Json&) { return QString(); }),
@@ -177,23 +177,22 @@ void ExamResults::buildResults(QVBoxLayout* column) {
     m_scoreTable->setColumns(
         {
             TableColumn::plain(
-                nullptr, [](const Json& r) { return json::textOf(r.at("no")); }, Qt::AlignCenter)
+                nullptr, [](const Json& r) { return cellValue(r, "no"); }, Qt::AlignCenter)
                 .withHeaderButton(sortHeader("No.", SortBy::Number), press(SortBy::Number)),
             TableColumn::plain("Student Code", [](const Json& r) { return cellValue(r, "code"); }),
             TableColumn::plain(nullptr, [](const Json& r) { return cellValue(r, "name"); })
                 .withHeaderButton(sortHeader("Full name", SortBy::Name), press(SortBy::Name)),
             TableColumn::plain("Checked in",
                                [](const Json& r) {
-                                   return r.at("checked_in").get<bool>() ? tx("Yes") : tx("No");
+                                   return examresults::rowOf(r).checkedIn ? tx("Yes") : tx("No");
                                }),
             TableColumn::plain(
-                "Answered", [](const Json& r) { return json::textOf(r.at("answers")); },
+                "Answered", [](const Json& r) { return cellValue(r, "answers"); }, Qt::AlignCenter),
+            TableColumn::plain(
+                "Correct answers", [](const Json& r) { return cellValue(r, "correct"); },
                 Qt::AlignCenter),
             TableColumn::plain(
-                "Correct answers", [](const Json& r) { return json::textOf(r.at("correct")); },
-                Qt::AlignCenter),
-            TableColumn::plain(
-                nullptr, [](const Json& r) { return json::textOf(r.at("score")); }, Qt::AlignCenter)
+                nullptr, [](const Json& r) { return cellValue(r, "score"); }, Qt::AlignCenter)
                 .withHeaderColor(theme::green)
                 .withHeaderButton(sortHeader("Score", SortBy::Score), press(SortBy::Score)),
         },
@@ -300,18 +299,7 @@ void ExamResults::showProgress() {
                       QString::number(c.answering) + QStringLiteral(" | ") + tx("Done") +
                       QStringLiteral(": ") + QString::number(c.done) + QStringLiteral(" | ") +
                       tx("Students") + QStringLiteral(": ") + QString::number(p.students.size()));
-    Json rows = Json::array();
-    int no = 0;
-    for (const Sitter& s : p.students) {
-        rows.push_back({{"no", ++no},
-                        {"code", json::toStd(s.studentCode)},
-                        {"name", json::toStd(s.fullName())},
-                        {"checked_in", s.checkedIn},
-                        {"answers", s.answers},
-                        {"questions", p.questionCount},
-                        {"last", json::toStd(s.lastAnswerAt)}});
-    }
-    m_liveTable->setRecords(std::move(rows));
+    m_liveTable->setRecords(examresults::liveRows(p));
     addProgressBars();
     m_live->setVisible(true);
 }
@@ -322,7 +310,7 @@ void ExamResults::addProgressBars() {
     for (const QPointer<QWidget>& old : std::as_const(m_barHolders)) delete old.data();
     m_barHolders.clear();
     for (int row = 0; row < m_liveTable->rowCount(); ++row) {
-        const Json& r = m_liveTable->record(row);
+        const int answers = int(examresults::rowOf(m_liveTable->record(row)).answers);
         auto* holder = new QWidget;
         holder->setAttribute(Qt::WA_TranslucentBackground);
         auto* l = new QHBoxLayout(holder);
@@ -330,8 +318,8 @@ void ExamResults::addProgressBars() {
         auto* bar = new QProgressBar;
         bar->setObjectName(QStringLiteral("answeredBar"));
         bar->setRange(0, std::max(questions, 1));
-        bar->setValue(std::min(r.at("answers").get<int>(), std::max(questions, 1)));
-        bar->setFormat(answeredText(r.at("answers").get<int>(), questions));
+        bar->setValue(std::min(answers, std::max(questions, 1)));
+        bar->setFormat(answeredText(answers, questions));
         bar->setTextVisible(true);
         l->addWidget(bar);
         m_liveTable->setIndexWidget(m_liveTable->model()->index(row, kLiveProgressColumn), holder);
@@ -340,28 +328,19 @@ void ExamResults::addProgressBars() {
 }
 
 Json ExamResults::scoreRows() const {
-    Json rows = Json::array();
-    if (!m_results) return rows;
-    int no = 0;
-    for (const auto& s : m_results->students) {
-        rows.push_back({{"no", ++no},
-                        {"code", json::toStd(s.sitter.studentCode)},
-                        {"name", json::toStd(s.sitter.fullName())},
-                        {"checked_in", s.sitter.checkedIn},
-                        {"answers", s.sitter.answers},
-                        {"correct", s.correct},
-                        {"score", s.score}});
-    }
-    auto key = [this](const Json& r) -> std::tuple<qint64, QString, qint64> {
+    if (!m_results) return Json::array();
+    Json rows = examresults::scoreRows(*m_results);
+    auto key = [this](const Json& row) -> std::tuple<qint64, QString, qint64> {
+        const examresults::Row r = examresults::rowOf(row);
         switch (m_sortBy) {
             case SortBy::Name:
-                return {0, cellValue(r, "name"), r.at("no").get<qint64>()};
+                return {0, r.name, r.no};
             case SortBy::Score:
-                return {r.at("score").get<qint64>(), QString(), r.at("no").get<qint64>()};
+                return {r.score, QString(), r.no};
             case SortBy::Number:
                 break;
         }
-        return {r.at("no").get<qint64>(), QString(), 0};
+        return {r.no, QString(), 0};
     };
     std::stable_sort(rows.begin(), rows.end(), [&](const Json& a, const Json& b) {
         const auto ka = key(a), kb = key(b);
@@ -465,15 +444,13 @@ ReportSheet ExamResults::scoreSheet() const {
     sheet.nameColumn = 2;
     sheet.totalColumn = 6;
     const Json rows = scoreRows();
-    for (const Json& r : rows) {
-        sheet.rows.append(
-            {ReportValue::of(r.at("no").get<qint64>()),
-             ReportValue{std::nullopt, cellValue(r, "code")},
-             ReportValue{std::nullopt, cellValue(r, "name")},
-             ReportValue{std::nullopt, r.at("checked_in").get<bool>() ? tx("Yes") : tx("No")},
-             ReportValue::of(r.at("answers").get<qint64>()),
-             ReportValue::of(r.at("correct").get<qint64>()),
-             ReportValue::of(r.at("score").get<qint64>())});
+    for (const Json& row : rows) {
+        const examresults::Row r = examresults::rowOf(row);
+        sheet.rows.append({ReportValue::of(r.no), ReportValue{std::nullopt, r.code},
+                           ReportValue{std::nullopt, r.name},
+                           ReportValue{std::nullopt, r.checkedIn ? tx("Yes") : tx("No")},
+                           ReportValue::of(r.answers), ReportValue::of(r.correct),
+                           ReportValue::of(r.score)});
     }
     return sheet;
 }

@@ -10,7 +10,6 @@
 #include "common/data_table.h"
 #include "common/dialogs.h"
 #include "common/form.h"
-#include "common/records.h"
 #include "common/services.h"
 #include "common/theme.h"
 #include "common/translation.h"
@@ -97,7 +96,7 @@ void Report::tableItem() {
     m_table->setColumns(
         {
             TableColumn::plain(
-                "No.", [](const Json& r) { return json::textOf(r.at("no")); }, Qt::AlignCenter),
+                "No.", [](const Json& r) { return cellValue(r, "no"); }, Qt::AlignCenter),
             TableColumn::plain("Full name", [](const Json& r) { return fullName(studentOf(r)); }),
             sumColumn("Score class room", ClassRoomSum),
             sumColumn("Score activity", ActivitySum),
@@ -141,7 +140,7 @@ bool Report::complete() const {
 }
 
 Json Report::sumValue(Sum sum, const Json& student) const {
-    return m_sums.at(sum).table->value(json::textOf(student.value("id", Json())), Json());
+    return sums::sumOf(*m_sums.at(sum).table, student);
 }
 
 CellMedia Report::sumCell(Sum sum, const Json& row) const {
@@ -153,7 +152,7 @@ CellMedia Report::sumCell(Sum sum, const Json& row) const {
         case SumState::Arrived:
             break;
     }
-    return CellMedia::textOf(json::textOf(sumValue(sum, studentOf(row))));
+    return CellMedia::textOf(sums::textOf(sumValue(sum, studentOf(row))));
 }
 
 CellMedia Report::totalCell(const Json& row) const {
@@ -170,13 +169,8 @@ CellMedia Report::totalCell(const Json& row) const {
 }
 
 QString Report::scoreGPA(const Json& classRoom, const Json& activity, const Json& exam) {
-    qint64 total = 0;
-    for (const Json* v : {&classRoom, &activity, &exam}) {
-        const auto n = json::normaliseId(*v);
-        if (!n) return QStringLiteral("null");
-        total += *n;
-    }
-    return QString::number(total);
+    const auto total = sums::totalOf(classRoom, activity, exam);
+    return total ? QString::number(*total) : QStringLiteral("null");
 }
 
 void Report::classRoomChosen(const ClassRoomPicker::Choice& classRoom) {
@@ -251,18 +245,17 @@ void Report::sendSum(Sum sum, const Json& students) {
 ReportSheet Report::reportSheet() const {
     ReportSheet sheet;
     sheet.title = tx("Report Score");
-    auto weight = [this](const char* key) {
-        return ReportValue::ofJson(m_subjectRecord.is_object() ? m_subjectRecord.value(key, Json())
-                                                               : Json());
+    auto weight = [this](sums::Sum sum) {
+        return ReportValue::ofJson(sums::weightOf(m_subjectRecord, sum));
     };
     const QDate today = services().clock->now().date();
     sheet.heading = {
         {tx("Class Room"), ReportValue::ofText(m_classRoomName)},
         {tx("Subject"), ReportValue::ofText(m_subjectTitle)},
         {tx("Date"), ReportValue::ofText(today.toString(QStringLiteral("dd/MM/yyyy")))},
-        {tx("Class room score weight"), weight("score_class_room")},
-        {tx("Activity score weight"), weight("score_activity")},
-        {tx("Exam score weight"), weight("score_exam")},
+        {tx("Class room score weight"), weight(sums::Sum::ClassRoom)},
+        {tx("Activity score weight"), weight(sums::Sum::Activity)},
+        {tx("Exam score weight"), weight(sums::Sum::Exam)},
     };
     for (int c = 0; c < m_table->columnCount(); ++c) sheet.columns << m_table->headerText(c);
     sheet.nameColumn = 1;

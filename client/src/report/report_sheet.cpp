@@ -2,17 +2,18 @@
 
 #include <QRegularExpression>
 
+#include "report/sum_requests.h"
+
 ReportValue ReportValue::of(qint64 number) { return {number, QString::number(number)}; }
 
 ReportValue ReportValue::ofText(const QString& text) {
-    if (const auto n = json::normaliseId(Json(json::toStd(text)))) return of(*n);
+    if (const auto n = sums::wholeOfText(text)) return of(*n);
     return {std::nullopt, text};
 }
 
 ReportValue ReportValue::ofJson(const Json& value) {
-    if (value.is_string()) return ofText(json::fromStd(value.get_ref<const std::string&>()));
-    if (const auto n = json::normaliseId(value)) return of(*n);
-    return {std::nullopt, json::textOf(value)};
+    if (const auto n = sums::wholeOf(value)) return of(*n);
+    return {std::nullopt, sums::textOf(value)};
 }
 
 QString safeFileName(const QStringList& parts, const QString& suffix) {

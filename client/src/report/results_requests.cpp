@@ -153,6 +153,59 @@ QList<int> histogram(const QList<qint64>& scores, qint64 scoreMax, int bins) {
     return out;
 }
 
+Json liveRows(const Progress& progress) {
+    Json rows = Json::array();
+    int no = 0;
+    for (const Sitter& s : progress.students) {
+        rows.push_back({{"no", ++no},
+                        {"code", json::toStd(s.studentCode)},
+                        {"name", json::toStd(s.fullName())},
+                        {"checked_in", s.checkedIn},
+                        {"answers", s.answers},
+                        {"questions", progress.questionCount},
+                        {"last", json::toStd(s.lastAnswerAt)}});
+    }
+    return rows;
+}
+
+Json scoreRows(const Results& results) {
+    Json rows = Json::array();
+    int no = 0;
+    for (const auto& s : results.students) {
+        rows.push_back({{"no", ++no},
+                        {"code", json::toStd(s.sitter.studentCode)},
+                        {"name", json::toStd(s.sitter.fullName())},
+                        {"checked_in", s.sitter.checkedIn},
+                        {"answers", s.sitter.answers},
+                        {"correct", s.correct},
+                        {"score", s.score}});
+    }
+    return rows;
+}
+
+Row rowOf(const Json& row) {
+    Row r;
+    if (!row.is_object()) return r;
+    auto whole = [&row](const char* key) -> qint64 {
+        const auto it = row.find(key);
+        return it != row.end() && it->is_number_integer() ? it->get<qint64>() : 0;
+    };
+    auto shown = [&row](const char* key) {
+        const auto it = row.find(key);
+        return it != row.end() && it->is_string() ? json::fromStd(it->get_ref<const std::string&>())
+                                                  : QString();
+    };
+    r.no = whole("no");
+    r.code = shown("code");
+    r.name = shown("name");
+    const auto checkedIn = row.find("checked_in");
+    r.checkedIn = checkedIn != row.end() && checkedIn->is_boolean() && checkedIn->get<bool>();
+    r.answers = whole("answers");
+    r.correct = whole("correct");
+    r.score = whole("score");
+    return r;
+}
+
 void examProgress(QObject* context, const Json& examId, const QString& failure, ProgressDone done) {
     api::post(context, QStringLiteral("api/examprogress"), examForm(examId),
               [failure, done = std::move(done)](const api::Reply& r) {

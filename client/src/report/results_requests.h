@@ -85,6 +85,23 @@ QList<int> histogram(const QList<qint64>& scores, qint64 scoreMax, int bins = 10
 std::pair<qint64, qint64> binRange(int bin, qint64 scoreMax, int bins = 10);
 int binCount(qint64 scoreMax, int bins = 10);
 
+// The screen's tables hold one record per student, numbered from 1 in the answer's order:
+// the live table's ("no", "code", "name", "checked_in", "answers", "questions", "last")
+// and the score table's ("no", "code", "name", "checked_in", "answers", "correct",
+// "score"). A row read back gives what it holds; a field it lacks reads as empty or 0.
+struct Row {
+    qint64 no = 0;
+    QString code;
+    QString name;
+    bool checkedIn = false;
+    qint64 answers = 0;
+    qint64 correct = 0;
+    qint64 score = 0;
+};
+Json liveRows(const Progress& progress);
+Json scoreRows(const Results& results);
+Row rowOf(const Json& row);
+
 // Nothing when the request failed (the console has `failure` then); the screen keeps what
 // it showed.
 using ProgressDone = std::function<void(std::optional<Progress>)>;

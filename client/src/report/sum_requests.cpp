@@ -11,6 +11,7 @@ namespace {
 const char* const kPaths[] = {"api/sumscoreclassroom", "api/sumscoreactivity", "api/sumscoreexam"};
 const char* const kFailures[] = {"Wrong List sum score class room", "Wrong List sum score activity",
                                  "Wrong List sum score exam"};
+const char* const kWeights[] = {"score_class_room", "score_activity", "score_exam"};
 
 }  // namespace
 
@@ -19,6 +20,33 @@ std::optional<Table> tableOf(const Json& body) {
     Table byId;
     for (auto it = body.begin(); it != body.end(); ++it) byId.insert(json::fromStd(it.key()), *it);
     return byId;
+}
+
+Json sumOf(const Table& table, const Json& student) {
+    return table.value(json::textOf(student.value("id", Json())), Json());
+}
+
+std::optional<qint64> wholeOf(const Json& value) { return json::normaliseId(value); }
+
+std::optional<qint64> wholeOfText(const QString& text) {
+    return json::normaliseId(Json(json::toStd(text)));
+}
+
+QString textOf(const Json& value) { return json::textOf(value); }
+
+std::optional<qint64> totalOf(const Json& classRoom, const Json& activity, const Json& exam) {
+    qint64 total = 0;
+    for (const Json* v : {&classRoom, &activity, &exam}) {
+        const auto n = wholeOf(*v);
+        if (!n) return std::nullopt;
+        total += *n;
+    }
+    return total;
+}
+
+Json weightOf(const Json& subject, Sum sum) {
+    if (!subject.is_object()) return Json();
+    return subject.value(kWeights[static_cast<std::size_t>(sum)], Json());
 }
 
 void requestSum(QObject* context, Sum sum, const Json& students, const Json& subjectId,
