@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -356,19 +357,28 @@ pid_t holdConnections(unsigned short port, int count, const rlimit& files) {
     return child;
 }
 
-// More connections than the process may open descriptors: accepting fails
-// while they are held, and the server accepts again once they are gone.
-TEST_P(Hardening, TheListenerOutlivesRunningOutOfDescriptors) {
-    ASSERT_EQ(get("/health").status, 200);
+// Lowers this process's open-file limit to 32 above what it has open, so that the
+// server in it runs out of descriptors soon; the limit as it was, or none on failure.
+std::optional<rlimit> lowerOpenFileLimit() {
     rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    if (getrlimit(RLIMIT_NOFILE, &saved) != 0) return std::nullopt;
     std::size_t open = 0;
     for ([[maybe_unused]] const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) {
         ++open;
     }
     rlimit low = saved;
     low.rlim_cur = open + 32;
-    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+    if (setrlimit(RLIMIT_NOFILE, &low) != 0) return std::nullopt;
+    return saved;
+}
+
+// More connections than the process may open descriptors: accepting fails
+// while they are held, and the server accepts again once they are gone.
+TEST_P(Hardening, TheListenerOutlivesRunningOutOfDescriptors) {
+    ASSERT_EQ(get("/health").status, 200);
+    const std::optional<rlimit> lowered = lowerOpenFileLimit();
+    ASSERT_TRUE(lowered);
+    const rlimit saved = *lowered;
     const pid_t flood = holdConnections(app().port(), 200, saved);
     EXPECT_GT(flood, 0);
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -427,15 +437,9 @@ protected:
 
 TEST_P(ConnectionCap, AFloodWaitsBelowTheLimitAndTheServerGoesOn) {
     ASSERT_EQ(get("/health").status, 200);
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
-    std::size_t open = 0;
-    for ([[maybe_unused]] const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) {
-        ++open;
-    }
-    rlimit low = saved;
-    low.rlim_cur = open + 32;
-    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+    const std::optional<rlimit> lowered = lowerOpenFileLimit();
+    ASSERT_TRUE(lowered);
+    const rlimit saved = *lowered;
     const pid_t flood = holdConnections(app().port(), 200, saved);
     EXPECT_GT(flood, 0);
     // The cap's worth of the flood is taken; the rest waits in the listen queue.

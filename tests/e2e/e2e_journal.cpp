@@ -34,53 +34,49 @@ bool heard(QProcess& driver, const QByteArray& line, int timeoutMs = 30000) {
     return false;
 }
 
-// The rows the server holds of a student's answers, "question:answer", as its database has them.
-QStringList storedAnswers(const QString& database, qint64 student) {
+// The rows `sql` (one student id bound) reads from the server's database, each row's
+// columns as numbers joined by ':'.
+QStringList storedRows(const QString& database, const char* sql, qint64 student) {
     QStringList out;
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(database.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) ==
         SQLITE_OK) {
         sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(db,
-                               "SELECT question_id, answer_id FROM student_answers"
-                               " WHERE student_id = ? ORDER BY question_id",
-                               -1, &st, nullptr) == SQLITE_OK) {
+        if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK) {
             sqlite3_bind_int64(st, 1, student);
-            while (sqlite3_step(st) == SQLITE_ROW)
-                out << QString::number(sqlite3_column_int64(st, 0)) + ':' +
-                           QString::number(sqlite3_column_int64(st, 1));
+            while (sqlite3_step(st) == SQLITE_ROW) {
+                QStringList columns;
+                for (int i = 0; i < sqlite3_column_count(st); ++i)
+                    columns << QString::number(sqlite3_column_int64(st, i));
+                out << columns.join(':');
+            }
         }
         sqlite3_finalize(st);
     }
     sqlite3_close(db);
     return out;
+}
+
+// The rows the server holds of a student's answers, "question:answer".
+QStringList storedAnswers(const QString& database, qint64 student) {
+    return storedRows(database,
+                      "SELECT question_id, answer_id FROM student_answers"
+                      " WHERE student_id = ? ORDER BY question_id",
+                      student);
+}
+
+// The live answer scores the server holds of a student, in the order they were made.
+QStringList storedQaScores(const QString& database, qint64 student) {
+    return storedRows(database,
+                      "SELECT score FROM qa_scores WHERE student_id = ?"
+                      " AND deleted_at IS NULL ORDER BY id",
+                      student);
 }
 
 // The entries of the journal file; none while there is no file to read.
 std::optional<QList<SendJournal::Entry>> onDisk(const QString& file) {
     if (!QFile::exists(file)) return std::nullopt;
     return SendJournal(file).entries();
-}
-
-// The live answer scores the server holds of a student, in the order they were made.
-QStringList storedQaScores(const QString& database, qint64 student) {
-    QStringList out;
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(database.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) ==
-        SQLITE_OK) {
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(db,
-                               "SELECT score FROM qa_scores WHERE student_id = ?"
-                               " AND deleted_at IS NULL ORDER BY id",
-                               -1, &st, nullptr) == SQLITE_OK) {
-            sqlite3_bind_int64(st, 1, student);
-            while (sqlite3_step(st) == SQLITE_ROW)
-                out << QString::number(sqlite3_column_int64(st, 0));
-        }
-        sqlite3_finalize(st);
-    }
-    sqlite3_close(db);
-    return out;
 }
 
 }  // namespace

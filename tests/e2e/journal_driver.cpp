@@ -69,6 +69,23 @@ public:
     int bounded(int) override { return 0; }
 };
 
+// Calls `command` with the words of each line the test writes to standard input; stops
+// listening when the input ends.
+void onCommands(QSocketNotifier& input, std::function<void(const QStringList&)> command) {
+    QObject::connect(
+        &input, &QSocketNotifier::activated, &input, [&input, command = std::move(command)] {
+            char buffer[256];
+            const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer - 1);
+            if (n <= 0) {
+                input.setEnabled(false);
+                return;
+            }
+            buffer[n] = '\0';
+            for (const QString& line : QString::fromUtf8(buffer).split('\n', Qt::SkipEmptyParts))
+                command(line.split(' ', Qt::SkipEmptyParts));
+        });
+}
+
 // Chooses item `index` of a drop-down as the user's click does.
 void chooseItem(Activity* screen, const char* name, int index) {
     auto* field = screen->findChild<DropdownField*>(QString::fromLatin1(name));
@@ -98,29 +115,18 @@ int runQa(const QString& token, qint64 teacher) {
          [] { say("ready"); });
 
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-    QObject::connect(&input, &QSocketNotifier::activated, &input, [&screen, &input] {
-        char buffer[256];
-        const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer - 1);
-        if (n <= 0) {
-            input.setEnabled(false);
-            return;
-        }
-        buffer[n] = '\0';
-        for (const QString& line : QString::fromUtf8(buffer).split('\n', Qt::SkipEmptyParts)) {
-            const QStringList words = line.split(' ', Qt::SkipEmptyParts);
-            if (!screen) return;
-            if (words.value(0) == QStringLiteral("pick")) {
-                const std::size_t before = screen->pickedStudents().size();
-                screen->randomStudent();
-                when([&screen, before] { return screen->pickedStudents().size() > before; },
-                     [] { say("picked"); });
-            } else if (words.size() == 2 && words.at(0) == QStringLiteral("score")) {
-                screen->InputQAScore(words.at(1), screen->pickedStudents().at(0));
-                say("scored");
-            } else if (words.value(0) == QStringLiteral("wait-saved")) {
-                when([] { return services().scoreSaves->pendingCount() == 0; },
-                     [] { say("saved"); });
-            }
+    onCommands(input, [&screen](const QStringList& words) {
+        if (!screen) return;
+        if (words.value(0) == QStringLiteral("pick")) {
+            const std::size_t before = screen->pickedStudents().size();
+            screen->randomStudent();
+            when([&screen, before] { return screen->pickedStudents().size() > before; },
+                 [] { say("picked"); });
+        } else if (words.size() == 2 && words.at(0) == QStringLiteral("score")) {
+            screen->InputQAScore(words.at(1), screen->pickedStudents().at(0));
+            say("scored");
+        } else if (words.value(0) == QStringLiteral("wait-saved")) {
+            when([] { return services().scoreSaves->pendingCount() == 0; }, [] { say("saved"); });
         }
     });
     const int status = QApplication::exec();
@@ -181,24 +187,14 @@ int main(int argc, char** argv) {
         });
 
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-    QObject::connect(&input, &QSocketNotifier::activated, &input, [&screen, &input] {
-        char buffer[256];
-        const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer - 1);
-        if (n <= 0) {
-            input.setEnabled(false);
-            return;
-        }
-        buffer[n] = '\0';
-        for (const QString& line : QString::fromUtf8(buffer).split('\n', Qt::SkipEmptyParts)) {
-            const QStringList words = line.split(' ', Qt::SkipEmptyParts);
-            if (!screen) return;
-            if (words.size() == 3 && words.at(0) == QStringLiteral("choose")) {
-                screen->choose(words.at(1).toInt(), words.at(2).toInt());
-                say("chosen");
-            } else if (words.value(0) == QStringLiteral("wait-saved")) {
-                when([&screen] { return !screen || screen->saver().unsavedCount() == 0; },
-                     [] { say("saved"); });
-            }
+    onCommands(input, [&screen](const QStringList& words) {
+        if (!screen) return;
+        if (words.size() == 3 && words.at(0) == QStringLiteral("choose")) {
+            screen->choose(words.at(1).toInt(), words.at(2).toInt());
+            say("chosen");
+        } else if (words.value(0) == QStringLiteral("wait-saved")) {
+            when([&screen] { return !screen || screen->saver().unsavedCount() == 0; },
+                 [] { say("saved"); });
         }
     });
     const int status = QApplication::exec();
