@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <exception>
 #include <map>
 #include <mutex>
 #include <shared_mutex>
@@ -81,7 +83,92 @@ void prepareSession(soci::session& sql, Dialect dialect) {
 
 }  // namespace
 
+// Open transactions per session on this thread: an inner one is a savepoint,
+// so that an action can run inside the transaction of a request wrapped
+// around it (the once-only creates) and still roll back its own part.
+namespace {
+thread_local std::map<const soci::session*, int> t_depths;
+}  // namespace
+
 namespace detail {
+
+// The writes of commitTogether() on one SQLite database. Whoever arrives while
+// no commit is under way leads: it takes every write waiting, its own among
+// them, commits them on its own session and wakes their callers; the writes
+// that came meanwhile wait for the next leader. Under load a commit holds as
+// many writes as arrived during the one before; alone, a write commits at once.
+class CommitGroup {
+public:
+    void run(soci::session& sql, const std::function<void(soci::session&)>& write) {
+        Pending mine{&write, nullptr, false};
+        std::unique_lock lock(m_mutex);
+        m_queue.push_back(&mine);
+        while (!mine.done) {
+            if (m_leading) {
+                m_finished.wait(lock);
+                continue;
+            }
+            m_leading = true;
+            std::vector<Pending*> batch;
+            batch.swap(m_queue);
+            lock.unlock();
+            commit(sql, batch);
+            lock.lock();
+            for (Pending* p : batch) p->done = true;
+            m_leading = false;
+            m_finished.notify_all();
+        }
+        lock.unlock();
+        if (mine.error) std::rethrow_exception(mine.error);
+    }
+
+    std::size_t waiting() const {
+        std::lock_guard lock(m_mutex);
+        return m_queue.size();
+    }
+    std::uint64_t commits() const { return m_commits.load(std::memory_order_relaxed); }
+
+private:
+    struct Pending {
+        const std::function<void(soci::session&)>* write;
+        std::exception_ptr error;
+        bool done;
+    };
+
+    // Gives each write its outcome; throws nothing.
+    void commit(soci::session& sql, const std::vector<Pending*>& batch) noexcept {
+        try {
+            Transaction shared(sql, Dialect::Sqlite);
+            for (Pending* p : batch) {
+                if (batch.size() == 1) {
+                    (*p->write)(sql);
+                    continue;
+                }
+                try {
+                    Transaction own(sql, Dialect::Sqlite);
+                    (*p->write)(sql);
+                    own.commit();
+                } catch (...) {
+                    p->error = std::current_exception();
+                }
+            }
+            shared.commit();
+            m_commits.fetch_add(1, std::memory_order_relaxed);
+        } catch (...) {
+            // Nothing of this commit is on the disk: every write of it failed.
+            const std::exception_ptr error = std::current_exception();
+            for (Pending* p : batch) {
+                if (!p->error) p->error = error;
+            }
+        }
+    }
+
+    mutable std::mutex m_mutex;
+    std::condition_variable m_finished;
+    std::vector<Pending*> m_queue;
+    bool m_leading = false;
+    std::atomic<std::uint64_t> m_commits{0};
+};
 
 struct CachedStatement {
     std::unique_ptr<soci::statement> statement;
@@ -94,7 +181,11 @@ struct CachedStatement {
 class StatementCache {
 public:
     // `sql` is the pooled session itself, which outlives every lease of it.
-    StatementCache(soci::session& sql, Dialect dialect) : m_sql(sql), m_dialect(dialect) {}
+    StatementCache(soci::session& sql, Dialect dialect, CommitGroup* commits)
+        : m_sql(sql), m_dialect(dialect), m_commits(commits) {}
+
+    // The database's shared commits; nullptr on PostgreSQL.
+    CommitGroup* commits() const { return m_commits; }
 
     // Before the connection is reopened: the kept statements belong to the old one.
     void clear() { m_statements.clear(); }
@@ -121,6 +212,7 @@ private:
     static constexpr std::size_t kMaxStatements = 256;
     soci::session& m_sql;
     Dialect m_dialect;
+    CommitGroup* m_commits;
     std::unordered_map<std::string, CachedStatement> m_statements;
 };
 
@@ -132,18 +224,18 @@ std::unordered_map<const soci::details::session_backend*, StatementCache*>& regi
     static std::unordered_map<const soci::details::session_backend*, StatementCache*> caches;
     return caches;
 }
+
+StatementCache* cacheOf(soci::session& sql) {
+    std::shared_lock lock(registryMutex);
+    auto found = registry().find(sql.get_backend());
+    return found == registry().end() ? nullptr : found->second;
+}
 }  // namespace
 
 CachedStatement* acquireStatement(soci::session& sql, const std::string& text,
                                   bool plannedEachRun) {
-    StatementCache* cache = nullptr;
-    {
-        std::shared_lock lock(registryMutex);
-        auto found = registry().find(sql.get_backend());
-        if (found == registry().end()) return nullptr;
-        cache = found->second;
-    }
-    return cache->acquire(text, plannedEachRun);
+    StatementCache* cache = cacheOf(sql);
+    return cache ? cache->acquire(text, plannedEachRun) : nullptr;
 }
 
 soci::statement& statementOf(CachedStatement& cached) { return *cached.statement; }
@@ -201,10 +293,12 @@ Database::Database(const DatabaseUrl& url, std::size_t poolSize)
     : m_dialect(url.dialect),
       m_poolSize(poolSize),
       m_pool(std::make_unique<soci::connection_pool>(poolSize)) {
+    if (m_dialect == Dialect::Sqlite) m_commits = std::make_unique<detail::CommitGroup>();
     for (std::size_t i = 0; i < poolSize; ++i) {
         soci::session& sql = m_pool->at(i);
         openSession(sql, url);
-        m_caches.push_back(std::make_unique<detail::StatementCache>(sql, m_dialect));
+        m_caches.push_back(
+            std::make_unique<detail::StatementCache>(sql, m_dialect, m_commits.get()));
     }
     std::unique_lock lock(detail::registryMutex);
     for (std::size_t i = 0; i < poolSize; ++i) {
@@ -249,11 +343,6 @@ private:
 
 constexpr std::chrono::milliseconds kFirstBackoff{100};
 constexpr std::chrono::milliseconds kLongestBackoff{2000};
-
-// Open transactions per session on this thread: an inner one is a savepoint,
-// so that an action can run inside the transaction of a request wrapped
-// around it (the once-only creates) and still roll back its own part.
-thread_local std::map<const soci::session*, int> t_depths;
 
 std::string savepointName(int depth) { return "sorvane_sp" + std::to_string(depth); }
 }  // namespace
@@ -315,6 +404,25 @@ void Database::withSession(const std::function<void(soci::session&)>& work) {
             if (!retry) throw DatabaseUnavailable("the connection to the database broke");
         }
     }
+}
+
+std::size_t Database::writesWaitingToCommit() const { return m_commits ? m_commits->waiting() : 0; }
+
+std::uint64_t Database::sharedCommits() const { return m_commits ? m_commits->commits() : 0; }
+
+void commitTogether(soci::session& sql, const std::function<void(soci::session&)>& write) {
+    detail::StatementCache* cache = detail::cacheOf(sql);
+    detail::CommitGroup* commits = cache ? cache->commits() : nullptr;
+    bool inTransaction = t_depths.count(&sql) > 0;
+    if (commits && !inTransaction) {
+        auto* backend = static_cast<soci::sqlite3_session_backend*>(sql.get_backend());
+        inTransaction = sqlite_api::sqlite3_get_autocommit(backend->conn_) == 0;
+    }
+    if (!commits || inTransaction) {
+        write(sql);
+        return;
+    }
+    commits->run(sql, write);
 }
 
 bool Database::reachable() {

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -30,6 +31,7 @@ DatabaseUrl parseDatabaseUrl(std::string_view text);
 
 namespace detail {
 class StatementCache;
+class CommitGroup;
 
 // What the current request has sent on its session, so that a statement that
 // failed on a broken connection is retried only when it was the request's
@@ -79,6 +81,10 @@ public:
     bool reachable();
     // Sessions leased through withSession now (for /metrics).
     std::size_t sessionsInUse() const { return m_inUse.load(std::memory_order_relaxed); }
+    // Writes handed to commitTogether() that wait for their shared commit, and
+    // the commits made so far (SQLite; 0 on PostgreSQL).
+    std::size_t writesWaitingToCommit() const;
+    std::uint64_t sharedCommits() const;
 
 private:
     bool broken(soci::session& sql);
@@ -88,6 +94,7 @@ private:
     std::size_t m_poolSize;
     std::unique_ptr<soci::connection_pool> m_pool;
     // Declared after the pool: the kept statements go before their sessions.
+    std::unique_ptr<detail::CommitGroup> m_commits;
     std::vector<std::unique_ptr<detail::StatementCache>> m_caches;
 
     std::atomic<std::size_t> m_inUse{0};
@@ -262,6 +269,19 @@ bool run(soci::session& sql, const PlannedEachRun& text, Elements&&... elements)
     Query q(sql, text, elements...);
     return q.execute(true);
 }
+
+// A small write that a request answers only once it is on the disk (a student's
+// answer). SQLite syncs the disk at every commit and lets one writer commit at a
+// time, so under an exam room's answers the syncs, not the work, made the queue.
+// Here the writes that workers hand in while a commit is under way are committed
+// together by the next worker to arrive: one transaction and one sync, each write
+// in a savepoint of its own, so that one that fails undoes only itself and throws
+// to its own caller. It returns once the commit that holds `write` is done, or
+// throws what made it fail. `write` may run on another worker's session and
+// thread: it must use only the session it is given and the values it captured.
+// On PostgreSQL (which commits concurrently), outside the pool, or inside an
+// open transaction (which must keep its writes), `write` runs at once on `sql`.
+void commitTogether(soci::session& sql, const std::function<void(soci::session&)>& write);
 
 // True when the error is a unique or foreign-key constraint refusal.
 bool isConstraintViolation(const soci::soci_error& error);

@@ -80,9 +80,13 @@ void storeStudentAnswer(soci::session& sql, long long studentId, long long quest
         q.execute(true);
         return;
     }
-    // SQLite: the count is kept by the table's triggers (migration 10).
+    // SQLite: the count is kept by the table's triggers (migration 10). The answer is
+    // acknowledged once on the disk; the disk syncs are shared with other answers.
     static const std::string text = kValues + kUpsertAnswer;
-    run(sql, text, use(studentId), use(questionId), use(answerId), use(now));
+    commitTogether(sql, [&](soci::session& writer) {
+        long long s = studentId, q = questionId, a = answerId, at = now;
+        run(writer, text, use(s), use(q), use(a), use(at));
+    });
 }
 
 bool storeSeatAnswer(soci::session& sql, const SeatAnswer& answer) {
