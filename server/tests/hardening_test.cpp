@@ -1,6 +1,7 @@
 // Hostile input, floods and races: what no request may do to the server.
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -15,7 +16,6 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <set>
 #include <sstream>
 #include <thread>
 
@@ -398,30 +398,24 @@ TEST_P(Hardening, TheListenerOutlivesRunningOutOfDescriptors) {
     EXPECT_EQ(post("listclassroom", {}).status, 401);
 }
 
-// Connections to `port` that this process holds the accepted end of.
+// Connections to `port` that this process holds the accepted end of. Asked of each
+// socket descriptor itself: /proc/net/tcp is read in pieces while other processes'
+// connections come and go, and a line could be read twice.
 std::size_t acceptedConnections(unsigned short port) {
-    std::set<std::string> mine;
-    for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) {
-        std::error_code ec;
-        const std::string target = std::filesystem::read_symlink(fd.path(), ec).string();
-        if (!ec && target.rfind("socket:[", 0) == 0) {
-            mine.insert(target.substr(8, target.size() - 9));
-        }
-    }
-    std::ifstream table("/proc/net/tcp");
-    std::string line;
-    std::getline(table, line);  // the column names
     std::size_t count = 0;
-    char local[8];
-    std::snprintf(local, sizeof local, ":%04X", port);
-    while (std::getline(table, line)) {
-        std::istringstream fields(line);
-        std::string slot, localAddress, remote, state, queues, timer, retransmits, uid, timeout,
-            inode;
-        fields >> slot >> localAddress >> remote >> state >> queues >> timer >> retransmits >>
-            uid >> timeout >> inode;
-        if (state == "01" && localAddress.size() > 5 &&
-            localAddress.compare(localAddress.size() - 5, 5, local) == 0 && mine.count(inode)) {
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        const int fd = std::atoi(entry.path().filename().c_str());
+        sockaddr_in local{};
+        socklen_t length = sizeof local;
+        if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) != 0 ||
+            local.sin_family != AF_INET || ntohs(local.sin_port) != port) {
+            continue;
+        }
+        tcp_info info{};
+        socklen_t infoLength = sizeof info;
+        // The listening socket has the port too, but is not established.
+        if (getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &infoLength) == 0 &&
+            info.tcpi_state == TCP_ESTABLISHED) {
             ++count;
         }
     }
