@@ -23,6 +23,10 @@ std::size_t poolSizeFor(unsigned cores) {
     return std::clamp<std::size_t>(2 * std::size_t{cores}, 4, 16);
 }
 
+std::size_t arrivalWorkersFor(std::size_t requestWorkers) {
+    return std::max<std::size_t>(1, requestWorkers / 2);
+}
+
 std::size_t defaultDbConnections() {
     // taskset, a cpuset or a service's CPUAffinity narrow what the process gets;
     // hardware_concurrency does not see that.
@@ -45,9 +49,11 @@ App::App(AppOptions options) : m_options(std::move(options)) {
         std::clamp<std::size_t>(std::thread::hardware_concurrency() / 4, 2, 4);
     const std::size_t passwordWorkers = 2 * turns;
     auth::configurePasswordTurns(turns, passwordWorkers);
+    const std::size_t arrivalWorkers = arrivalWorkersFor(m_options.dbConnections);
     // Each worker of every lane holds at most one session: none waits for one.
     m_database = std::make_unique<store::Database>(
-        m_options.database, m_options.dbConnections + passwordWorkers + m_options.importWorkers);
+        m_options.database,
+        m_options.dbConnections + arrivalWorkers + passwordWorkers + m_options.importWorkers);
     {
         soci::session sql(m_database->pool());
         store::migrate(sql, m_database->dialect());
@@ -78,10 +84,15 @@ App::App(AppOptions options) : m_options(std::move(options)) {
             lock.lock();
         }
     });
+    // A whole class room arrives within seconds: its queue holds as many as the
+    // students' lane's.
+    m_arrivalWorkers = std::make_unique<http::WorkerPool>(
+        arrivalWorkers, m_options.dbConnections * kQueuedPerWorker);
     m_passwordWorkers = std::make_unique<http::WorkerPool>(passwordWorkers, kQueuedPasswordChecks);
     m_importWorkers = std::make_unique<http::WorkerPool>(m_options.importWorkers, kQueuedImports);
     m_server = std::make_unique<http::Server>(
-        m_options.listen, *m_service, http::Lanes{*m_workers, *m_passwordWorkers, *m_importWorkers},
+        m_options.listen, *m_service,
+        http::Lanes{*m_workers, *m_arrivalWorkers, *m_passwordWorkers, *m_importWorkers},
         m_options.settings);
     if (m_options.metricsListen) {
         m_metrics = std::make_unique<http::MetricsServer>(m_options.metricsListen->first,
@@ -94,6 +105,9 @@ std::string App::metricsText() const {
     const std::vector<metrics::Gauge> gauges = {
         {"sorvane_worker_queue_length", "Requests waiting for a worker of the students' lane.",
          [this] { return static_cast<double>(m_workers->queued()); }},
+        {"sorvane_arrival_queue_length",
+         "Check-ins and a student's first reads waiting for an arrivals worker.",
+         [this] { return static_cast<double>(m_arrivalWorkers->queued()); }},
         {"sorvane_import_queue_length", "Imports waiting for an import worker.",
          [this] { return static_cast<double>(m_importWorkers->queued()); }},
         {"sorvane_password_queue_length", "Logins and sign-ups waiting for a password worker.",
@@ -120,6 +134,7 @@ void App::stop() {
     if (m_pruner.joinable()) m_pruner.join();
     // Answers still being worked on go out before the sockets close.
     if (m_workers) m_workers->stop();
+    if (m_arrivalWorkers) m_arrivalWorkers->stop();
     if (m_passwordWorkers) m_passwordWorkers->stop();
     if (m_importWorkers) m_importWorkers->stop();
     if (m_server) m_server->stop();

@@ -21,6 +21,9 @@ namespace sorvane {
 // on a large machine; on two cores they would starve the I/O threads and
 // PostgreSQL itself.
 std::size_t poolSizeFor(unsigned cores);
+// Workers for the arrivals' lane beside that many of the students' lane: half as many,
+// so that an arriving class room leaves most of the cores' turns to answers.
+std::size_t arrivalWorkersFor(std::size_t requestWorkers);
 // poolSizeFor the cores this process may run on (its CPU affinity).
 std::size_t defaultDbConnections();
 
@@ -60,6 +63,7 @@ private:
     std::unique_ptr<store::Database> m_database;
     std::unique_ptr<http::Service> m_service;
     std::unique_ptr<http::WorkerPool> m_workers;
+    std::unique_ptr<http::WorkerPool> m_arrivalWorkers;
     std::unique_ptr<http::WorkerPool> m_passwordWorkers;
     std::unique_ptr<http::WorkerPool> m_importWorkers;
     std::unique_ptr<http::Server> m_server;

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <map>
 #include <mutex>
 #include <sstream>
@@ -541,6 +542,82 @@ TEST_P(StudentExam, EveryAcknowledgedAnswerOfManyStudentsIsStored) {
 }
 
 SORVANE_ON_EVERY_DATABASE(StudentExam);
+
+// Two workers for the students' requests, one for arrivals.
+class ArrivingClass : public StudentExam {
+protected:
+    void configure(AppOptions& options) override { options.dbConnections = 2; }
+
+    double arrivalsQueued() {
+        const std::string text = app().metricsText();
+        const std::string name = "\nsorvane_arrival_queue_length ";
+        const std::size_t at = text.find(name);
+        return at == std::string::npos ? 0 : std::stod(text.substr(at + name.size()));
+    }
+};
+
+// A class room arriving at once does not hold up the answers of those already
+// sitting: with check-ins stuck (their table locked, as a slow disk or a long
+// check-in would keep them), as many as the students' lane has workers, an answer
+// is still stored and acknowledged. PostgreSQL only: SQLite's one write lock is
+// shared by check-ins and answers, so nothing can hold the one and not the other.
+TEST_P(ArrivingClass, AnswersAreNotQueuedBehindCheckIns) {
+    if (GetParam() == Backend::Sqlite) GTEST_SKIP() << "one write lock for both";
+    const std::string sitting = seat("S001");
+
+    soci::session hold;
+    store::openSession(hold, store::parseDatabaseUrl(databaseArgument()));
+    hold << "BEGIN";
+    hold << "LOCK TABLE exam_checkins IN ACCESS EXCLUSIVE MODE";
+    std::vector<std::future<Reply>> arriving;
+    for (const char* code : {"S002", "S003"}) {
+        const std::string token = newToken();
+        arriving.push_back(std::async(std::launch::async, [this, token, code] {
+            return post("checkexam",
+                        {{"tokenID", token}, {"code_student", code}, {"code_exam", "ExamCode01"}});
+        }));
+    }
+    // Both check-ins have reached their workers: waiting on the lock, or queued
+    // behind the one that is.
+    const auto waitingOnTheLock = [&] {
+        long long n = 0;
+        hold << "SELECT COUNT(*) FROM pg_stat_activity WHERE wait_event_type = 'Lock'"
+                " AND datname = current_database()",
+            soci::into(n);
+        return n;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    long long waiting = 0;
+    while (std::chrono::steady_clock::now() < deadline &&
+           (waiting = waitingOnTheLock()) + static_cast<long long>(arrivalsQueued()) < 2) {
+        std::this_thread::yield();
+    }
+    EXPECT_GE(waiting, 1) << "no check-in reached the lock";
+
+    auto answered = std::async(std::launch::async, [&] {
+        return answer(sitting, students[0], questions[0], answersOf(questions[0])[2]);
+    });
+    // Bounded only so that an answer queued behind the check-ins fails the test
+    // instead of hanging it.
+    const bool inTime = answered.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    EXPECT_TRUE(inTime) << "the answer waited behind the check-ins";
+    for (auto& a : arriving) {
+        EXPECT_EQ(a.wait_for(std::chrono::seconds(0)), std::future_status::timeout)
+            << "a check-in ended while its table was locked";
+    }
+    hold << "ROLLBACK";
+    if (inTime) {
+        const Reply r = answered.get();
+        EXPECT_EQ(r.status, 200) << r.body;
+    }
+    for (auto& a : arriving) {
+        const Reply r = a.get();
+        EXPECT_EQ(r.status, 200) << r.body;
+    }
+    EXPECT_EQ(storedRows(students[0], questions[0]), 1);
+}
+
+SORVANE_ON_EVERY_DATABASE(ArrivingClass);
 
 // The SQLite database under a file layer that keeps only synced writes: what
 // a power cut would leave on the disk.

@@ -50,9 +50,12 @@ enum class Verb { Post, Get };
 
 // The workers a request runs on. Password checks and imports have their own
 // few, so that however many are sent, the students' requests never queue
-// behind them. IoThread: no workers at all, for what needs no database and
-// never blocks; it is answered even while every worker waits on the database.
-enum class Lane { Requests, Passwords, Imports, IoThread };
+// behind them. Arrivals: a student's check-in and first reads, on workers of
+// their own, so that when a whole exam room arrives at once the answers of
+// those already sitting do not wait behind the others' check-ins. IoThread: no
+// workers at all, for what needs no database and never blocks; it is answered
+// even while every worker waits on the database.
+enum class Lane { Requests, Arrivals, Passwords, Imports, IoThread };
 
 struct Action {
     Verb verb = Verb::Post;

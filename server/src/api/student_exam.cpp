@@ -289,6 +289,9 @@ void registerStudentExamActions(Router& router) {
     router.add("liststudentanswer", listStudentAnswer);
     router.add("answerquestion",
                [times](ActionContext& ctx) { return answerQuestion(ctx, *times); });
+    for (const char* arrival : {"checkexam", "studentexam", "liststudentanswer"}) {
+        router.setLane(arrival, Lane::Arrivals);
+    }
 }
 
 }  // namespace sorvane::api

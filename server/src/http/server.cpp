@@ -236,6 +236,8 @@ struct Server::Impl {
     // The workers of a lane; nullptr for the I/O thread itself.
     WorkerPool* workersFor(api::Lane lane) const {
         switch (lane) {
+            case api::Lane::Arrivals:
+                return &lanes.arrivals;
             case api::Lane::Passwords:
                 return &lanes.passwords;
             case api::Lane::Imports:

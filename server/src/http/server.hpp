@@ -25,6 +25,7 @@ struct ListenOptions {
 // The worker pools of the lanes (api::Lane): every request runs on one.
 struct Lanes {
     WorkerPool& requests;
+    WorkerPool& arrivals;
     WorkerPool& passwords;
     WorkerPool& imports;
 };
