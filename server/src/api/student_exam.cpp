@@ -129,13 +129,8 @@ http::Response checkExam(ActionContext& ctx) {
     if (store::attemptsLeft(ctx.sql, byToken, byAddress, now)) {
         std::tie(examRoom, student) = findSeat();
     }
-    // SQLite commits the check-in's writes at once (each commit waits for the disk).
-    std::optional<store::Transaction> tx;
-    if (student) {
-        if (ctx.dialect == store::Dialect::Sqlite) tx.emplace(ctx.sql, ctx.dialect);
-        store::takeAndGiveBack(ctx.sql, byToken, now);
-        store::takeAndGiveBack(ctx.sql, byAddress, now);
-    } else {
+    const bool countersRead = student.has_value();
+    if (!student) {
         if (auto taken = store::takeAttempt(ctx.sql, byToken, now); !taken.allowed) {
             throw tooMany(taken.retryAfter);
         }
@@ -152,10 +147,17 @@ http::Response checkExam(ActionContext& ctx) {
         store::giveBackAttempt(ctx.sql, byAddress.key);
     }
 
-    auth::storeOpeningToken(ctx, hash, row);
-    store::bindTokenToStudent(ctx.sql, hash, student->id, examRoom->examRoom.id, now);
-    store::recordCheckIn(ctx.sql, examRoom->examRoom.id, student->id, now);
-    if (tx) tx->commit();
+    // SQLite commits the check-in's writes together, and with the answers and
+    // check-ins of others arriving meanwhile: each commit waits for the disk.
+    store::commitTogether(ctx.sql, [&](soci::session& sql) {
+        if (countersRead) {
+            store::takeAndGiveBack(sql, byToken, now);
+            store::takeAndGiveBack(sql, byAddress, now);
+        }
+        auth::storeOpeningToken(auth::RequestContext{ctx.form, sql, ctx.settings}, hash, row);
+        store::bindTokenToStudent(sql, hash, student->id, examRoom->examRoom.id, now);
+        store::recordCheckIn(sql, examRoom->examRoom.id, student->id, now);
+    });
     JsonWriter out;
     out.beginObject().key("exam");
     writeJson(out, *examRoom);
