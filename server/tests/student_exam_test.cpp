@@ -17,6 +17,7 @@
 
 #include <gmock/gmock.h>
 
+#include "auth/tokens.hpp"
 #include "http/response.hpp"
 #include "local_time.hpp"
 #include "support/api_test.hpp"
@@ -538,6 +539,37 @@ TEST_P(StudentExam, EveryAcknowledgedAnswerOfManyStudentsIsStored) {
             }
         }
         EXPECT_EQ(stored, expected);
+    }
+}
+
+// A sitting student's token is kept alive by its use, written at most once a minute.
+TEST_P(StudentExam, UseKeepsASeatAliveWrittenOnceAMinute) {
+    const std::string token = seat("S001");
+    const auto lastUsed = [&] {
+        soci::session sql(app().database().pool());
+        long long at = 0;
+        std::string hash = auth::tokenHash(token);
+        sql << "SELECT last_used_at FROM api_tokens WHERE token_hash = :h", soci::use(hash),
+            soci::into(at);
+        return at;
+    };
+    const long long checkedIn = lastUsed();
+    ASSERT_EQ(checkedIn, *parseLocalDateTime("2025-03-05 08:30:00"));
+    const struct {
+        const char* clock;
+        const char* lastUsed;
+    } cases[] = {
+        {"2025-03-05 08:30:59", "2025-03-05 08:30:00"},  // within the minute: not written
+        {"2025-03-05 08:31:00", "2025-03-05 08:31:00"},
+        {"2025-03-05 08:31:30", "2025-03-05 08:31:00"},
+        {"2025-03-05 08:45:10", "2025-03-05 08:45:10"},
+    };
+    for (const auto& c : cases) {
+        setLocalClock(c.clock);
+        const Reply r =
+            post("studentexam", {{"tokenID", token}, {"exam_id", std::to_string(exam)}});
+        ASSERT_EQ(r.status, 200) << r.body;
+        EXPECT_EQ(lastUsed(), *parseLocalDateTime(c.lastUsed)) << "at " << c.clock;
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "auth/tokens.hpp"
 #include "http/response.hpp"
+#include "store/database.hpp"
 #include "store/tokens.hpp"
 
 namespace sorvane::auth {
@@ -28,8 +29,12 @@ ExamSeat requireExamSeat(const RequestContext& ctx) {
     if (!seat->live) {
         throw ApiError(401, "This exam entry is no longer valid. Please ask your teacher.");
     }
-    // A student's token is used every few seconds during an exam; write less often.
-    if (now - row->lastUsedAt >= kSeatTouchEverySeconds) store::touchToken(ctx.sql, hash, now);
+    // A student's token is used every few seconds during an exam; write less often,
+    // and (SQLite) in the commit the answers share.
+    if (now - row->lastUsedAt >= kSeatTouchEverySeconds) {
+        store::commitTogether(ctx.sql,
+                              [&](soci::session& sql) { store::touchToken(sql, hash, now); });
+    }
     return ExamSeat{*row->studentId, *row->examRoomId};
 }
 
