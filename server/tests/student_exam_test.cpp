@@ -613,17 +613,19 @@ TEST_P(ArrivingClass, AnswersAreNotQueuedBehindCheckIns) {
     // behind the one that is.
     const auto waitingOnTheLock = [&] {
         long long n = 0;
-        hold << "SELECT COUNT(*) FROM pg_stat_activity WHERE wait_event_type = 'Lock'"
-                " AND datname = current_database()",
+        // This test's own table: other tests may share the cluster.
+        hold << "SELECT COUNT(*) FROM pg_locks"
+                " WHERE NOT granted AND relation = 'exam_checkins'::regclass",
             soci::into(n);
         return n;
     };
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     long long waiting = 0;
-    while (std::chrono::steady_clock::now() < deadline &&
-           (waiting = waitingOnTheLock()) + static_cast<long long>(arrivalsQueued()) < 2) {
-        std::this_thread::yield();
-    }
+    const auto bothIn = [&] {
+        waiting = waitingOnTheLock();
+        return waiting >= 1 && waiting + static_cast<long long>(arrivalsQueued()) >= 2;
+    };
+    while (std::chrono::steady_clock::now() < deadline && !bothIn()) std::this_thread::yield();
     EXPECT_GE(waiting, 1) << "no check-in reached the lock";
 
     auto answered = std::async(std::launch::async, [&] {
