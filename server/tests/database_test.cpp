@@ -110,9 +110,7 @@ struct HeldWriters {
             db.withSession([&](soci::session& sql) {
                 try {
                     commitTogether(sql, [&](soci::session& writer) {
-                        std::string key = keys[i];
-                        long long at = static_cast<long long>(i);
-                        run_(writer, key, at);
+                        insertKey(writer, keys[i], static_cast<long long>(i));
                         if (i != 0) return;
                         entered.set_value();
                         released.wait();
@@ -137,7 +135,7 @@ struct HeldWriters {
         for (auto& t : threads) t.join();
         return outcome;
     }
-    static void run_(soci::session& sql, std::string& key, long long& at) {
+    static void insertKey(soci::session& sql, std::string key, long long at) {
         store::run(sql,
                    "INSERT INTO attempt_limits (limit_key, window_start, attempts)"
                    " VALUES (:k, :w, 0)",
@@ -188,11 +186,8 @@ TEST_F(SqliteFile, AWriteInsideATransactionStaysInIt) {
     HeldWriters writers(url);
     writers.db.withSession([](soci::session& sql) {
         Transaction tx(sql, Dialect::Sqlite);
-        commitTogether(sql, [](soci::session& writer) {
-            std::string key = "inside";
-            long long at = 1;
-            HeldWriters::run_(writer, key, at);
-        });
+        commitTogether(sql,
+                       [](soci::session& writer) { HeldWriters::insertKey(writer, "inside", 1); });
         tx.rollback();
     });
     EXPECT_EQ(writers.stored(), std::vector<std::string>{});

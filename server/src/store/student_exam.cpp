@@ -84,8 +84,7 @@ void storeStudentAnswer(soci::session& sql, long long studentId, long long quest
     // acknowledged once on the disk; the disk syncs are shared with other answers.
     static const std::string text = kValues + kUpsertAnswer;
     commitTogether(sql, [&](soci::session& writer) {
-        long long s = studentId, q = questionId, a = answerId, at = now;
-        run(writer, text, use(s), use(q), use(a), use(at));
+        run(writer, text, use(studentId), use(questionId), use(answerId), use(now));
     });
 }
 
