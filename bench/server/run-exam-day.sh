@@ -45,16 +45,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Pins PostgreSQL's running processes; the backends it starts later inherit that.
-# (The cluster is the throw-away one of with-postgres, its data folder beside the
-# socket.)
-pin_postgres() {
-  local host pm
-  host=$(printf '%s' "$SORVANE_TEST_POSTGRES_URL" | sed -n 's/.*host=\([^ ]*\).*/\1/p')
-  pm=$(head -1 "$host/data/postmaster.pid")
-  taskset -a -p -c "$pin" "$pm" >/dev/null
-  for child in $(ps -o pid= --ppid "$pm"); do taskset -a -p -c "$pin" "$child" >/dev/null; done
-}
+# shellcheck source=bench/server/postgres-cores.sh
+source "$root/bench/server/postgres-cores.sh"
 pinned=()
 if [ -n "$pin" ]; then
   pinned=(taskset -c "$pin")
@@ -76,7 +68,7 @@ for backend in $backends; do
   "$build/bench/server/sorvane-bench-gen" --database "$url" --fixtures "$work/fixtures" --reset \
     $district --exam-day-students "$students" 2>>"$results/gen.log"
   # The district is written at full speed; the exam runs on the pinned cores.
-  if [ -n "$pin" ] && [ "$backend" = postgres ]; then pin_postgres; fi
+  if [ -n "$pin" ] && [ "$backend" = postgres ]; then pin_postgres "$pin"; fi
   # shellcheck disable=SC2086
   "${pinned[@]}" "$build/server/sorvane-server" --listen "127.0.0.1:$port" --database "$url" $server_args \
     2>"$results/access-$backend.log" &

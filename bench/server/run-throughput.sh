@@ -16,6 +16,9 @@
 # default the --db-connections of SERVER_ARGS), in the same rounds.
 # BEFORE_SERVER=<another sorvane-server binary, e.g. an older one>: each round
 # also measures the ceiling and the actions on it, on the same database.
+# PG_CPUS, SERVER_CPUS, LOAD_CPUS (e.g. 0-3, 4-7, 8-11): PostgreSQL, the server
+# and wrk each on cores of their own; pgbench then runs on the server's and wrk's
+# cores together, so both sides have the same cores and the same database.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -37,6 +40,14 @@ actions=${ACTIONS:-"listclassroom liststudent listexam studentexam answerquestio
 port=${PORT:-18480}
 pgbench_clients=${PGBENCH_CLIENTS:-$(echo "$server_args" | sed -n 's/.*--db-connections \([0-9]*\).*/\1/p')}
 pgbench_clients=${pgbench_clients:-16}
+server_pin=() load_pin=() pgbench_pin=()
+[ -n "${SERVER_CPUS:-}" ] && server_pin=(taskset -c "$SERVER_CPUS")
+[ -n "${LOAD_CPUS:-}" ] && load_pin=(taskset -c "$LOAD_CPUS")
+if [ -n "${SERVER_CPUS:-}" ] && [ -n "${LOAD_CPUS:-}" ]; then
+  pgbench_pin=(taskset -c "$SERVER_CPUS,$LOAD_CPUS")
+fi
+# shellcheck source=bench/server/postgres-cores.sh
+source "$root/bench/server/postgres-cores.sh"
 
 if [ -z "${BUILD:-}" ]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSORVANE_BUILD_BENCH=ON \
@@ -60,7 +71,7 @@ table=$results/throughput.md
 start_server() {
   # The access log goes to a file, as it would in service.
   # shellcheck disable=SC2086
-  "${2:-$build/server/sorvane-server}" --listen "127.0.0.1:$port" --database "$1" $server_args \
+  "${server_pin[@]}" "${2:-$build/server/sorvane-server}" --listen "127.0.0.1:$port" --database "$1" $server_args \
     2>"$work/access.log" &
   server_pid=$!
   for _ in $(seq 100); do
@@ -88,7 +99,7 @@ switches() {
 measure() {
   local out before after
   before=$(switches)
-  out=$(SORVANE_ACTION=$1 SORVANE_FIXTURES=$work/fixtures wrk -t"$wrk_threads" -c"$connections" \
+  out=$(SORVANE_ACTION=$1 SORVANE_FIXTURES=$work/fixtures "${load_pin[@]}" wrk -t"$wrk_threads" -c"$connections" \
     -d"$duration" --latency -s "$root/bench/server/wrk/action.lua" "http://127.0.0.1:$port")
   after=$(switches)
   echo "$out" | awk -v sw=$((after - before)) '
@@ -140,7 +151,7 @@ SQL
 measure_pgbench() {
   local args=() f
   for f in "$work/pgbench/$1"-*.sql; do args+=(-f "$f@1"); done
-  pgbench -n -M prepared -c "$pgbench_clients" -j "$wrk_threads" -T "${duration%s}" -r \
+  "${pgbench_pin[@]}" pgbench -n -M prepared -c "$pgbench_clients" -j "$wrk_threads" -T "${duration%s}" -r \
     "${args[@]}" "$SORVANE_TEST_POSTGRES_URL" 2>/dev/null |
     awk '/^latency average/ { lat = $4 } /^tps/ { tps = $3 } END { printf "%.0f %.2f - 0 -\n", tps, lat }'
 }
@@ -149,7 +160,8 @@ is_list() { case $1 in listclassroom | liststudent | listexam) return 0 ;; esac;
 
 {
   echo "Throughput on $(nproc) cores, load average $(cut -d' ' -f1 /proc/loadavg) at the start, $(date -u +%Y-%m-%d); wrk -t$wrk_threads -c$connections -d$duration;"
-  echo "server $server_args. Each route $repeat times, interleaved; the median run. Ratio: the"
+  echo "server $server_args${SERVER_CPUS:+ on cores $SERVER_CPUS}${LOAD_CPUS:+, wrk on $LOAD_CPUS}${PG_CPUS:+, PostgreSQL on $PG_CPUS}."
+  echo "Each route $repeat times, interleaved; the median run. Ratio: the"
   echo "action's requests/s over the ceiling's (GET /health)."
   echo
   echo "On PostgreSQL the lists also against pgbench -M prepared -c $pgbench_clients running the same"
@@ -164,6 +176,7 @@ for backend in $backends; do
     url="sqlite:$work/bench.db"
   else
     url="postgresql:$SORVANE_TEST_POSTGRES_URL"
+    if [ -n "${PG_CPUS:-}" ]; then pin_postgres "$PG_CPUS"; fi
   fi
   for size in $sizes; do
     gen_args=$small
