@@ -17,9 +17,6 @@ namespace {
 constexpr std::size_t kQueuedPerWorker = 256;
 constexpr std::size_t kQueuedImports = 16;
 constexpr std::size_t kQueuedPasswordChecks = 64;
-// While a class room checks in on a small server, the students already sitting
-// get the cores first; a check-in waits a little longer at the entry screen.
-constexpr int kArrivalsYieldTo = 10;
 }  // namespace
 
 std::size_t poolSizeFor(unsigned cores) {
@@ -90,7 +87,7 @@ App::App(AppOptions options) : m_options(std::move(options)) {
     // A whole class room arrives within seconds: its queue holds as many as the
     // students' lane's.
     m_arrivalWorkers = std::make_unique<http::WorkerPool>(
-        arrivalWorkers, m_options.dbConnections * kQueuedPerWorker, kArrivalsYieldTo);
+        arrivalWorkers, m_options.dbConnections * kQueuedPerWorker);
     m_passwordWorkers = std::make_unique<http::WorkerPool>(passwordWorkers, kQueuedPasswordChecks);
     m_importWorkers = std::make_unique<http::WorkerPool>(m_options.importWorkers, kQueuedImports);
     m_server = std::make_unique<http::Server>(

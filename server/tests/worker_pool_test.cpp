@@ -1,6 +1,3 @@
-#include <sys/resource.h>
-
-#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <future>
@@ -13,23 +10,6 @@
 
 namespace sorvane::http {
 namespace {
-
-// A lane that yields runs its workers below the other lanes' (and the I/O
-// threads'), and one that does not keeps the creator's priority; the threads
-// posting to it keep theirs.
-TEST(WorkerPool, AYieldingLaneRunsItsWorkersAtALowerPriority) {
-    const int own = getpriority(PRIO_PROCESS, 0);
-    for (const int yieldTo : {0, 5, 40}) {
-        WorkerPool pool(2, 8, yieldTo);
-        for (int job = 0; job < 2; ++job) {
-            std::promise<int> seen;
-            ASSERT_TRUE(pool.tryPost([&] { seen.set_value(getpriority(PRIO_PROCESS, 0)); }));
-            EXPECT_EQ(seen.get_future().get(), std::min(19, own + yieldTo))
-                << "yieldTo " << yieldTo;
-        }
-    }
-    EXPECT_EQ(getpriority(PRIO_PROCESS, 0), own);
-}
 
 // A worker that looks for work takes a posted job without being woken; jobs
 // posted meanwhile must still reach the sleeping workers, not wait behind a

@@ -1,24 +1,11 @@
 #include "http/worker_pool.hpp"
 
-#include <sys/resource.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <cerrno>
 #include <chrono>
 
 namespace sorvane::http {
 
-WorkerPool::WorkerPool(std::size_t threads, std::size_t maxQueued, int yieldTo)
-    : m_maxQueued(maxQueued) {
-    // On Linux a nice value belongs to a thread; PRIO_PROCESS 0 is the caller.
-    int level = 0;
-    if (yieldTo > 0) {
-        errno = 0;
-        const int own = getpriority(PRIO_PROCESS, 0);
-        level = errno == 0 ? std::min(19, own + yieldTo) : 0;
-    }
-    for (std::size_t i = 0; i < threads; ++i) m_threads.emplace_back([this, level] { run(level); });
+WorkerPool::WorkerPool(std::size_t threads, std::size_t maxQueued) : m_maxQueued(maxQueued) {
+    for (std::size_t i = 0; i < threads; ++i) m_threads.emplace_back([this] { run(); });
 }
 
 WorkerPool::~WorkerPool() { stop(); }
@@ -82,10 +69,7 @@ void WorkerPool::stop() {
     m_threads.clear();
 }
 
-void WorkerPool::run(int niceLevel) {
-    // Lowering one's own priority needs no privilege; if it fails the lane only
-    // competes as an equal.
-    if (niceLevel != 0) setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), niceLevel);
+void WorkerPool::run() {
     while (true) {
         std::function<void()> job;
         if (!spinForJob(job)) {

@@ -18,9 +18,7 @@ namespace sorvane::http {
 // session.
 class WorkerPool {
 public:
-    // yieldTo > 0 runs the workers that many nice levels below the thread that
-    // made the pool: when the cores are short, the other lanes' workers run first.
-    WorkerPool(std::size_t threads, std::size_t maxQueued, int yieldTo = 0);
+    WorkerPool(std::size_t threads, std::size_t maxQueued);
     ~WorkerPool();
     WorkerPool(const WorkerPool&) = delete;
     WorkerPool& operator=(const WorkerPool&) = delete;
@@ -36,7 +34,7 @@ private:
     static constexpr std::chrono::microseconds kSpin{50};
     static constexpr int kSpinners = 1;
 
-    void run(int niceLevel);
+    void run();
     bool takeJob(std::function<void()>& job);
     bool spinForJob(std::function<void()>& job);
 
